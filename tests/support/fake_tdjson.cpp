@@ -1,0 +1,133 @@
+// A stand-in for TDLib's JSON library. It exports TDLib's four entry points and, besides, control
+// functions through which a test feeds td_receive and reads what came through td_send. It knows
+// nothing of TDLib's protocol: what it delivers is whatever the test (or its responder) pushes.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#define FAKE_TDJSON_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+struct Fake {
+    std::mutex mutex;
+    std::condition_variable pushed;
+    std::deque<std::string> inbox;   // what td_receive hands out next
+    std::vector<std::string> sent;   // every td_send, in order
+    int nextClientId = 1;
+    int clientsCreated = 0;
+    std::size_t receiveCalls = 0;
+    void (*responder)(void *, const char *) = nullptr;
+    void *responderContext = nullptr;
+};
+
+Fake &fake()
+{
+    static Fake instance;
+    return instance;
+}
+
+thread_local std::string lastReceived;
+
+} // namespace
+
+FAKE_TDJSON_EXPORT int td_create_client_id()
+{
+    std::lock_guard lock(fake().mutex);
+    ++fake().clientsCreated;
+    return fake().nextClientId++;
+}
+
+FAKE_TDJSON_EXPORT void td_send(int, const char *request)
+{
+    void (*responder)(void *, const char *);
+    void *context;
+    {
+        std::lock_guard lock(fake().mutex);
+        fake().sent.emplace_back(request);
+        responder = fake().responder;
+        context = fake().responderContext;
+    }
+    if (responder)
+        responder(context, request);
+}
+
+FAKE_TDJSON_EXPORT const char *td_receive(double timeout)
+{
+    std::unique_lock lock(fake().mutex);
+    ++fake().receiveCalls;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    if (!fake().pushed.wait_until(lock, deadline, [] { return !fake().inbox.empty(); }))
+        return nullptr;
+    lastReceived = std::move(fake().inbox.front());
+    fake().inbox.pop_front();
+    return lastReceived.c_str();
+}
+
+#ifndef FAKE_TDJSON_WITHOUT_EXECUTE
+FAKE_TDJSON_EXPORT const char *td_execute(const char *)
+{
+    return nullptr;
+}
+#endif
+
+/// Queues `length` bytes (any bytes, not only JSON) for a later td_receive.
+FAKE_TDJSON_EXPORT void fake_tdjson_push(const char *data, std::size_t length)
+{
+    {
+        std::lock_guard lock(fake().mutex);
+        fake().inbox.emplace_back(data, length);
+    }
+    fake().pushed.notify_all();
+}
+
+FAKE_TDJSON_EXPORT std::size_t fake_tdjson_sent_count()
+{
+    std::lock_guard lock(fake().mutex);
+    return fake().sent.size();
+}
+
+/// Copies the text of the `index`th td_send into `buffer` (at most `capacity` bytes, no NUL
+/// added) and returns its full length.
+FAKE_TDJSON_EXPORT std::size_t fake_tdjson_sent_copy(std::size_t index, char *buffer, std::size_t capacity)
+{
+    std::lock_guard lock(fake().mutex);
+    const std::string &text = fake().sent.at(index);
+    std::memcpy(buffer, text.data(), std::min(capacity, text.size()));
+    return text.size();
+}
+
+FAKE_TDJSON_EXPORT int fake_tdjson_clients_created()
+{
+    std::lock_guard lock(fake().mutex);
+    return fake().clientsCreated;
+}
+
+FAKE_TDJSON_EXPORT std::size_t fake_tdjson_receive_calls()
+{
+    std::lock_guard lock(fake().mutex);
+    return fake().receiveCalls;
+}
+
+/// Calls `responder` with every request, inside td_send, after it has been recorded.
+FAKE_TDJSON_EXPORT void fake_tdjson_set_responder(void (*responder)(void *, const char *), void *context)
+{
+    std::lock_guard lock(fake().mutex);
+    fake().responder = responder;
+    fake().responderContext = context;
+}
+
+/// Forgets what was sent and drops what was not received yet.
+FAKE_TDJSON_EXPORT void fake_tdjson_reset()
+{
+    std::lock_guard lock(fake().mutex);
+    fake().inbox.clear();
+    fake().sent.clear();
+    fake().responder = nullptr;
+    fake().responderContext = nullptr;
+}
