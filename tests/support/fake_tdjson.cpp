@@ -22,6 +22,7 @@ struct Fake {
     int nextClientId = 1;
     int clientsCreated = 0;
     std::size_t receiveCalls = 0;
+    std::size_t interrupts = 0;      // td_receive calls to end at once with nothing
     void (*responder)(void *, const char *) = nullptr;
     void *responderContext = nullptr;
 };
@@ -62,8 +63,12 @@ FAKE_TDJSON_EXPORT const char *td_receive(double timeout)
     std::unique_lock lock(fake().mutex);
     ++fake().receiveCalls;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
-    if (!fake().pushed.wait_until(lock, deadline, [] { return !fake().inbox.empty(); }))
+    if (!fake().pushed.wait_until(lock, deadline, [] { return !fake().inbox.empty() || fake().interrupts; }))
         return nullptr;
+    if (fake().interrupts) {
+        --fake().interrupts;
+        return nullptr;
+    }
     lastReceived = std::move(fake().inbox.front());
     fake().inbox.pop_front();
     return lastReceived.c_str();
@@ -122,12 +127,25 @@ FAKE_TDJSON_EXPORT void fake_tdjson_set_responder(void (*responder)(void *, cons
     fake().responderContext = context;
 }
 
+/// Makes the next td_receive (a waiting one, or the next call) return nothing at once, as if
+/// its time had run out.
+FAKE_TDJSON_EXPORT void fake_tdjson_interrupt_receive()
+{
+    {
+        std::lock_guard lock(fake().mutex);
+        ++fake().interrupts;
+    }
+    fake().pushed.notify_all();
+}
+
 /// Forgets what was sent and drops what was not received yet.
 FAKE_TDJSON_EXPORT void fake_tdjson_reset()
 {
     std::lock_guard lock(fake().mutex);
     fake().inbox.clear();
     fake().sent.clear();
+    fake().interrupts = 0;
+    fake().clientsCreated = 0;
     fake().responder = nullptr;
     fake().responderContext = nullptr;
 }

@@ -37,6 +37,11 @@ void FakeTdjson::push(std::string_view bytes)
     resolve<void (*)(const char *, std::size_t)>(_library, "fake_tdjson_push")(bytes.data(), bytes.size());
 }
 
+void FakeTdjson::interruptReceive()
+{
+    resolve<void (*)()>(_library, "fake_tdjson_interrupt_receive")();
+}
+
 std::vector<std::string> FakeTdjson::sentTexts() const
 {
     const auto count = resolve<std::size_t (*)()>(_library, "fake_tdjson_sent_count")();

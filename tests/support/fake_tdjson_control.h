@@ -21,6 +21,9 @@ public:
     void push(std::string_view bytes);
     void pushObject(const Json &object) { push(std::string_view(object.dump())); }
 
+    /// Ends the receive call that waits now (or the next one) at once with nothing.
+    void interruptReceive();
+
     std::vector<std::string> sentTexts() const;
     std::vector<Json> sent() const;
     /// The sent requests of one "@type", in order.

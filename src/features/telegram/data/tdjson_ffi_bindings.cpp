@@ -1,0 +1,121 @@
+#include "features/telegram/data/tdjson_ffi_bindings.h"
+
+#include "core/error/errors.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace corvelle {
+
+namespace {
+
+#ifdef _WIN32
+std::string lastSystemError()
+{
+    return "error code " + std::to_string(::GetLastError());
+}
+void *openLibrary(const char *name) { return reinterpret_cast<void *>(::LoadLibraryA(name)); }
+void *lookUp(void *library, const char *name)
+{
+    return reinterpret_cast<void *>(::GetProcAddress(static_cast<HMODULE>(library), name));
+}
+#else
+std::string lastSystemError()
+{
+    const char *reason = ::dlerror();
+    return reason ? reason : "unknown reason";
+}
+void *openLibrary(const char *name) { return ::dlopen(name, RTLD_NOW | RTLD_LOCAL); }
+void *lookUp(void *library, const char *name)
+{
+    ::dlerror();
+    return ::dlsym(library, name);
+}
+#endif
+
+template<typename Fn>
+Fn resolve(void *library, const char *name)
+{
+    void *symbol = lookUp(library, name);
+    if (!symbol) {
+        throw ArgumentError("Failed to look up symbol '" + std::string(name) + "' in "
+                            + TdjsonFfiBindings::libraryFileName() + ": " + lastSystemError());
+    }
+    return reinterpret_cast<Fn>(symbol);
+}
+
+} // namespace
+
+const char *TdjsonFfiBindings::libraryFileName()
+{
+#if defined(_WIN32)
+    return "tdjson.dll";
+#elif defined(__APPLE__)
+    return "libtdjson.dylib";
+#else
+    return "libtdjson.so";
+#endif
+}
+
+TdjsonFfiBindings::TdjsonFfiBindings()
+{
+    // The library stays loaded for the rest of the process: TDLib's own threads live in it.
+    void *library = _loadLibrary();
+    _tdCreateClientId = resolve<int (*)()>(library, "td_create_client_id");
+    _tdSend = resolve<void (*)(int, const char *)>(library, "td_send");
+    _tdReceive = resolve<const char *(*)(double)>(library, "td_receive");
+    resolve<const char *(*)(const char *)>(library, "td_execute");
+}
+
+void *TdjsonFfiBindings::_loadLibrary()
+{
+    void *library = openLibrary(libraryFileName());
+    if (!library) {
+        throw ArgumentError("Failed to load dynamic library '" + std::string(libraryFileName())
+                            + "': " + lastSystemError());
+    }
+    return library;
+}
+
+int TdjsonFfiBindings::createClientId() { return _tdCreateClientId(); }
+
+void TdjsonFfiBindings::send(int clientId, const JsonObject &request)
+{
+    const NativeText text = _encode(request);
+    _tdSend(clientId, text.get());
+    // `text` is released here, whether or not td_send returned normally.
+}
+
+std::optional<JsonObject> TdjsonFfiBindings::receive(double timeoutSeconds)
+{
+    const char *text = _tdReceive(timeoutSeconds);
+    if (!text)
+        return std::nullopt;
+    // The text stays TDLib's; it is read here, before the next call, and never released by us.
+    return _decode(text);
+}
+
+TdjsonFfiBindings::NativeText TdjsonFfiBindings::_encode(const JsonObject &request)
+{
+    const std::string json = request.dump();
+    char *memory = static_cast<char *>(std::malloc(json.size() + 1));
+    if (!memory)
+        throw std::bad_alloc();
+    std::memcpy(memory, json.data(), json.size());
+    memory[json.size()] = '\0';
+    return NativeText(memory, &std::free);
+}
+
+JsonObject TdjsonFfiBindings::_decode(const char *text)
+{
+    return JsonObject::parse(text);
+}
+
+} // namespace corvelle

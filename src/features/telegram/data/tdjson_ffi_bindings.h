@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/json/json_object.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace corvelle {
+
+/// The native face of TDLib's JSON library: three of its four entry points, resolved when the
+/// bindings are made. Each thread that calls TDLib makes bindings of its own.
+class TdjsonFfiBindings {
+public:
+    /// Opens the library by its bare file name (the platform's usual search decides where it is
+    /// found; our build puts the pinned copy beside the program) and resolves td_create_client_id,
+    /// td_send, td_receive and td_execute, in that order. td_execute is never called, but a
+    /// library without it is not one we can use. Raises an ArgumentError that names the file or
+    /// the entry point, with the platform's reason.
+    TdjsonFfiBindings();
+
+    /// The library's file name on this platform.
+    static const char *libraryFileName();
+
+    int createClientId();
+    /// Hands the request to TDLib and returns at once; TDLib keeps nothing of it. A request that
+    /// has no JSON form raises an ArgumentError before any native memory is taken.
+    void send(int clientId, const JsonObject &request);
+    /// The next object from TDLib, or nothing when `timeoutSeconds` passed without one. Text that
+    /// is not strict UTF-8, not JSON or not an object raises a FormatException.
+    std::optional<JsonObject> receive(double timeoutSeconds);
+
+private:
+    using NativeText = std::unique_ptr<char, void (*)(void *)>;
+
+    static void *_loadLibrary();
+    static NativeText _encode(const JsonObject &request);
+    static JsonObject _decode(const char *text);
+
+    int (*_tdCreateClientId)();
+    void (*_tdSend)(int, const char *);
+    const char *(*_tdReceive)(double);
+};
+
+} // namespace corvelle

@@ -1,0 +1,263 @@
+#include "features/telegram/data/tdlib_bridge.h"
+
+#include "core/async/completer.h"
+#include "core/error/errors.h"
+#include "features/telegram/data/tdlib_chat_list_loader.h"
+#include "features/telegram/domain/tdlib_exception.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <system_error>
+
+namespace corvelle {
+
+namespace {
+
+constexpr const char *kNotInitialized = "TdlibBridge.initialize() must be called first.";
+
+/// The application support directory, made if missing.
+std::string applicationSupportDirectory()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (path.isEmpty())
+        throw IoException("No application support directory is known on this system.");
+    if (!QDir().mkpath(path))
+        throw IoException("Cannot create the application support directory " + path.toStdString());
+    return path.toStdString();
+}
+
+/// Waits for the answer to one registered request, or for its time-out, whichever comes first.
+QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer, std::weak_ptr<TdlibRequestCorrelator> correlator,
+                                    std::string id, std::string type, std::chrono::milliseconds timeout)
+{
+    {
+        // The time-out's timer goes with this guard, so it is gone once the answer is here.
+        QObject timeoutGuard;
+        QTimer::singleShot(timeout, &timeoutGuard, [&] {
+            if (auto table = correlator.lock())
+                table->cancel(id);
+            answer.completeError(std::make_exception_ptr(TimeoutException("TDLib request timed out: " + type)));
+        });
+        JsonObject result = co_await answer;
+        if (result.typeName() == "error") {
+            const std::int64_t code = result.requireInt("code");
+            std::string message = result.requireString("message");
+            throw TdlibException(code, std::move(message));
+        }
+        co_return result;
+    }
+}
+
+} // namespace
+
+TdlibBridge::TdlibBridge()
+    : TdlibBridge(TelegramApiCredentials::fromBuild())
+{
+}
+
+TdlibBridge::TdlibBridge(std::optional<TelegramApiCredentials> credentials)
+    : _credentials(std::move(credentials))
+    , _correlator(std::make_shared<TdlibRequestCorrelator>())
+{
+}
+
+TdlibBridge::~TdlibBridge()
+{
+    if (_receiveThread)
+        _receiveThread->request_stop();
+    if (_receivePort)
+        _receivePort->close();
+    // Nothing may be left inside td_receive when the bridge, or the process, goes.
+    if (_receiveThread && _receiveThread->joinable())
+        _receiveThread->join();
+}
+
+Stream<TelegramUpdate> TdlibBridge::updates()
+{
+    return _updates.stream();
+}
+
+QCoro::Task<> TdlibBridge::initialize()
+{
+    if (_receiveThread)
+        co_return;
+    if (!_clientId)
+        _clientId = _bindings.createClientId();
+    if (!_receivePort)
+        _receivePort = std::make_shared<TdlibInbox>();
+    try {
+        _receiveThread.emplace(&TdlibBridge::_receiveLoop, _receivePort->sender());
+    } catch (const std::system_error &e) {
+        throw IoException(std::string("Cannot start the TDLib receive thread: ") + e.what());
+    }
+    _receivePort->attach(&_context, [this](JsonObject object) { _handleInboxObject(std::move(object)); });
+    // TDLib starts a new client only with its first request, and by default it prints every
+    // request (phone numbers and the API hash among them) to the console. This first request
+    // does both: it starts the client and keeps TDLib's log to errors. Its answer is an ordinary
+    // update.
+    JsonObject startRequest;
+    startRequest.set("@type", "setLogVerbosityLevel").set("new_verbosity_level", 1);
+    _bindings.send(*_clientId, startRequest);
+}
+
+QCoro::Task<> TdlibBridge::submitPhoneNumber(std::string phoneNumber)
+{
+    _sendSignInRequest("setAuthenticationPhoneNumber", "phone_number", std::move(phoneNumber));
+    co_return;
+}
+
+QCoro::Task<> TdlibBridge::submitAuthCode(std::string code)
+{
+    _sendSignInRequest("checkAuthenticationCode", "code", std::move(code));
+    co_return;
+}
+
+QCoro::Task<> TdlibBridge::submitPassword(std::string password)
+{
+    _sendSignInRequest("checkAuthenticationPassword", "password", std::move(password));
+    co_return;
+}
+
+void TdlibBridge::_sendSignInRequest(const char *type, const char *key, std::string value)
+{
+    _requireInitialized();
+    JsonObject request;
+    request.set("@type", type).set(key, std::move(value));
+    _bindings.send(*_clientId, request);
+}
+
+QCoro::Task<TelegramChatList> TdlibBridge::getChats()
+{
+    // The loader's requests run against this bridge only while it lives.
+    QPointer<QObject> alive(&_context);
+    TdlibChatListLoader loader([this, alive](const JsonObject &request, std::chrono::milliseconds timeout) {
+        if (!alive)
+            throw StateError("The TDLib bridge is gone.");
+        return _sendForResult(request, timeout);
+    });
+    co_return co_await loader.load();
+}
+
+QCoro::Task<> TdlibBridge::dispose()
+{
+    if (_receiveThread)
+        _receiveThread->request_stop();
+    if (_receivePort)
+        _receivePort->close();
+    Completer<bool> ended;
+    _updates.close([ended]() mutable { ended.complete(true); });
+    co_await ended;
+}
+
+QCoro::Task<> TdlibBridge::closeClient(std::chrono::milliseconds timeout)
+{
+    if (!_receiveThread || _updates.isClosed())
+        co_return;
+    Completer<bool> closed;
+    auto subscription = _updates.stream().listen([closed](const TelegramUpdate &update) mutable {
+        const auto state = update.type() == "updateAuthorizationState"
+            ? update.raw().view().find("authorization_state") : nullptr;
+        if (state && state->is_object() && state->value("@type", "") == "authorizationStateClosed")
+            closed.complete(true);
+    });
+    QObject timeoutGuard;
+    QTimer::singleShot(timeout, &timeoutGuard, [closed]() mutable { closed.complete(false); });
+    _bindings.send(*_clientId, JsonObject(Json{{"@type", "close"}}));
+    co_await closed;
+    subscription.cancel();
+}
+
+QCoro::Task<JsonObject> TdlibBridge::_sendForResult(const JsonObject &request, std::chrono::milliseconds timeout)
+{
+    _requireInitialized();
+    Completer<JsonObject> answer;
+    std::string id = _correlator->registerRequest(answer);
+    JsonObject tagged = request;
+    tagged.set("@extra", id);
+    try {
+        _bindings.send(*_clientId, tagged);
+    } catch (...) {
+        // No answer can come for a request that never left.
+        _correlator->cancel(id);
+        throw;
+    }
+    std::string type = request.optionalString("@type").value_or("null");
+    return awaitAnswer(std::move(answer), _correlator, std::move(id), std::move(type), timeout);
+}
+
+void TdlibBridge::_requireInitialized() const
+{
+    if (!_clientId)
+        throw StateError(kNotInitialized);
+}
+
+void TdlibBridge::_handleInboxObject(JsonObject object)
+{
+    if (_correlator->tryComplete(object))
+        return;
+    const TelegramUpdate update(std::move(object));
+    _updates.add(update);
+    _handleInternalUpdate(update);
+}
+
+void TdlibBridge::_handleInternalUpdate(const TelegramUpdate &update)
+{
+    if (update.type() != "updateAuthorizationState")
+        return;
+    try {
+        const auto state = update.raw().optionalObject("authorization_state");
+        if (!state || state->typeName() != "authorizationStateWaitTdlibParameters")
+            return;
+        if (!_credentials) {
+            _updates.add(TelegramUpdate(JsonObject(Json{{"@type", "x.apiCredentialsMissing"}})));
+            return;
+        }
+        JsonObject parameters;
+        parameters.set("@type", "setTdlibParameters")
+            .set("database_directory", applicationSupportDirectory() + "/tdlib")
+            .set("use_message_database", true)
+            .set("use_secret_chats", false)
+            .set("api_id", _credentials->apiId)
+            .set("api_hash", _credentials->apiHash)
+            .set("system_language_code", "en")
+            .set("device_model", "Desktop")
+            .set("application_version", "0.0.1");
+        _bindings.send(*_clientId, parameters);
+    } catch (...) {
+        // Nobody waits for this reaction; the update is published already, and the bridge goes
+        // on with the next object.
+        qWarning("TDLib start-up parameters could not be sent: %s",
+                 errorText(std::current_exception()).c_str());
+    }
+}
+
+void TdlibBridge::_receiveLoop(std::stop_token stop, TdlibInbox::Sender inbox)
+{
+    std::optional<TdjsonFfiBindings> bindings;
+    try {
+        bindings.emplace();
+    } catch (const Error &e) {
+        qWarning("The TDLib receive thread cannot load TDLib: %s", e.text().c_str());
+        return;
+    }
+    while (!stop.stop_requested()) {
+        std::optional<JsonObject> object;
+        try {
+            object = bindings->receive(receiveTimeoutSeconds);
+        } catch (const Error &) {
+            // TDLib sends JSON objects only; anything else is dropped and receiving goes on. The
+            // text itself is not shown: it could hold what the user typed.
+            qWarning("Dropped something from TDLib that is not a JSON object in UTF-8.");
+            continue;
+        }
+        if (stop.stop_requested())
+            return;
+        if (object)
+            inbox.post(std::move(*object));
+    }
+}
+
+} // namespace corvelle

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/async/stream.h"
+#include "core/config/telegram_api_credentials.h"
+#include "features/telegram/data/tdjson_ffi_bindings.h"
+#include "features/telegram/data/tdlib_inbox.h"
+#include "features/telegram/data/tdlib_request_correlator.h"
+#include "features/telegram/domain/telegram_service.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+namespace corvelle {
+
+/// The program's one connection to TDLib. It loads the library, owns the single TDLib client,
+/// runs the receive loop on a thread of its own, and turns everything TDLib sends into either
+/// the answer to a waiting request or a TelegramUpdate on its update stream. It answers TDLib's
+/// request for start-up parameters by itself. Everything but the receive loop runs on the main
+/// thread.
+class TdlibBridge final : public TelegramService {
+public:
+    /// Loads TDLib (see TdjsonFfiBindings) with the credentials the program was built with.
+    /// Creates no client, starts no thread and sends nothing.
+    TdlibBridge();
+    /// The same with other credentials, or none; for tests.
+    explicit TdlibBridge(std::optional<TelegramApiCredentials> credentials);
+    /// Stops the receive thread and waits for it, which takes at most one receive time-out.
+    ~TdlibBridge() override;
+
+    TdlibBridge(const TdlibBridge &) = delete;
+    TdlibBridge &operator=(const TdlibBridge &) = delete;
+
+    Stream<TelegramUpdate> updates() override;
+    /// Creates the TDLib client and starts the receive thread. Completes at once when that is
+    /// done already.
+    QCoro::Task<> initialize() override;
+    QCoro::Task<> submitPhoneNumber(std::string phoneNumber) override;
+    QCoro::Task<> submitAuthCode(std::string code) override;
+    QCoro::Task<> submitPassword(std::string password) override;
+    QCoro::Task<TelegramChatList> getChats() override;
+
+    /// Stops receiving: the receive thread stops once its current receive call returns, objects
+    /// not yet handled are dropped, and the update stream ends. Waiting requests end by their
+    /// own time-outs. Completes when every subscriber has been handed the end of the stream.
+    QCoro::Task<> dispose();
+
+    /// Asks TDLib to close the client, so that its database is left whole, and waits until TDLib
+    /// reports "authorizationStateClosed" or `timeout` has passed. Does nothing before
+    /// `initialize` or after `dispose`.
+    QCoro::Task<> closeClient(std::chrono::milliseconds timeout);
+
+    static constexpr std::chrono::milliseconds defaultRequestTimeout{10000};
+    static constexpr double receiveTimeoutSeconds = 2.0;
+
+private:
+    friend class TdlibBridgeTestAccess;
+
+    /// Tags `request` with a fresh "@extra", sends it and waits at most `timeout` for its answer.
+    /// An "error" answer fails the result with a TdlibException. Raises the state error at the
+    /// call, before anything is registered, when the bridge is not initialized.
+    QCoro::Task<JsonObject> _sendForResult(const JsonObject &request,
+                                           std::chrono::milliseconds timeout = defaultRequestTimeout);
+    void _requireInitialized() const;
+    void _handleInboxObject(JsonObject object);
+    void _handleInternalUpdate(const TelegramUpdate &update);
+    void _sendSignInRequest(const char *type, const char *key, std::string value);
+    static void _receiveLoop(std::stop_token stop, TdlibInbox::Sender inbox);
+
+    std::optional<TelegramApiCredentials> _credentials;
+    TdjsonFfiBindings _bindings;
+    BroadcastChannel<TelegramUpdate> _updates;
+    std::shared_ptr<TdlibRequestCorrelator> _correlator;
+    std::optional<int> _clientId;
+    std::optional<std::jthread> _receiveThread;
+    std::shared_ptr<TdlibInbox> _receivePort;
+    /// Queued calls to the bridge run against this object, so none runs once the bridge is gone.
+    QObject _context;
+};
+
+} // namespace corvelle

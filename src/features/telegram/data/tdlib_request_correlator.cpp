@@ -1,0 +1,32 @@
+#include "features/telegram/data/tdlib_request_correlator.h"
+
+namespace corvelle {
+
+std::string TdlibRequestCorrelator::registerRequest(Completer<JsonObject> completion)
+{
+    std::string id = "req" + std::to_string(_nextId);
+    ++_nextId;
+    _pending.emplace(id, std::move(completion));
+    return id;
+}
+
+bool TdlibRequestCorrelator::tryComplete(const JsonObject &object)
+{
+    const Json *extra = object.view().find("@extra");
+    if (!extra || !extra->is_string())
+        return false;
+    const auto entry = _pending.find(extra->get_ref<const std::string &>());
+    if (entry == _pending.end())
+        return false;
+    Completer<JsonObject> completion = std::move(entry->second);
+    _pending.erase(entry);
+    completion.complete(object);
+    return true;
+}
+
+void TdlibRequestCorrelator::cancel(const std::string &id)
+{
+    _pending.erase(id);
+}
+
+} // namespace corvelle

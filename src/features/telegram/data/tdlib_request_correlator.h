@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/async/completer.h"
+#include "core/json/json_object.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace corvelle {
+
+/// The requests that wait for their answer, keyed by the request id that goes out as "@extra"
+/// and that TDLib copies into its answer. Ids are "req0", "req1", ... and never repeat within
+/// one correlator, whatever became of earlier requests. Main thread only.
+class TdlibRequestCorrelator {
+public:
+    /// Stores `completion` under a fresh id and returns the id.
+    std::string registerRequest(Completer<JsonObject> completion);
+
+    /// Takes `object` when its "@extra" names a waiting request: the entry is removed first and
+    /// then its completion gets the whole object, so an answer completes a request at most once.
+    /// Returns false for everything else (no "@extra", not a string, unknown or timed-out id).
+    bool tryComplete(const JsonObject &object);
+
+    /// Forgets the request; an unknown id is ignored.
+    void cancel(const std::string &id);
+
+    std::size_t pendingCount() const { return _pending.size(); }
+
+private:
+    std::unordered_map<std::string, Completer<JsonObject>> _pending;
+    std::int64_t _nextId = 0;
+};
+
+} // namespace corvelle

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "features/telegram/data/tdlib_bridge.h"
+#include "support/event_loop.h"
+#include "support/fake_tdjson_control.h"
+#include "support/task.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace corvelle {
+
+class TdlibBridgeTestAccess {
+public:
+    static QCoro::Task<JsonObject> sendForResult(TdlibBridge &bridge, const JsonObject &request,
+                                                 std::chrono::milliseconds timeout = TdlibBridge::defaultRequestTimeout)
+    {
+        return bridge._sendForResult(request, timeout);
+    }
+    static std::size_t pendingRequests(const TdlibBridge &bridge) { return bridge._correlator->pendingCount(); }
+};
+
+namespace testing {
+
+inline const TelegramApiCredentials testCredentials{12345, "0123456789abcdef0123456789abcdef"};
+
+/// A bridge over the fake TDLib, with a data directory of its own.
+class BridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        bridge = std::make_unique<TdlibBridge>(testCredentials);
+    }
+
+    void TearDown() override { stopBridge(); }
+
+    /// Stops the receive thread without waiting for the receive time-out.
+    void stopBridge()
+    {
+        if (!bridge)
+            return;
+        follow(bridge->dispose());
+        fake.interruptReceive();
+        bridge.reset();
+    }
+
+    void initialize()
+    {
+        ASSERT_FALSE(awaitTask(bridge->initialize()).error);
+    }
+
+    /// Collects every update published from now on.
+    std::shared_ptr<std::vector<TelegramUpdate>> collectUpdates()
+    {
+        auto seen = std::make_shared<std::vector<TelegramUpdate>>();
+        subscriptions.push_back(bridge->updates().listen([seen](const TelegramUpdate &u) { seen->push_back(u); }));
+        return seen;
+    }
+
+    QCoro::Task<JsonObject> sendForResult(const JsonObject &request,
+                                          std::chrono::milliseconds timeout = TdlibBridge::defaultRequestTimeout)
+    {
+        return TdlibBridgeTestAccess::sendForResult(*bridge, request, timeout);
+    }
+
+    QTemporaryDir dataHome;
+    FakeTdjson fake;
+    std::unique_ptr<TdlibBridge> bridge;
+    std::vector<StreamSubscription<TelegramUpdate>> subscriptions;
+};
+
+} // namespace testing
+} // namespace corvelle

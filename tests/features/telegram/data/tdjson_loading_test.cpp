@@ -1,0 +1,41 @@
+// These suites run in processes of their own (see tests/CMakeLists.txt): one whose library path
+// holds no TDLib at all, one whose TDLib lacks td_execute.
+#include "core/error/errors.h"
+#include "features/telegram/data/tdlib_bridge.h"
+#include "support/errors.h"
+
+#include <gmock/gmock.h>
+
+namespace corvelle {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::errorAs;
+
+std::exception_ptr constructionError()
+{
+    try {
+        TdlibBridge bridge(std::nullopt);
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+TEST(WithoutTdjson, TheBridgeCannotBeMadeAndTheErrorNamesTheLibrary)
+{
+    const auto error = constructionError();
+    ASSERT_NE(errorAs<ArgumentError>(error), nullptr);
+    EXPECT_THAT(errorText(error), HasSubstr("Invalid argument(s): Failed to load dynamic library 'libtdjson.so': "));
+    EXPECT_THAT(errorText(error), HasSubstr("No such file"));
+}
+
+TEST(WithTdjsonLackingExecute, TheBridgeCannotBeMadeAndTheErrorNamesTheEntryPoint)
+{
+    const auto error = constructionError();
+    ASSERT_NE(errorAs<ArgumentError>(error), nullptr);
+    EXPECT_THAT(errorText(error), HasSubstr("Failed to look up symbol 'td_execute' in libtdjson.so: "));
+}
+
+} // namespace
+} // namespace corvelle

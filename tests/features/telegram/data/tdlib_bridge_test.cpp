@@ -1,0 +1,170 @@
+#include "bridge_fixture.h"
+
+#include "core/error/errors.h"
+#include "support/errors.h"
+
+#include <gmock/gmock.h>
+
+namespace corvelle::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+Json waitParameters()
+{
+    return {{"@type", "updateAuthorizationState"}, {"authorization_state", {{"@type", "authorizationStateWaitTdlibParameters"}}}};
+}
+
+TEST_F(BridgeTest, InitializeCreatesOneClientAndSendsOnlyTheStartRequest)
+{
+    initialize();
+    initialize();
+    EXPECT_EQ(fake.clientsCreated(), 1);
+    EXPECT_THAT(fake.sentTexts(), ElementsAre(R"({"@type":"setLogVerbosityLevel","new_verbosity_level":1})"));
+}
+
+TEST_F(BridgeTest, ObjectsBecomeUpdatesInOrderAndWithoutTypeAsUnknown)
+{
+    auto seen = collectUpdates();
+    initialize();
+    fake.push(R"({"@type":"updateOption","name":"version"})");
+    fake.push(R"({"no_type":1})");
+    fake.push(R"({"@type":null})");
+    ASSERT_TRUE(runUntil([&] { return seen->size() == 3; }));
+    EXPECT_EQ((*seen)[0].type(), "updateOption");
+    EXPECT_EQ((*seen)[1].type(), "unknown");
+    EXPECT_EQ((*seen)[1].raw().dump(), R"({"no_type":1})");
+    EXPECT_EQ((*seen)[2].type(), "unknown");
+    EXPECT_EQ((*seen)[0].toString(), "TelegramUpdate(updateOption, {@type: updateOption, name: version})");
+}
+
+TEST_F(BridgeTest, WhatIsNotAJsonObjectIsDroppedAndReceivingGoesOn)
+{
+    auto seen = collectUpdates();
+    initialize();
+    for (const std::string garbage : {"garbage", "[1,2]", "42", "{\"a\":\"\xff\"}", "{\"@type\":"})
+        fake.push(garbage);
+    fake.push(R"({"@type":"after"})");
+    ASSERT_TRUE(runUntil([&] { return !seen->empty(); }));
+    drainEvents();
+    ASSERT_EQ(seen->size(), 1u);
+    EXPECT_EQ(seen->front().type(), "after");
+}
+
+TEST_F(BridgeTest, WaitTdlibParametersIsAnsweredWithTheParametersEachTime)
+{
+    auto seen = collectUpdates();
+    initialize();
+    fake.push(waitParameters().dump());
+    fake.push(R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitPhoneNumber"}})");
+    fake.push(R"({"@type":"updateAuthorizationState"})");
+    fake.push(R"({"@type":"updateAuthorizationState","authorization_state":{}})");
+    fake.push(waitParameters().dump());
+    ASSERT_TRUE(runUntil([&] { return seen->size() == 5; }));
+
+    const auto parameters = fake.sentOfType("setTdlibParameters");
+    ASSERT_EQ(parameters.size(), 2u);
+    const std::string directory = dataHome.path().toStdString() + "/Corvelle/tdlib";
+    EXPECT_EQ(parameters[0].dump(),
+              R"({"@type":"setTdlibParameters","database_directory":")" + directory
+                  + R"(","use_message_database":true,"use_secret_chats":false,"api_id":12345,)"
+                    R"("api_hash":"0123456789abcdef0123456789abcdef","system_language_code":"en",)"
+                    R"("device_model":"Desktop","application_version":"0.0.1"})");
+    EXPECT_EQ(fake.sent().size(), 3u) << "the start request and two parameter requests, nothing else";
+    EXPECT_EQ(seen->front().type(), "updateAuthorizationState") << "the update itself is published too";
+}
+
+TEST_F(BridgeTest, WithoutCredentialsTheBridgePublishesThatTheyAreMissing)
+{
+    stopBridge();
+    bridge = std::make_unique<TdlibBridge>(std::nullopt);
+    auto seen = collectUpdates();
+    initialize();
+    fake.push(waitParameters().dump());
+    ASSERT_TRUE(runUntil([&] { return seen->size() == 2; }));
+    EXPECT_EQ((*seen)[1].type(), "x.apiCredentialsMissing");
+    EXPECT_FALSE((*seen)[1].raw().contains("authorization_state"));
+    EXPECT_TRUE(fake.sentOfType("setTdlibParameters").empty());
+}
+
+TEST_F(BridgeTest, SignInRequestsPassTheTextUnchanged)
+{
+    initialize();
+    EXPECT_FALSE(awaitTask(bridge->submitPhoneNumber("  +1 555 0100 ")).error);
+    EXPECT_FALSE(awaitTask(bridge->submitAuthCode("12345")).error);
+    EXPECT_FALSE(awaitTask(bridge->submitPassword(" secret ")).error);
+    const auto sent = fake.sentTexts();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[1], R"({"@type":"setAuthenticationPhoneNumber","phone_number":"  +1 555 0100 "})");
+    EXPECT_EQ(sent[2], R"({"@type":"checkAuthenticationCode","code":"12345"})");
+    EXPECT_EQ(sent[3], R"({"@type":"checkAuthenticationPassword","password":" secret "})");
+}
+
+TEST_F(BridgeTest, OperationsBeforeInitializeFailWithTheStateErrorAndSendNothing)
+{
+    const std::vector<std::function<QCoro::Task<>()>> submits = {
+        [&] { return bridge->submitPhoneNumber("1"); },
+        [&] { return bridge->submitAuthCode("1"); },
+        [&] { return bridge->submitPassword("1"); },
+    };
+    for (const auto &submit : submits) {
+        auto task = submit(); // the failure comes through the result, not out of the call
+        EXPECT_EQ(errorText(awaitTask(std::move(task)).error), "Bad state: TdlibBridge.initialize() must be called first.");
+    }
+    EXPECT_THROW(sendForResult(JsonObject(Json{{"@type", "getChats"}})), StateError);
+    EXPECT_TRUE(fake.sentTexts().empty());
+}
+
+TEST_F(BridgeTest, TextWithoutJsonFormIsRefusedBeforeSending)
+{
+    initialize();
+    const auto outcome = awaitTask(bridge->submitPhoneNumber("\xff"));
+    EXPECT_NE(errorAs<ArgumentError>(outcome.error), nullptr) << errorText(outcome.error);
+    EXPECT_EQ(fake.sentTexts().size(), 1u);
+}
+
+TEST_F(BridgeTest, LateSubscribersMissEarlierUpdates)
+{
+    auto early = collectUpdates();
+    initialize();
+    fake.push(R"({"@type":"first"})");
+    ASSERT_TRUE(runUntil([&] { return early->size() == 1; }));
+    auto late = collectUpdates();
+    fake.push(R"({"@type":"second"})");
+    ASSERT_TRUE(runUntil([&] { return early->size() == 2; }));
+    drainEvents();
+    ASSERT_EQ(late->size(), 1u);
+    EXPECT_EQ(late->front().type(), "second");
+}
+
+TEST_F(BridgeTest, DisposeBeforeInitializeEndsTheStreamOnly)
+{
+    bool ended = false;
+    subscriptions.push_back(bridge->updates().listen({{}, {}, [&] { ended = true; }}));
+    EXPECT_FALSE(awaitTask(bridge->dispose()).error);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(fake.clientsCreated(), 0);
+    bool lateEnded = false;
+    subscriptions.push_back(bridge->updates().listen({{}, {}, [&] { lateEnded = true; }}));
+    EXPECT_TRUE(runUntil([&] { return lateEnded; }));
+}
+
+TEST_F(BridgeTest, AfterDisposeNothingIsPublishedAndTheThreadStops)
+{
+    auto seen = collectUpdates();
+    initialize();
+    EXPECT_FALSE(awaitTask(bridge->dispose()).error);
+    const auto callsAtDispose = fake.receiveCalls();
+    fake.push(R"({"@type":"afterDispose"})");
+    // The stop takes effect once the current receive call returns; it returns with the object
+    // above, which is then not posted.
+    drainEvents();
+    QTest::qWait(100);
+    drainEvents();
+    EXPECT_TRUE(seen->empty());
+    EXPECT_LE(fake.receiveCalls(), callsAtDispose + 1);
+}
+
+} // namespace
+} // namespace corvelle::testing

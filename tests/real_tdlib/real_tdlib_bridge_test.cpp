@@ -1,0 +1,92 @@
+// The bridge against the pinned TDLib, offline: a fresh client asks for its parameters and then
+// for a phone number without any network.
+#include "features/telegram/data/tdlib_bridge.h"
+#include "support/event_loop.h"
+#include "support/task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace corvelle::testing {
+namespace {
+
+/// Sends everything written to stderr (TDLib's log included) to a file while it lives.
+class StderrCapture {
+public:
+    explicit StderrCapture(const QString &path)
+        : _path(path)
+    {
+        std::fflush(stderr);
+        _saved = ::dup(STDERR_FILENO);
+        const int file = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    ~StderrCapture() { restore(); }
+    QByteArray restore()
+    {
+        if (_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(_saved, STDERR_FILENO);
+            ::close(_saved);
+            _saved = -1;
+        }
+        QFile file(_path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+
+private:
+    QString _path;
+    int _saved = -1;
+};
+
+std::string authorizationState(const TelegramUpdate &update)
+{
+    if (update.type() != "updateAuthorizationState")
+        return {};
+    const auto state = update.raw().optionalObject("authorization_state");
+    return state ? state->typeName().value_or("") : "";
+}
+
+TEST(RealTdlib, AFreshClientReachesThePhoneNumberStateAndLogsNoSecret)
+{
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    const std::string apiHash = "0123456789abcdef0123456789abcdef";
+    const std::string phoneNumber = "+15550100987";
+
+    StderrCapture capture(dataHome.filePath("stderr.txt"));
+    std::vector<std::string> states;
+    {
+        TdlibBridge bridge(TelegramApiCredentials{94575, apiHash});
+        auto subscription = bridge.updates().listen([&](const TelegramUpdate &update) {
+            if (auto state = authorizationState(update); !state.empty())
+                states.push_back(state);
+        });
+        ASSERT_FALSE(awaitTask(bridge.initialize()).error);
+        ASSERT_TRUE(runUntil([&] { return !states.empty() && states.back() == "authorizationStateWaitPhoneNumber"; },
+                             std::chrono::seconds(30)));
+        EXPECT_FALSE(awaitTask(bridge.submitPhoneNumber(phoneNumber)).error);
+        QTest::qWait(300);
+        ASSERT_FALSE(awaitTask(bridge.closeClient(std::chrono::seconds(10))).error);
+        EXPECT_EQ(states.back(), "authorizationStateClosed");
+        awaitTask(bridge.dispose());
+    }
+    const QByteArray log = capture.restore();
+
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states[0], "authorizationStateWaitTdlibParameters");
+    EXPECT_EQ(states[1], "authorizationStateWaitPhoneNumber");
+    EXPECT_TRUE(QDir(dataHome.filePath("Corvelle/tdlib")).exists()) << "TDLib got our database directory";
+    EXPECT_FALSE(log.contains(QByteArray::fromStdString(apiHash))) << log.toStdString();
+    EXPECT_FALSE(log.contains("15550100987")) << log.toStdString();
+}
+
+} // namespace
+} // namespace corvelle::testing
