@@ -1,0 +1,23 @@
+#include "core/scope/error_report.h"
+
+#include "core/error/errors.h"
+#include "core/scope/dependency_error.h"
+
+#include <QDebug>
+#include <QString>
+
+namespace corvelle {
+
+void reportUncaughtError(const std::exception_ptr &error, std::string_view where, const StackTrace &caughtAt)
+{
+    if (DependencyError::isDependencyError(error))
+        return;
+    StackTrace trace = stackTraceOf(error);
+    if (trace.isEmpty())
+        trace = caughtAt;
+    const std::string report = "Uncaught error in " + std::string(where) + ": " + errorText(error)
+        + "\n" + trace.toString();
+    qCritical().noquote() << QString::fromStdString(report);
+}
+
+} // namespace corvelle
