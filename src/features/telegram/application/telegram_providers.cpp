@@ -1,0 +1,47 @@
+#include "features/telegram/application/telegram_providers.h"
+
+#include "core/scope/error_report.h"
+#include "features/telegram/data/tdlib_bridge.h"
+
+namespace corvelle {
+
+namespace {
+
+/// Runs the bridge's dispose to its end without anybody waiting for it. The coroutine frame
+/// keeps the bridge alive until then; QCoro frees the frame when the coroutine ends.
+QCoro::Task<> disposeInBackground(std::shared_ptr<TdlibBridge> bridge)
+{
+    try {
+        co_await bridge->dispose();
+    } catch (...) {
+        reportUncaughtError(std::current_exception(), "disposing the TDLib bridge");
+    }
+}
+
+bool isAuthorizationUpdate(const TelegramUpdate &update)
+{
+    return update.type() == "updateAuthorizationState" || update.type() == "x.apiCredentialsMissing";
+}
+
+} // namespace
+
+const Provider<std::shared_ptr<TelegramService>> telegramServiceProvider{
+    [](CreationContext &context) -> std::shared_ptr<TelegramService> {
+        auto bridge = std::make_shared<TdlibBridge>();
+        context.onDispose([bridge] { disposeInBackground(bridge); });
+        return bridge;
+    }};
+
+const FutureProvider<std::monostate> telegramInitializationProvider{
+    [](CreationContext &context) -> QCoro::Task<> {
+        // The context is used before the first suspension only; the service is kept by value.
+        std::shared_ptr<TelegramService> service = context.observe(telegramServiceProvider);
+        co_await service->initialize();
+    }};
+
+const StreamProvider<TelegramUpdate> authorizationUpdatesProvider{
+    [](CreationContext &context) {
+        return context.observe(telegramServiceProvider)->updates().where(isAuthorizationUpdate);
+    }};
+
+} // namespace corvelle

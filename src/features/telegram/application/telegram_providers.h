@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/scope/provider.h"
+#include "features/telegram/domain/telegram_service.h"
+
+#include <memory>
+#include <variant>
+
+namespace corvelle {
+
+/// The one TelegramService of the scope: a TdlibBridge, which loads TDLib when it is made. A
+/// library that cannot be loaded is an argument error, never retried; whatever observes the
+/// service then fails with a DependencyError. Disposing the value starts the bridge's dispose.
+extern const Provider<std::shared_ptr<TelegramService>> telegramServiceProvider;
+
+/// Starts the TDLib client: completes once the service's initialize has. Outside failures are
+/// retried on the same service.
+extern const FutureProvider<std::monostate> telegramInitializationProvider;
+
+/// The service's updates that concern authorization: "updateAuthorizationState" and
+/// "x.apiCredentialsMissing". Its data is the latest of them; it is loading until the first.
+extern const StreamProvider<TelegramUpdate> authorizationUpdatesProvider;
+
+} // namespace corvelle

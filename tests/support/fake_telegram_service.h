@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/async/completer.h"
+#include "core/async/stream.h"
+#include "features/telegram/domain/telegram_service.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace corvelle::testing {
+
+/// A TelegramService that a test drives by hand: it publishes the updates the test gives it,
+/// records what is submitted, and leaves initialize and getChats pending until the test
+/// completes or fails them.
+class FakeTelegramService final : public TelegramService {
+public:
+    struct Submission {
+        std::string operation; // "submitPhoneNumber", "submitAuthCode" or "submitPassword"
+        std::string value;
+        friend bool operator==(const Submission &, const Submission &) = default;
+    };
+
+    Stream<TelegramUpdate> updates() override { return _updates.stream(); }
+    /// Publishes to those listening now; delivered on a later turn of the event loop.
+    void publish(JsonObject object);
+    /// Publishes {"@type": type}.
+    void publishType(const std::string &type);
+    void closeUpdates() { _updates.close(); }
+    std::size_t updateListenerCount() const { return _updates.listenerCount(); }
+
+    QCoro::Task<> initialize() override;
+    int initializeCalls() const { return _initializeCalls; }
+    /// Completes every pending initialize call.
+    void completeInitialize();
+    void failInitialize(std::exception_ptr error);
+    std::size_t pendingInitializeCalls() const { return _pendingInitialize.size(); }
+
+    QCoro::Task<> submitPhoneNumber(std::string phoneNumber) override;
+    QCoro::Task<> submitAuthCode(std::string code) override;
+    QCoro::Task<> submitPassword(std::string password) override;
+    const std::vector<Submission> &submissions() const { return _submissions; }
+
+    QCoro::Task<TelegramChatList> getChats() override;
+    int getChatsCalls() const { return _getChatsCalls; }
+    /// Completes every pending getChats call with `chats` (one list, shared by all of them).
+    void completeGetChats(std::vector<TelegramChat> chats);
+    void failGetChats(std::exception_ptr error);
+    std::size_t pendingGetChatsCalls() const { return _pendingGetChats.size(); }
+
+private:
+    BroadcastChannel<TelegramUpdate> _updates;
+    int _initializeCalls = 0;
+    std::vector<Completer<std::monostate>> _pendingInitialize;
+    std::vector<Submission> _submissions;
+    int _getChatsCalls = 0;
+    std::vector<Completer<TelegramChatList>> _pendingGetChats;
+};
+
+} // namespace corvelle::testing
