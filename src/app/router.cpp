@@ -1,0 +1,121 @@
+#include "app/router.h"
+
+#include "core/ui/material_color.h"
+#include "core/ui/wrapping_label.h"
+#include "features/onboarding/presentation/welcome_screen.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace corvelle {
+
+namespace {
+
+/// Splits a location into its path and the rest (query and fragment).
+std::pair<QString, QString> splitLocation(const QString &location)
+{
+    const qsizetype end = location.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (end < 0)
+        return {location, QString()};
+    return {location.left(end), location.mid(end)};
+}
+
+} // namespace
+
+Router::Router(std::vector<Route> routes, const QString &initialRoute)
+    : _routes(std::move(routes))
+    , _location(normalizeLocation(startLocation(initialRoute)))
+{
+}
+
+QString Router::startLocation(const QString &initialRoute)
+{
+    auto [path, rest] = splitLocation(initialRoute);
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    const QString location = path + rest;
+    return location == QLatin1String("/") ? QStringLiteral("/welcome") : initialRoute;
+}
+
+QString Router::normalizePath(const QString &path)
+{
+    QString normalized = path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+    if (normalized.size() > 1 && normalized.endsWith(QLatin1Char('/')))
+        normalized.chop(1);
+    return normalized;
+}
+
+QString Router::normalizeLocation(const QString &location)
+{
+    const auto [path, rest] = splitLocation(location);
+    return normalizePath(path) + rest;
+}
+
+void Router::go(const QString &location)
+{
+    _location = normalizeLocation(location);
+    Q_EMIT locationChanged();
+}
+
+const Route *Router::_match(const QString &normalizedLocation) const
+{
+    const QString path = splitLocation(normalizedLocation).first;
+    for (const Route &route : _routes)
+        if (route.path == path)
+            return &route;
+    return nullptr;
+}
+
+QWidget *Router::createPage()
+{
+    if (const Route *route = _match(_location))
+        return route->createScreen();
+    return new NotFoundPage(RouteError(_location), *this);
+}
+
+std::vector<Route> appRoutes()
+{
+    return {
+        {QStringLiteral("/welcome"), [] { return new WelcomeScreen; }},
+    };
+}
+
+const Provider<std::shared_ptr<Router>> routerProvider{[](CreationContext &) {
+    // A desktop host names no initial route.
+    return std::make_shared<Router>(appRoutes(), QStringLiteral("/"));
+}};
+
+NotFoundPage::NotFoundPage(const RouteError &error, Router &router)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setAlignment(Qt::AlignCenter);
+    layout->setSpacing(0);
+
+    auto *heading = new QLabel(QStringLiteral("Page Not Found"));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    heading->setAlignment(Qt::AlignCenter);
+
+    auto *message = new WrappingLabel(QString::fromStdString(error.text()));
+    message->setAlignment(Qt::AlignCenter);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    // A plain box in the primary colour with white text, as the page always had.
+    auto *home = new QPushButton(QStringLiteral("Go to home page"));
+    home->setAccessibleName(home->text());
+    home->setCursor(Qt::PointingHandCursor);
+    home->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 8px; }")
+                            .arg(toQColor(ColorScheme::appScheme().primary).name()));
+    QObject::connect(home, &QPushButton::clicked, &router, [&router] { router.go(QStringLiteral("/")); });
+
+    layout->addWidget(heading, 0, Qt::AlignHCenter);
+    layout->addSpacing(16);
+    layout->addWidget(message, 0, Qt::AlignHCenter);
+    layout->addSpacing(16);
+    layout->addWidget(home, 0, Qt::AlignHCenter);
+}
+
+} // namespace corvelle

@@ -1,0 +1,45 @@
+#include "features/onboarding/presentation/welcome_screen.h"
+
+#include "app/app.h"
+#include "app/router.h"
+#include "core/ui/filled_button.h"
+#include "core/ui/theme.h"
+#include "core/ui/wrapping_label.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace corvelle {
+
+WelcomeScreen::WelcomeScreen(QWidget *parent)
+    : Screen(parent)
+{
+}
+
+QWidget *WelcomeScreen::build(BuildContext &context)
+{
+    auto *body = new QWidget;
+    auto *outer = new QVBoxLayout(body);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch();
+
+    auto *title = new QLabel(QString::fromLatin1(App::title));
+    title->setFont(typeStyle(TypeRole::HeadlineMedium));
+    title->setAlignment(Qt::AlignCenter);
+    outer->addWidget(title, 0, Qt::AlignHCenter);
+    outer->addSpacing(12);
+
+    auto *text = new WrappingLabel(QString::fromLatin1(description));
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    outer->addWidget(text, 0, Qt::AlignHCenter);
+    outer->addSpacing(32);
+
+    auto *button = new FilledButton(QString::fromLatin1(continueLabel));
+    auto router = context.read(routerProvider);
+    QObject::connect(button, &QAbstractButton::clicked, button, [router] { router->go(QStringLiteral("/auth")); });
+    outer->addWidget(button, 0, Qt::AlignHCenter);
+    outer->addStretch();
+    return body;
+}
+
+} // namespace corvelle

@@ -1,0 +1,106 @@
+#include "app/app.h"
+#include "app/router.h"
+#include "features/onboarding/presentation/welcome_screen.h"
+#include "support/app_harness.h"
+
+#include <QLabel>
+#include <gmock/gmock.h>
+
+namespace corvelle::testing {
+namespace {
+
+/// What the window shows: the screen's class, or "not found" with the RouteError's text.
+QString shownPage(AppHarness &app)
+{
+    if (auto *label = app.find<QLabel>(QStringLiteral("Page Not Found"))) {
+        Q_UNUSED(label);
+        const auto texts = app.visibleTexts();
+        return QStringLiteral("not found: ") + texts.value(1);
+    }
+    for (Screen *screen : app.window->findChildren<Screen *>())
+        if (screen->isVisibleTo(app.window.get()) && !qobject_cast<App *>(screen))
+            return QString::fromLatin1(screen->metaObject()->className()).remove(QStringLiteral("corvelle::"));
+    return QStringLiteral("nothing");
+}
+
+TEST(App, OpensOnTheWelcomeScreenWithoutTouchingTdlib)
+{
+    auto service = std::make_shared<FakeTelegramService>();
+    AppHarness app({.service = service});
+    EXPECT_EQ(app.window->windowTitle(), "Corvelle");
+    EXPECT_EQ(app.router().location(), "/welcome");
+    EXPECT_EQ(shownPage(app), "WelcomeScreen");
+    EXPECT_EQ(app.serviceCreations, 0) << "TDLib is not loaded before sign-in";
+    app.saveScreenshot(QStringLiteral("welcome"));
+}
+
+TEST(App, InitialRoutesAndLocationsResolveExactly)
+{
+    struct Case {
+        QString initialRoute;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"/", "WelcomeScreen"},
+        {"", "WelcomeScreen"},
+        {"/welcome/", "WelcomeScreen"},
+        {"welcome", "WelcomeScreen"},
+        {"/welcome?from=test#top", "WelcomeScreen"},
+        {"/Welcome", "not found: RouteError: no routes for location: /Welcome"},
+        {"/welcome/more", "not found: RouteError: no routes for location: /welcome/more"},
+        {"/nowhere/", "not found: RouteError: no routes for location: /nowhere"},
+        {"//", "not found: RouteError: no routes for location: /"},
+    };
+    for (const auto &c : cases) {
+        AppHarness app({.initialRoute = c.initialRoute});
+        EXPECT_EQ(shownPage(app), c.shown) << "initial route " << c.initialRoute.toStdString();
+    }
+}
+
+TEST(App, TheNotFoundPageLeadsToItselfForTheHomeLocation)
+{
+    AppHarness app({.initialRoute = "/missing"});
+    EXPECT_THAT(app.visibleTexts(), ::testing::ElementsAre("Page Not Found", "RouteError: no routes for location: /missing"));
+    app.saveScreenshot(QStringLiteral("not-found"));
+    app.click(QStringLiteral("Go to home page"));
+    EXPECT_EQ(app.router().location(), "/");
+    EXPECT_THAT(app.visibleTexts(), ::testing::ElementsAre("Page Not Found", "RouteError: no routes for location: /"));
+}
+
+TEST(App, ContinueWithTelegramReplacesTheWelcomeScreen)
+{
+    auto service = std::make_shared<FakeTelegramService>();
+    AppHarness app({.service = service});
+    QPointer<Screen> welcome = app.window->findChild<WelcomeScreen *>();
+    app.click(QStringLiteral("Continue with Telegram"));
+    EXPECT_EQ(app.router().location(), "/auth");
+    EXPECT_NE(shownPage(app), "WelcomeScreen");
+    app.settle();
+    EXPECT_TRUE(welcome.isNull()) << "the welcome screen is gone, so nothing leads back to it";
+}
+
+TEST(WelcomeScreen, TheDescriptionWrapsWhileTitleAndButtonStayCentred)
+{
+    AppHarness app({.size = QSize(220, 600)});
+    auto *title = app.find<QLabel>(QStringLiteral("Corvelle"));
+    auto *description = app.find<QLabel>(QString::fromLatin1(WelcomeScreen::description));
+    auto *button = app.find<QAbstractButton>(QString::fromLatin1(WelcomeScreen::continueLabel));
+    ASSERT_TRUE(title && description && button);
+    const int centre = app.window->width() / 2;
+    auto centreOf = [&](QWidget *w) { return w->mapTo(app.window.get(), w->rect().center()).x(); };
+    EXPECT_NEAR(centreOf(title), centre, 1);
+    EXPECT_NEAR(centreOf(button), centre, 1);
+    const int lineHeight = description->fontMetrics().lineSpacing();
+    EXPECT_GE(description->height(), 2 * lineHeight) << "the description wraps onto further lines";
+    EXPECT_TRUE(description->alignment() & Qt::AlignLeft) << "its lines align to the start";
+    EXPECT_LE(description->width(), app.window->width() - 48) << "inside the 24-pixel inset";
+    app.saveScreenshot(QStringLiteral("welcome-narrow"));
+
+    app.window->resize(800, 600);
+    app.settle();
+    EXPECT_EQ(description->height(), description->heightForWidth(description->width()));
+    EXPECT_LT(description->height(), 2 * lineHeight) << "one line when there is room";
+}
+
+} // namespace
+} // namespace corvelle::testing
