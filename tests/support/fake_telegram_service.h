@@ -27,6 +27,8 @@ public:
     /// Publishes {"@type": type}.
     void publishType(const std::string &type);
     void closeUpdates() { _updates.close(); }
+    /// Sends an error event to those listening now.
+    void publishError(std::exception_ptr error) { _updates.addError(std::move(error)); }
     std::size_t updateListenerCount() const { return _updates.listenerCount(); }
 
     QCoro::Task<> initialize() override;

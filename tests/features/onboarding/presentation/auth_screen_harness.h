@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/ui/circular_progress.h"
+#include "core/ui/message_panel.h"
+#include "core/ui/text_field.h"
+#include "support/app_harness.h"
+
+namespace corvelle::testing {
+
+inline Json authorizationState(const std::string &state)
+{
+    return {{"@type", "updateAuthorizationState"}, {"authorization_state", {{"@type", state}}}};
+}
+
+/// What the sign-in body shows: "form: <label>", "message: <text>", "placeholder", or the plain
+/// text of an error.
+inline QString shownBody(AppHarness &app)
+{
+    if (auto *field = app.find<TextField>())
+        return QStringLiteral("form: ") + field->label();
+    if (auto *message = app.find<MessagePanel>())
+        return QStringLiteral("message: ") + message->text();
+    if (app.find<ProgressPlaceholder>())
+        return QStringLiteral("placeholder");
+    const QStringList texts = app.visibleTexts();
+    return texts.isEmpty() ? QStringLiteral("nothing") : texts.last();
+}
+
+/// Types `text` into the visible field as keystrokes and presses "Continue" with the mouse.
+inline void typeAndContinue(AppHarness &app, const QString &text)
+{
+    auto *field = app.find<TextField>();
+    if (!field)
+        throw std::runtime_error("no form on screen");
+    QTest::keyClicks(field, text);
+    app.click(QStringLiteral("Continue"));
+}
+
+} // namespace corvelle::testing
