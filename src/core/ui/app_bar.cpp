@@ -1,0 +1,81 @@
+#include "core/ui/app_bar.h"
+
+#include "core/ui/material_color.h"
+#include "core/ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace corvelle {
+namespace {
+
+constexpr int kHeight = 64;
+constexpr int kLeadingInset = 16;
+// A 40 px icon button centred in Material's 48 px action slot, with 4 px to the edge.
+constexpr int kTrailingInset = 8;
+constexpr int kActionSpacing = 8;
+
+} // namespace
+
+AppBar::AppBar(const QString &title, QWidget *parent)
+    : QWidget(parent)
+    , _title(new QLabel(this))
+    , _layout(new QHBoxLayout(this))
+{
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    _title->setTextFormat(Qt::PlainText);
+    _title->setFont(typeStyle(TypeRole::TitleLarge));
+    QPalette palette = _title->palette();
+    palette.setColor(QPalette::WindowText, toQColor(ColorScheme::appScheme().onSurface));
+    _title->setPalette(palette);
+    // The title yields its width to the actions; what does not fit is cut off, not wrapped.
+    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setTitle(title);
+
+    _layout->setContentsMargins(kLeadingInset, 0, kTrailingInset, 0);
+    _layout->setSpacing(kActionSpacing);
+    _layout->addWidget(_title, 1, Qt::AlignVCenter);
+}
+
+QString AppBar::title() const
+{
+    return _title->text();
+}
+
+void AppBar::setTitle(const QString &title)
+{
+    _title->setText(title);
+}
+
+IconButton *AppBar::addIconAction(IconGlyph glyph, const QString &accessibleName)
+{
+    auto *button = new IconButton(glyph, accessibleName);
+    addActionWidget(button);
+    return button;
+}
+
+void AppBar::addActionWidget(QWidget *action)
+{
+    _layout->addWidget(action, 0, Qt::AlignVCenter);
+}
+
+QSize AppBar::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), kHeight};
+}
+
+QSize AppBar::minimumSizeHint() const
+{
+    return {QWidget::minimumSizeHint().width(), kHeight};
+}
+
+void AppBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), toQColor(ColorScheme::appScheme().surface));
+}
+
+} // namespace corvelle

@@ -1,0 +1,112 @@
+#include "core/ui/filled_button.h"
+
+#include "core/ui/material_color.h"
+#include "core/ui/theme.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace corvelle {
+namespace {
+
+constexpr int kHeight = 40;
+constexpr int kSidePadding = 24;
+
+// Material's state layers: the content colour over the container at these opacities.
+constexpr float kHoverOpacity = 0.08f;
+constexpr float kFocusOpacity = 0.10f;
+constexpr float kPressedOpacity = 0.10f;
+
+} // namespace
+
+FilledButton::FilledButton(const QString &label, QWidget *parent)
+    : QPushButton(parent)
+{
+    setFont(typeStyle(TypeRole::LabelLarge));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setLabel(label);
+}
+
+void FilledButton::setLabel(const QString &label)
+{
+    setText(label);
+    setAccessibleName(label);
+    updateGeometry();
+}
+
+QSize FilledButton::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 2 * kSidePadding, kHeight};
+}
+
+QSize FilledButton::minimumSizeHint() const
+{
+    return {kHeight, kHeight};
+}
+
+void FilledButton::paintEvent(QPaintEvent *)
+{
+    const ColorScheme &s = ColorScheme::appScheme();
+    QColor container = toQColor(s.primary);
+    QColor content = toQColor(s.onPrimary);
+    float layerOpacity = 0;
+    if (!isEnabled()) {
+        container = toQColor(s.onSurface);
+        container.setAlphaF(0.12f);
+        content = toQColor(s.onSurface);
+        content.setAlphaF(0.38f);
+    } else if (isDown()) {
+        layerOpacity = kPressedOpacity;
+    } else if (hasFocus()) {
+        layerOpacity = kFocusOpacity;
+    } else if (underMouse()) {
+        layerOpacity = kHoverOpacity;
+    }
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QRectF pill = QRectF(rect());
+    const qreal radius = pill.height() / 2;
+    painter.setBrush(container);
+    painter.drawRoundedRect(pill, radius, radius);
+    if (layerOpacity > 0) {
+        QColor layer = content;
+        layer.setAlphaF(layerOpacity);
+        painter.setBrush(layer);
+        painter.drawRoundedRect(pill, radius, radius);
+    }
+
+    const QRect textRect = rect().adjusted(kSidePadding, 0, -kSidePadding, 0);
+    painter.setPen(content);
+    painter.setFont(font());
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+}
+
+void FilledButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click(); // as QPushButton does for Enter when it is a dialog's default button
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void FilledButton::enterEvent(QEnterEvent *event)
+{
+    QPushButton::enterEvent(event);
+    update();
+}
+
+void FilledButton::leaveEvent(QEvent *event)
+{
+    QPushButton::leaveEvent(event);
+    update();
+}
+
+} // namespace corvelle

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace corvelle {
+
+/// Material's filled button: a 40 px pill in the primary colour with its label in onPrimary,
+/// as wide as the label plus 24 px on each side (it may shrink, eliding the label, but never
+/// grows). Hover, press and keyboard focus lay a translucent onPrimary layer over the fill.
+///
+/// It is a QPushButton: Tab reaches it, Space clicks it, and so do Enter and Return, which a
+/// plain QPushButton outside a dialog ignores. Its accessible name is its label.
+class FilledButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit FilledButton(const QString &label, QWidget *parent = nullptr);
+
+    QString label() const { return text(); }
+    /// Changes the label and the accessible name with it.
+    void setLabel(const QString &label);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+};
+
+} // namespace corvelle

@@ -1,0 +1,140 @@
+#include "core/ui/icon_button.h"
+
+#include "core/ui/material_color.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <numbers>
+
+namespace corvelle {
+namespace {
+
+constexpr int kTargetSize = 40;
+constexpr int kIconSize = 24;
+
+constexpr float kHoverOpacity = 0.08f;
+constexpr float kFocusOpacity = 0.10f;
+constexpr float kPressedOpacity = 0.10f;
+
+// In the 24-unit grid: an arc of 300 degrees around the centre, open on the right, and an
+// arrowhead at its upper end pointing clockwise into the opening.
+void paintRefresh(QPainter &painter, const QColor &color)
+{
+    constexpr QPointF centre(12, 12);
+    constexpr qreal radius = 7;
+    constexpr qreal stroke = 2;
+    constexpr qreal headAngle = 45;  // degrees, counter-clockwise from three o'clock
+    constexpr qreal arcSpan = 300;   // from the head counter-clockwise
+    constexpr qreal headLength = 4;  // along the direction of turning
+    constexpr qreal headHalfWidth = 4;
+
+    painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::FlatCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius),
+                    int(headAngle * 16), int(arcSpan * 16));
+
+    const qreal theta = headAngle * std::numbers::pi / 180;
+    const QPointF outward(std::cos(theta), -std::sin(theta)); // y grows downwards
+    const QPointF clockwise(std::sin(theta), std::cos(theta));
+    const QPointF base = centre + radius * outward;
+    QPainterPath head;
+    head.moveTo(base + headLength * clockwise);
+    head.lineTo(base + headHalfWidth * outward);
+    head.lineTo(base - headHalfWidth * outward);
+    head.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(head);
+}
+
+} // namespace
+
+void paintIcon(QPainter &painter, IconGlyph glyph, const QRectF &box, const QColor &color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(box.topLeft());
+    painter.scale(box.width() / kIconSize, box.height() / kIconSize);
+    switch (glyph) {
+    case IconGlyph::Refresh: paintRefresh(painter, color); break;
+    }
+    painter.restore();
+}
+
+IconButton::IconButton(IconGlyph glyph, const QString &accessibleName, QWidget *parent)
+    : QAbstractButton(parent)
+    , _glyph(glyph)
+{
+    setAccessibleName(accessibleName);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setFixedSize(kTargetSize, kTargetSize);
+}
+
+QSize IconButton::sizeHint() const
+{
+    return {kTargetSize, kTargetSize};
+}
+
+QSize IconButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void IconButton::paintEvent(QPaintEvent *)
+{
+    const ColorScheme &s = ColorScheme::appScheme();
+    QColor content = toQColor(s.onSurfaceVariant);
+    float layerOpacity = 0;
+    if (!isEnabled()) {
+        content = toQColor(s.onSurface);
+        content.setAlphaF(0.38f);
+    } else if (isDown()) {
+        layerOpacity = kPressedOpacity;
+    } else if (hasFocus()) {
+        layerOpacity = kFocusOpacity;
+    } else if (underMouse()) {
+        layerOpacity = kHoverOpacity;
+    }
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (layerOpacity > 0) {
+        QColor layer = content;
+        layer.setAlphaF(layerOpacity);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(layer);
+        painter.drawEllipse(QRectF(rect()));
+    }
+    const QRectF iconBox((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0, kIconSize,
+                         kIconSize);
+    paintIcon(painter, _glyph, iconBox, content);
+}
+
+void IconButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void IconButton::enterEvent(QEnterEvent *event)
+{
+    QAbstractButton::enterEvent(event);
+    update();
+}
+
+void IconButton::leaveEvent(QEvent *event)
+{
+    QAbstractButton::leaveEvent(event);
+    update();
+}
+
+} // namespace corvelle

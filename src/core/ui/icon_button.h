@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractButton>
+
+class QPainter;
+
+namespace corvelle {
+
+/// The icons that Corvelle paints itself, with QPainter, in Material's 24 px grid.
+enum class IconGlyph {
+    Refresh, ///< a circular arrow turning clockwise
+};
+
+/// Paints `glyph` scaled into `box` (square) in `color`.
+void paintIcon(QPainter &painter, IconGlyph glyph, const QRectF &box, const QColor &color);
+
+/// Material's standard icon button: a 24 px icon in onSurfaceVariant on a 40 x 40 target, with a
+/// circular state layer for hover, press and keyboard focus. It shows no tooltip; the caller
+/// names it for accessibility. Space, Enter and Return click it.
+class IconButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    IconButton(IconGlyph glyph, const QString &accessibleName, QWidget *parent = nullptr);
+
+    IconGlyph glyph() const { return _glyph; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    IconGlyph _glyph;
+};
+
+} // namespace corvelle

@@ -1,0 +1,237 @@
+#include "core/ui/text_field.h"
+
+#include "core/ui/material_color.h"
+#include "core/ui/text_field_model.h"
+#include "core/ui/theme.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QStyle>
+
+#include <limits>
+
+namespace corvelle {
+namespace {
+
+// Material's outlined text field: a 56 px container with 4 px corners and 16 px side padding,
+// its label resting in a gap of the top edge. The label's upper half lies above the container.
+constexpr int kLabelBand = 8;
+constexpr int kContainerHeight = 56;
+constexpr int kPadding = 16;
+constexpr int kLabelGapPadding = 4;
+constexpr qreal kCornerRadius = 4;
+// QLineEdit keeps 2 px of its own between the text margin and the text.
+constexpr int kLineEditInnerMargin = 2;
+
+// The style of every field: ours, whatever style the application runs, so that the password
+// character is the same everywhere. One instance, released with the application.
+QStyle *fieldStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = createAppStyle();
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+QColor withAlpha(Argb argb, float alpha)
+{
+    QColor color = toQColor(argb);
+    color.setAlphaF(alpha);
+    return color;
+}
+
+} // namespace
+
+TextField::TextField(const QString &label, TextFieldModel *model, InputKind kind, bool obscured,
+                     QWidget *parent)
+    : QLineEdit(parent)
+    , _model(model)
+    , _kind(kind)
+    , _obscured(obscured)
+{
+    setStyle(fieldStyle());
+    setFrame(false);
+    setMaxLength(std::numeric_limits<int>::max());
+    setFont(typeStyle(TypeRole::BodyLarge));
+    setTextMargins(kPadding - kLineEditInnerMargin, kLabelBand, kPadding - kLineEditInnerMargin, 0);
+    setAttribute(Qt::WA_Hover);
+
+    const ColorScheme &s = ColorScheme::appScheme();
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::transparent); // the outline is the field's only shape
+    palette.setColor(QPalette::Text, toQColor(s.onSurface));
+    palette.setColor(QPalette::Disabled, QPalette::Text, withAlpha(s.onSurface, 0.38f));
+    palette.setColor(QPalette::PlaceholderText, toQColor(s.onSurfaceVariant));
+    palette.setColor(QPalette::Highlight, toQColor(s.primary));
+    palette.setColor(QPalette::HighlightedText, toQColor(s.onPrimary));
+    setPalette(palette);
+
+    setLabel(label);
+    setEchoMode(_obscured ? QLineEdit::Password : QLineEdit::Normal);
+    updateInputMethodHints();
+
+    pullFromModel();
+    if (_model)
+        connect(_model, &TextFieldModel::changed, this, &TextField::pullFromModel);
+    connect(this, &QLineEdit::textChanged, this, &TextField::pushToModel);
+    connect(this, &QLineEdit::cursorPositionChanged, this, &TextField::pushToModel);
+    connect(this, &QLineEdit::selectionChanged, this, &TextField::pushToModel);
+}
+
+TextField::~TextField()
+{
+    // Whatever the base classes do on the way out is no edit of the user's.
+    disconnect(this, nullptr, this, nullptr);
+    if (_model)
+        disconnect(_model, nullptr, this, nullptr);
+}
+
+void TextField::setLabel(const QString &label)
+{
+    _label = label;
+    setAccessibleName(label);
+    update();
+}
+
+void TextField::setInputKind(InputKind kind)
+{
+    _kind = kind;
+    updateInputMethodHints();
+}
+
+void TextField::setObscured(bool obscured)
+{
+    _obscured = obscured;
+    setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+    updateInputMethodHints(); // setEchoMode rewrites the hints
+}
+
+void TextField::updateInputMethodHints()
+{
+    Qt::InputMethodHints hints = Qt::ImhNone;
+    switch (_kind) {
+    case InputKind::PlainText: break;
+    case InputKind::PhoneNumber: hints = Qt::ImhDialableCharactersOnly; break;
+    case InputKind::Number: hints = Qt::ImhDigitsOnly; break;
+    }
+    if (_obscured)
+        hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
+                 | Qt::ImhNoAutoUppercase;
+    setInputMethodHints(hints);
+}
+
+void TextField::pullFromModel()
+{
+    if (_syncing || !_model)
+        return;
+    const QScopedValueRollback guard(_syncing, true);
+    if (text() != _model->text())
+        setText(_model->text());
+    const int anchor = _model->anchorPosition();
+    const int cursor = _model->cursorPosition();
+    if (anchor == cursor)
+        setCursorPosition(cursor); // also drops any selection
+    else
+        setSelection(anchor, cursor - anchor);
+}
+
+void TextField::pushToModel()
+{
+    if (_syncing || !_model)
+        return;
+    const QScopedValueRollback guard(_syncing, true);
+    const int cursor = cursorPosition();
+    int anchor = cursor;
+    if (hasSelectedText())
+        anchor = cursor == selectionStart() ? selectionEnd() : selectionStart();
+    _model->setState(text(), anchor, cursor);
+}
+
+QSize TextField::sizeHint() const
+{
+    return {QLineEdit::sizeHint().width(), kLabelBand + kContainerHeight};
+}
+
+QSize TextField::minimumSizeHint() const
+{
+    return {QLineEdit::minimumSizeHint().width(), kLabelBand + kContainerHeight};
+}
+
+void TextField::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event); // text, selection and cursor
+
+    const ColorScheme &s = ColorScheme::appScheme();
+    const bool focused = hasFocus();
+    QColor outlineColor = toQColor(focused ? s.primary : underMouse() ? s.onSurface : s.outline);
+    QColor labelColor = toQColor(focused ? s.primary : s.onSurfaceVariant);
+    if (!isEnabled()) {
+        outlineColor = withAlpha(s.onSurface, 0.12f);
+        labelColor = withAlpha(s.onSurface, 0.38f);
+    }
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const QFont labelFont = typeStyle(TypeRole::BodySmall);
+    const QFontMetrics metrics(labelFont);
+    const QString shownLabel =
+        metrics.elidedText(_label, Qt::ElideRight, qMax(0, width() - 2 * kPadding));
+    const QRect labelRect(kPadding, 0, metrics.horizontalAdvance(shownLabel), 2 * kLabelBand);
+
+    if (!shownLabel.isEmpty()) {
+        const QRect gap = labelRect.adjusted(-kLabelGapPadding, 0, kLabelGapPadding, 0);
+        painter.setClipRegion(QRegion(rect()).subtracted(gap));
+    }
+    const qreal penWidth = focused ? 2.0 : 1.0;
+    painter.setPen(QPen(outlineColor, penWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(penWidth / 2, kLabelBand + penWidth / 2, width() - penWidth,
+                                   kContainerHeight - penWidth),
+                            kCornerRadius, kCornerRadius);
+    painter.setClipping(false);
+
+    painter.setFont(labelFont);
+    painter.setPen(labelColor);
+    painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter, shownLabel);
+}
+
+void TextField::keyPressEvent(QKeyEvent *event)
+{
+    // The form's button submits; Enter in the field neither submits nor reaches a default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TextField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    update(); // outline and label take the primary colour
+}
+
+void TextField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    update();
+}
+
+void TextField::enterEvent(QEnterEvent *event)
+{
+    QLineEdit::enterEvent(event);
+    update();
+}
+
+void TextField::leaveEvent(QEvent *event)
+{
+    QLineEdit::leaveEvent(event);
+    update();
+}
+
+} // namespace corvelle

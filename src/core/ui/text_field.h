@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+
+namespace corvelle {
+
+class TextFieldModel;
+
+/// What a text field is for. It only tells the platform's input method which on-screen keyboard
+/// to offer; the field itself accepts any characters.
+enum class InputKind {
+    PlainText,
+    PhoneNumber,
+    Number, ///< a whole number without sign or decimal point
+};
+
+/// A labelled single-line text field in Material's outlined look, bound to a TextFieldModel.
+///
+/// The field is itself the QLineEdit that takes the input, so focus, accessibility and tests
+/// address it directly; its label is also its accessible name. It reads text, cursor and
+/// selection from the model when created and writes every change back, and follows changes
+/// made to the model elsewhere. The model normally outlives the field; if it goes first, the
+/// field keeps its text and stands alone.
+///
+/// There is no validator and no length limit. Enter and Return do nothing: the field submits
+/// nothing and does not pass the key on to a default button. When obscured, every character
+/// shows as "•" on every platform.
+class TextField : public QLineEdit {
+    Q_OBJECT
+
+public:
+    TextField(const QString &label, TextFieldModel *model, InputKind kind = InputKind::PlainText,
+              bool obscured = false, QWidget *parent = nullptr);
+    ~TextField() override;
+
+    QString label() const { return _label; }
+    void setLabel(const QString &label);
+
+    InputKind inputKind() const { return _kind; }
+    void setInputKind(InputKind kind);
+
+    bool isObscured() const { return _obscured; }
+    void setObscured(bool obscured);
+
+    TextFieldModel *model() const { return _model; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void pullFromModel();
+    void pushToModel();
+    void updateInputMethodHints();
+
+    QString _label;
+    QPointer<TextFieldModel> _model;
+    InputKind _kind = InputKind::PlainText;
+    bool _obscured = false;
+    bool _syncing = false;
+};
+
+} // namespace corvelle
