@@ -60,7 +60,7 @@ void FilledButton::paintEvent(QPaintEvent *)
         content.setAlphaF(0.38f);
     } else if (isDown()) {
         layerOpacity = kPressedOpacity;
-    } else if (hasFocus()) {
+    } else if (hasFocus() && !_focusedByPointer) {
         layerOpacity = kFocusOpacity;
     } else if (underMouse()) {
         layerOpacity = kHoverOpacity;
@@ -107,6 +107,14 @@ void FilledButton::leaveEvent(QEvent *event)
 {
     QPushButton::leaveEvent(event);
     update();
+}
+
+void FilledButton::focusInEvent(QFocusEvent *event)
+{
+    // Material marks focus that came from the keyboard (or a program), not that of a click.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        _focusedByPointer = event->reason() == Qt::MouseFocusReason;
+    QPushButton::focusInEvent(event);
 }
 
 } // namespace corvelle

@@ -95,7 +95,7 @@ void IconButton::paintEvent(QPaintEvent *)
         content.setAlphaF(0.38f);
     } else if (isDown()) {
         layerOpacity = kPressedOpacity;
-    } else if (hasFocus()) {
+    } else if (hasFocus() && !_focusedByPointer) {
         layerOpacity = kFocusOpacity;
     } else if (underMouse()) {
         layerOpacity = kHoverOpacity;
@@ -135,6 +135,14 @@ void IconButton::leaveEvent(QEvent *event)
 {
     QAbstractButton::leaveEvent(event);
     update();
+}
+
+void IconButton::focusInEvent(QFocusEvent *event)
+{
+    // Material marks focus that came from the keyboard (or a program), not that of a click.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        _focusedByPointer = event->reason() == Qt::MouseFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 } // namespace corvelle

@@ -33,9 +33,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     IconGlyph _glyph;
+    bool _focusedByPointer = false;
 };
 
 } // namespace corvelle
