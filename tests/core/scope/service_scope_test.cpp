@@ -1,4 +1,5 @@
 #include "core/async/completer.h"
+#include "core/scope/retry.h"
 #include "core/scope/service_scope.h"
 #include "features/telegram/domain/tdlib_exception.h"
 #include "support/errors.h"
@@ -64,10 +65,11 @@ protected:
     /// Lets every pending retry timer fire in turn, each followed by its recomputation.
     void runOutRetries()
     {
-        while (auto next = clock.nextTimeout()) {
-            clock.advance(*next);
+        for (int fired = 0; fired <= maxRetries && clock.nextTimeout(); ++fired) {
+            clock.advance(*clock.nextTimeout());
             drainEvents();
         }
+        ASSERT_EQ(clock.pendingTimers(), 0u) << "retries never end";
     }
 
     testing::ManualClock clock;
@@ -160,8 +162,8 @@ TEST_F(ServiceScopeTest, RefreshKeepsDataOnShowThenShowsLoadingWhileRetryingAndT
 
     results.started[1].completeError(std::make_exception_ptr(TimeoutException("getChats")));
     EXPECT_EQ(shown(scope->read(chats)), "loading");
-    while (auto next = clock.nextTimeout()) {
-        clock.advance(*next);
+    for (int fired = 0; fired <= maxRetries && clock.nextTimeout(); ++fired) {
+        clock.advance(*clock.nextTimeout());
         drainEvents();
         EXPECT_EQ(shown(scope->read(chats)), "loading");
         results.started.back().completeError(std::make_exception_ptr(TimeoutException("getChats")));
@@ -198,7 +200,7 @@ TEST_F(ServiceScopeTest, TheRetryLimitSurvivesAnInvalidateButNotAReload)
         return failNow(TdlibException(429, "Too Many Requests"));
     }};
     auto observation = scope->observe(dependent, [] {});
-    runOutRetries();
+    ASSERT_NO_FATAL_FAILURE(runOutRetries());
     ASSERT_EQ(attempts, 11);
 
     scope->invalidate(dependent);
