@@ -2,6 +2,7 @@
 
 #include "core/ui/material_color.h"
 #include "core/ui/wrapping_label.h"
+#include "features/chats/presentation/chat_list_screen.h"
 #include "features/onboarding/presentation/telegram_auth_screen.h"
 #include "features/onboarding/presentation/welcome_screen.h"
 
@@ -81,6 +82,7 @@ std::vector<Route> appRoutes()
     return {
         {QStringLiteral("/welcome"), [] { return new WelcomeScreen; }},
         {QStringLiteral("/auth"), [] { return new TelegramAuthScreen; }},
+        {QStringLiteral("/main"), [] { return new ChatListScreen; }},
     };
 }
 

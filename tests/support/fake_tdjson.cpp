@@ -103,7 +103,8 @@ FAKE_TDJSON_EXPORT std::size_t fake_tdjson_sent_copy(std::size_t index, char *bu
 {
     std::lock_guard lock(fake().mutex);
     const std::string &text = fake().sent.at(index);
-    std::memcpy(buffer, text.data(), std::min(capacity, text.size()));
+    if (capacity > 0)
+        std::memcpy(buffer, text.data(), std::min(capacity, text.size()));
     return text.size();
 }
 

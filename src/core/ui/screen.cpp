@@ -86,6 +86,8 @@ void Screen::_rebuild()
     _observations = std::move(_renewed);
     _renewed.clear();
 
+    if (next == _body)
+        return; // the build kept its body
     if (_body) {
         _layout->removeWidget(_body);
         _body->hide();

@@ -76,7 +76,7 @@ public:
     void buildIfNeeded();
 
 protected:
-    /// Makes the new body. The screen takes ownership of it.
+    /// Makes the new body, or gives back body() to keep it. The screen owns the body.
     virtual QWidget *build(BuildContext &context) = 0;
 
     /// The body shown now (nullptr before the first build).

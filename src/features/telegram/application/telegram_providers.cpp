@@ -44,4 +44,10 @@ const StreamProvider<TelegramUpdate> authorizationUpdatesProvider{
         return context.observe(telegramServiceProvider)->updates().where(isAuthorizationUpdate);
     }};
 
+const FutureProvider<TelegramChatList> chatsProvider{
+    [](CreationContext &context) -> QCoro::Task<TelegramChatList> {
+        std::shared_ptr<TelegramService> service = context.observe(telegramServiceProvider);
+        co_return co_await service->getChats();
+    }};
+
 } // namespace corvelle

@@ -21,4 +21,9 @@ extern const FutureProvider<std::monostate> telegramInitializationProvider;
 /// "x.apiCredentialsMissing". Its data is the latest of them; it is loading until the first.
 extern const StreamProvider<TelegramUpdate> authorizationUpdatesProvider;
 
+/// The chats of the main chat list, loaded anew from TDLib each time the value is computed
+/// (invalidate it to load again). It relies on the service being initialized already, which
+/// holds on the only way to the chat list: signing in.
+extern const FutureProvider<TelegramChatList> chatsProvider;
+
 } // namespace corvelle

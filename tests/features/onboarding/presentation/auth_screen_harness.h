@@ -3,6 +3,7 @@
 #include "core/ui/circular_progress.h"
 #include "core/ui/message_panel.h"
 #include "core/ui/text_field.h"
+#include "core/ui/text_field_model.h"
 #include "support/app_harness.h"
 
 namespace corvelle::testing {

@@ -1,0 +1,169 @@
+#include "features/chats/presentation/chat_list_screen.h"
+
+#include "core/error/errors.h"
+#include "core/ui/circular_progress.h"
+#include "core/ui/material_color.h"
+#include "core/ui/message_panel.h"
+#include "features/telegram/domain/tdlib_exception.h"
+#include "support/app_harness.h"
+
+#include <QListView>
+#include <gmock/gmock.h>
+
+namespace corvelle::testing {
+namespace {
+
+TelegramChat chat(std::string title, std::optional<std::string> preview = std::nullopt, std::int64_t unread = 0)
+{
+    return TelegramChat{std::move(title), std::move(preview), unread};
+}
+
+/// The chat list screen at "/main" over a fake service.
+class ChatListScreenTest : public ::testing::Test {
+protected:
+    ChatListScreenTest()
+        : app(AppHarness::Options{.initialRoute = QStringLiteral("/main"), .service = service})
+    {
+    }
+
+    void load(std::vector<TelegramChat> chats)
+    {
+        service->completeGetChats(std::move(chats));
+        app.settle();
+    }
+
+    QListView *list() { return app.find<QListView>(); }
+
+    /// The colour of the row's bottom pixel line, in the middle of the row.
+    QColor bottomLine(int row)
+    {
+        const QRect rect = list()->visualRect(list()->model()->index(row, 0));
+        return list()->viewport()->grab().toImage().pixelColor(rect.center().x(), rect.bottom());
+    }
+
+    std::shared_ptr<FakeTelegramService> service = std::make_shared<FakeTelegramService>();
+    AppHarness app;
+};
+
+const QColor divider = toQColor(ColorScheme::appScheme().outlineVariant);
+const QColor primary = toQColor(ColorScheme::appScheme().primary);
+
+TEST_F(ChatListScreenTest, ShowsTheProgressPlaceholderUntilTheFirstLoadEnds)
+{
+    EXPECT_NE(app.find<ProgressPlaceholder>(), nullptr);
+    EXPECT_EQ(service->getChatsCalls(), 1);
+    EXPECT_NE(app.find<QAbstractButton>(QStringLiteral("Refresh")), nullptr);
+    EXPECT_TRUE(app.find<QAbstractButton>(QStringLiteral("Refresh"))->toolTip().isEmpty());
+}
+
+TEST_F(ChatListScreenTest, AnEmptyListShowsTheMessage)
+{
+    load({});
+    ASSERT_NE(app.find<MessagePanel>(), nullptr);
+    EXPECT_EQ(app.find<MessagePanel>()->text(), ChatListScreen::emptyMessage);
+    EXPECT_EQ(list(), nullptr);
+}
+
+TEST_F(ChatListScreenTest, DividersLieOnlyBetweenRows)
+{
+    load({chat("Only")});
+    ASSERT_NE(list(), nullptr);
+    EXPECT_NE(bottomLine(0), divider) << "no divider under a single row";
+
+    app.scope().invalidate(chatsProvider);
+    app.settle();
+    load({chat("First"), chat("Second"), chat("Third")});
+    EXPECT_EQ(bottomLine(0), divider);
+    EXPECT_EQ(bottomLine(1), divider);
+    EXPECT_NE(bottomLine(2), divider) << "none under the last row";
+    app.saveScreenshot(QStringLiteral("chat-list"));
+}
+
+TEST_F(ChatListScreenTest, RowsShowTitlePreviewAndBadge)
+{
+    const std::string longPreview(400, 'w');
+    load({chat("No preview"), chat("Long preview", longPreview), chat("Empty preview", ""),
+          chat("One unread", "hi", 1), chat("Many unread", "hi", 1500),
+          chat(std::string("A title long enough to need a second line in a window of this width, ") + "and then some more")});
+    QListView *view = list();
+    ASSERT_NE(view, nullptr);
+    auto rect = [&](int row) { return view->visualRect(view->model()->index(row, 0)); };
+    const QImage image = view->viewport()->grab().toImage();
+
+    EXPECT_EQ(rect(0).height(), 56) << "a chat without preview has no second line";
+    EXPECT_EQ(rect(1).height(), 72) << "the preview stays on one line";
+    EXPECT_EQ(rect(2).height(), 72) << "an empty preview still takes its line";
+    EXPECT_GT(rect(5).height(), 56) << "a long title wraps onto a second line";
+
+    // The long preview is cut within the text column: nothing is painted in the row's right inset.
+    const QColor background = image.pixelColor(rect(1).right() - 2, rect(1).top() + 2);
+    for (int y = rect(1).top(); y < rect(1).bottom(); ++y)
+        ASSERT_EQ(image.pixelColor(rect(1).right() - 8, y), background) << "y " << y;
+
+    // Badges: a 20-pixel circle centred 26 pixels from the right edge, only from 1 unread up.
+    auto badgePixel = [&](int row, int dy) {
+        return image.pixelColor(rect(row).right() + 1 - 26, rect(row).center().y() + dy);
+    };
+    EXPECT_NE(badgePixel(0, 8), primary) << "no badge for 0 unread";
+    EXPECT_EQ(badgePixel(3, 8), primary);
+    EXPECT_EQ(badgePixel(4, 8), primary);
+    EXPECT_NE(badgePixel(4, 12), primary) << "the circle keeps its radius of 10 for 1500";
+    EXPECT_EQ(view->model()->index(4, 0).data(ChatListModel::UnreadCountRole).value<qint64>(), 1500);
+    app.saveScreenshot(QStringLiteral("chat-list-rows"));
+}
+
+TEST_F(ChatListScreenTest, RefreshKeepsTheOldListUntilTheNewOneArrives)
+{
+    load({chat("Old")});
+    QPointer<QListView> oldList = list();
+    app.click(QStringLiteral("Refresh"));
+    EXPECT_EQ(service->getChatsCalls(), 2);
+    EXPECT_EQ(list(), oldList.data()) << "the old list stays on screen";
+    load({chat("New"), chat("Newer")});
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(list()->model()->rowCount(), 2);
+}
+
+TEST_F(ChatListScreenTest, RefreshKeepsAnOldErrorUntilTheNewResultArrives)
+{
+    service->failGetChats(std::make_exception_ptr(StateError("TdlibBridge.initialize() must be called first.")));
+    app.settle();
+    const QString error = QStringLiteral("Could not load chats: Bad state: TdlibBridge.initialize() must be called first.");
+    ASSERT_NE(app.find<MessagePanel>(), nullptr);
+    EXPECT_EQ(app.find<MessagePanel>()->text(), error);
+    app.click(QStringLiteral("Refresh"));
+    EXPECT_EQ(app.find<MessagePanel>()->text(), error);
+    load({chat("Back")});
+    EXPECT_EQ(app.find<MessagePanel>(), nullptr);
+    EXPECT_EQ(list()->model()->rowCount(), 1);
+}
+
+TEST_F(ChatListScreenTest, AnOutsideFailureShowsThePlaceholderWhileRetriesRun)
+{
+    for (int attempt = 0; attempt <= 10; ++attempt) {
+        service->failGetChats(std::make_exception_ptr(TdlibException(500, "Internal")));
+        app.settle();
+        if (attempt < 10) {
+            EXPECT_NE(app.find<ProgressPlaceholder>(), nullptr) << "attempt " << attempt;
+            app.clock.advance(std::chrono::milliseconds(6400));
+            app.settle();
+        }
+    }
+    EXPECT_EQ(service->getChatsCalls(), 11);
+    ASSERT_NE(app.find<MessagePanel>(), nullptr) << (app.find<ProgressPlaceholder>() ? "placeholder" : "?");
+    EXPECT_EQ(app.find<MessagePanel>()->text(), "Could not load chats: TdlibException(500, Internal)");
+}
+
+TEST_F(ChatListScreenTest, ClickingARowDoesNothing)
+{
+    load({chat("A"), chat("B")});
+    QListView *view = list();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
+    app.settle();
+    EXPECT_FALSE(view->selectionModel() && view->selectionModel()->hasSelection());
+    EXPECT_EQ(app.router().location(), "/main");
+    EXPECT_EQ(service->getChatsCalls(), 1);
+}
+
+} // namespace
+} // namespace corvelle::testing
