@@ -57,12 +57,11 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
     FakeTdjson fake;
     playTdlib(fake);
 
-    std::optional<AppHarness> app(std::in_place);
     std::shared_ptr<TdlibBridge> bridge;
-    app->scope().overrideWith(telegramServiceProvider, [&](CreationContext &) -> std::shared_ptr<TelegramService> {
-        bridge = std::make_shared<TdlibBridge>(credentials);
-        return bridge;
-    });
+    std::optional<AppHarness> app(std::in_place, AppHarness::Options{.createService = [&] {
+                                                     bridge = std::make_shared<TdlibBridge>(credentials);
+                                                     return bridge;
+                                                 }});
 
     app->click(QStringLiteral("Continue with Telegram"));
     ASSERT_TRUE(runUntil([&] { return shownBody(*app) == "form: Phone number"; })) << shownBody(*app).toStdString();

@@ -26,6 +26,7 @@ public:
     struct Options {
         QString initialRoute = QStringLiteral("/");
         std::shared_ptr<TelegramService> service; // none: the real provider
+        std::function<std::shared_ptr<TelegramService>()> createService; // instead of `service`
         QSize size{480, 800};
     };
 
@@ -36,10 +37,12 @@ public:
         scope->overrideWith(routerProvider, [route = options.initialRoute](CreationContext &) {
             return std::make_shared<Router>(appRoutes(), route);
         });
-        if (options.service) {
-            scope->overrideWith(telegramServiceProvider, [this, service = options.service](CreationContext &) {
+        if (options.service && !options.createService)
+            options.createService = [service = options.service] { return service; };
+        if (options.createService) {
+            scope->overrideWith(telegramServiceProvider, [this, create = options.createService](CreationContext &) {
                 ++serviceCreations;
-                return service;
+                return create();
             });
         }
         window = std::make_unique<ScopeHost>(std::move(scope));

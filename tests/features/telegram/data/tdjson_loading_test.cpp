@@ -3,6 +3,9 @@
 #include "core/error/errors.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "support/errors.h"
+#include "support/app_harness.h"
+
+#include "../../onboarding/presentation/auth_screen_harness.h"
 
 #include <gmock/gmock.h>
 
@@ -39,3 +42,26 @@ TEST(WithTdjsonLackingExecute, TheBridgeCannotBeMadeAndTheErrorNamesTheEntryPoin
 
 } // namespace
 } // namespace corvelle
+
+namespace corvelle::testing {
+namespace {
+
+TEST(WithoutTdjson, TheSignInScreenShowsTheStartFailureAtOnce)
+{
+    AppHarness app({.initialRoute = QStringLiteral("/auth")});
+    const QString shown = shownBody(app);
+    const QString expectedStart = QStringLiteral(
+        "Failed to start TDLib: DependencyError: Tried to use a provider that is in error state.\n"
+        "\n"
+        "A provider threw the following exception:\n"
+        "Invalid argument(s): Failed to load dynamic library 'libtdjson.so': ");
+    EXPECT_TRUE(shown.startsWith(expectedStart)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\n\nThe stack trace of the exception:\n#0 "))) << shown.toStdString();
+    // No retry follows: stepping the clock past every retry delay changes nothing.
+    app.clock.advance(std::chrono::seconds(60));
+    app.settle();
+    EXPECT_EQ(shownBody(app), shown);
+}
+
+} // namespace
+} // namespace corvelle::testing
