@@ -225,11 +225,14 @@ private:
     Create _create;
 };
 
-template<typename T>
-class FutureElement final : public ValueElement<T, AsyncValue<T>> {
+/// What one-shot and stream values share: an async value that shows loading while it is
+/// recomputed, carrying what it had (a reload) or keeping its kind with the loading mark (a
+/// refresh).
+template<typename T, typename Computation>
+class AsyncElement : public ValueElement<T, AsyncValue<T>> {
 public:
-    using Create = std::function<ProviderTask<T>(CreationContext &)>;
-    FutureElement(ServiceScope &scope, Create create)
+    using Create = std::function<Computation(CreationContext &)>;
+    AsyncElement(ServiceScope &scope, Create create)
         : ValueElement<T, AsyncValue<T>>(scope)
         , _create(std::move(create))
     {
@@ -242,6 +245,17 @@ protected:
     {
         this->setState(reload ? this->_state.asReload() : this->_state.asRefresh());
     }
+
+    Create _create;
+};
+
+template<typename T>
+class FutureElement final : public AsyncElement<T, ProviderTask<T>> {
+public:
+    using AsyncElement<T, ProviderTask<T>>::AsyncElement;
+
+protected:
+    using AsyncElement<T, ProviderTask<T>>::_create;
 
     void start(const std::shared_ptr<CreationContext> &context) override
     {
@@ -288,26 +302,15 @@ private:
             element->setState(AsyncValue<T>::data(std::move(*value)));
     }
 
-    Create _create;
 };
 
 template<typename T>
-class StreamElement final : public ValueElement<T, AsyncValue<T>> {
+class StreamElement final : public AsyncElement<T, Stream<T>> {
 public:
-    using Create = std::function<Stream<T>(CreationContext &)>;
-    StreamElement(ServiceScope &scope, Create create)
-        : ValueElement<T, AsyncValue<T>>(scope)
-        , _create(std::move(create))
-    {
-    }
-
-    const AsyncValue<T> &observedValue() const { return this->_state; }
+    using AsyncElement<T, Stream<T>>::AsyncElement;
 
 protected:
-    void enterLoading(bool reload) override
-    {
-        this->setState(reload ? this->_state.asReload() : this->_state.asRefresh());
-    }
+    using AsyncElement<T, Stream<T>>::_create;
 
     void start(const std::shared_ptr<CreationContext> &context) override
     {
@@ -353,7 +356,6 @@ protected:
     }
 
 private:
-    Create _create;
     StreamSubscription<T> _subscription;
 };
 
