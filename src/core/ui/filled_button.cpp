@@ -20,7 +20,7 @@ constexpr float kPressedOpacity = 0.10f;
 } // namespace
 
 FilledButton::FilledButton(const QString &label, QWidget *parent)
-    : QPushButton(parent)
+    : MaterialButton<QPushButton>(parent)
 {
     setFont(typeStyle(TypeRole::LabelLarge));
     setCursor(Qt::PointingHandCursor);
@@ -60,7 +60,7 @@ void FilledButton::paintEvent(QPaintEvent *)
         content.setAlphaF(0.38f);
     } else if (isDown()) {
         layerOpacity = kPressedOpacity;
-    } else if (hasFocus() && !_focusedByPointer) {
+    } else if (showsFocusLayer()) {
         layerOpacity = kFocusOpacity;
     } else if (underMouse()) {
         layerOpacity = kHoverOpacity;
@@ -85,36 +85,6 @@ void FilledButton::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
                      fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
-}
-
-void FilledButton::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        click(); // as QPushButton does for Enter when it is a dialog's default button
-        return;
-    }
-    QPushButton::keyPressEvent(event);
-}
-
-void FilledButton::enterEvent(QEnterEvent *event)
-{
-    QPushButton::enterEvent(event);
-    update();
-}
-
-void FilledButton::leaveEvent(QEvent *event)
-{
-    QPushButton::leaveEvent(event);
-    update();
-}
-
-void FilledButton::focusInEvent(QFocusEvent *event)
-{
-    // Material marks focus that came from the keyboard (or a program), not that of a click.
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        _focusedByPointer = event->reason() == Qt::MouseFocusReason;
-    QPushButton::focusInEvent(event);
 }
 
 } // namespace corvelle

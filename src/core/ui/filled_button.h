@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/material_button.h"
+
 #include <QPushButton>
 
 namespace corvelle {
@@ -10,7 +12,7 @@ namespace corvelle {
 ///
 /// It is a QPushButton: Tab reaches it, Space clicks it, and so do Enter and Return, which a
 /// plain QPushButton outside a dialog ignores. Its accessible name is its label.
-class FilledButton : public QPushButton {
+class FilledButton : public MaterialButton<QPushButton> {
     Q_OBJECT
 
 public:
@@ -25,13 +27,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
 
-private:
-    bool _focusedByPointer = false;
 };
 
 } // namespace corvelle

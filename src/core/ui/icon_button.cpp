@@ -65,7 +65,7 @@ void paintIcon(QPainter &painter, IconGlyph glyph, const QRectF &box, const QCol
 }
 
 IconButton::IconButton(IconGlyph glyph, const QString &accessibleName, QWidget *parent)
-    : QAbstractButton(parent)
+    : MaterialButton<QAbstractButton>(parent)
     , _glyph(glyph)
 {
     setAccessibleName(accessibleName);
@@ -95,7 +95,7 @@ void IconButton::paintEvent(QPaintEvent *)
         content.setAlphaF(0.38f);
     } else if (isDown()) {
         layerOpacity = kPressedOpacity;
-    } else if (hasFocus() && !_focusedByPointer) {
+    } else if (showsFocusLayer()) {
         layerOpacity = kFocusOpacity;
     } else if (underMouse()) {
         layerOpacity = kHoverOpacity;
@@ -113,36 +113,6 @@ void IconButton::paintEvent(QPaintEvent *)
     const QRectF iconBox((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0, kIconSize,
                          kIconSize);
     paintIcon(painter, _glyph, iconBox, content);
-}
-
-void IconButton::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void IconButton::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    update();
-}
-
-void IconButton::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    update();
-}
-
-void IconButton::focusInEvent(QFocusEvent *event)
-{
-    // Material marks focus that came from the keyboard (or a program), not that of a click.
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        _focusedByPointer = event->reason() == Qt::MouseFocusReason;
-    QAbstractButton::focusInEvent(event);
 }
 
 } // namespace corvelle

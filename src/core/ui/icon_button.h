@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/material_button.h"
+
 #include <QAbstractButton>
 
 class QPainter;
@@ -17,7 +19,7 @@ void paintIcon(QPainter &painter, IconGlyph glyph, const QRectF &box, const QCol
 /// Material's standard icon button: a 24 px icon in onSurfaceVariant on a 40 x 40 target, with a
 /// circular state layer for hover, press and keyboard focus. It shows no tooltip; the caller
 /// names it for accessibility. Space, Enter and Return click it.
-class IconButton : public QAbstractButton {
+class IconButton : public MaterialButton<QAbstractButton> {
     Q_OBJECT
 
 public:
@@ -30,14 +32,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
 
 private:
     IconGlyph _glyph;
-    bool _focusedByPointer = false;
 };
 
 } // namespace corvelle
