@@ -226,9 +226,13 @@ QWidget *ChatListScreen::_contentFor(const Content &content)
         return new ProgressPlaceholder;
     if (const auto *message = std::get_if<QString>(&content))
         return new MessagePanel(*message);
+    // The view is set up completely before it gets its rows: some settings (the scroll mode
+    // among them) lay out the whole list at once when a model is already there, which for a
+    // long list costs many times what the first frame needs. Batched, the view lays out the
+    // rows that the first frame shows and the rest on later turns of the event loop.
     auto *view = new QListView;
-    auto *model = new ChatListModel(std::get<TelegramChatList>(content), view);
-    view->setModel(model);
+    view->setLayoutMode(QListView::Batched);
+    view->setBatchSize(100);
     view->setItemDelegate(new ChatTileDelegate(view));
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -236,9 +240,8 @@ QWidget *ChatListScreen::_contentFor(const Content &content)
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setResizeMode(QListView::Adjust);
-    view->setLayoutMode(QListView::Batched);
-    view->setBatchSize(100);
     view->setAccessibleName(QString::fromLatin1(barTitle));
+    view->setModel(new ChatListModel(std::get<TelegramChatList>(content), view));
     return view;
 }
 
