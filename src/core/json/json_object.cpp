@@ -75,6 +75,52 @@ void appendReadable(std::string &out, const Json &value)
     }
 }
 
+/// Whether lists and objects in `text` nest deeper than `limit`. Exact for valid JSON, which is
+/// all that matters: invalid text fails the parse anyway. The parser keeps its own stack, but
+/// what it builds would be copied, compared and printed by recursion later; a scan first costs
+/// next to nothing beside the parse (nlohmann's parser callback, the other way to stop it, makes
+/// parsing three times slower).
+bool nestedDeeperThan(std::string_view text, std::size_t limit)
+{
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i; // the escaped character, a quote perhaps, is no delimiter
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            if (++depth > limit)
+                return true;
+            break;
+        case '}':
+        case ']':
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+/// nlohmann's parse errors end with the bytes last read ("; last read: '...'"): they could be
+/// anything the user typed, so they are cut off.
+std::string withoutQuotedInput(std::string_view message)
+{
+    return std::string(message.substr(0, message.find("; last read:")));
+}
+
 } // namespace
 
 JsonObjectView::JsonObjectView(const Json &json)
@@ -195,11 +241,16 @@ JsonObject::JsonObject(Json json)
 
 JsonObject JsonObject::parse(std::string_view text)
 {
+    if (text.size() > maxTextBytes) {
+        throw FormatException("JSON text longer than " + std::to_string(maxTextBytes) + " bytes");
+    }
+    if (nestedDeeperThan(text, maxDepth))
+        throw FormatException("JSON nested deeper than " + std::to_string(maxDepth) + " levels");
     Json json;
     try {
         json = Json::parse(text);
     } catch (const Json::exception &e) {
-        throw FormatException(e.what());
+        throw FormatException(withoutQuotedInput(e.what()));
     }
     if (!json.is_object())
         throw FormatException("Expected a JSON object, found " + kindOf(json));

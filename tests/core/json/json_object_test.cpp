@@ -56,6 +56,55 @@ TEST(JsonObject, ParseIsStrict)
     EXPECT_EQ(JsonObject::parse("{\"a\":\"\xc3\xa9\"}").requireString("a"), "\xc3\xa9");
 }
 
+/// An object whose member "v" holds `levels - 1` nested lists: `levels` levels in all.
+std::string nested(std::size_t levels)
+{
+    return "{\"v\":" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+}
+
+TEST(JsonObject, ParseRefusesTextBeyondTheLimitsAndNeverQuotesIt)
+{
+    EXPECT_EQ(JsonObject::parse(nested(JsonObject::maxDepth)).size(), 1u);
+    EXPECT_EQ(JsonObject::parse(R"({"a":{"b":{"c":[{"d":1}]}}})").dump(), R"({"a":{"b":{"c":[{"d":1}]}}})");
+    // Brackets in strings, after escaped quotes too, are text, not nesting.
+    const std::string bracketsInText = R"({"s":"\"\\)" + std::string(200, '[') + R"(\"{"})";
+    EXPECT_EQ(JsonObject::parse(bracketsInText).requireString("s").size(), 204u);
+
+    std::string atLimit = R"({"s":")" + std::string(JsonObject::maxTextBytes - 8, 'x') + R"("})";
+    ASSERT_EQ(atLimit.size(), JsonObject::maxTextBytes);
+    EXPECT_EQ(JsonObject::parse(atLimit).requireString("s").size(), JsonObject::maxTextBytes - 8);
+
+    std::string deepObjects = "1";
+    for (int i = 0; i < 200; ++i)
+        deepObjects = "{\"o\":" + deepObjects + "}";
+
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {nested(JsonObject::maxDepth + 1), "JSON nested deeper than 100 levels"},
+        // Deep enough to overflow any stack, were it parsed or later copied by recursion.
+        {nested(1'000'000), "JSON nested deeper than 100 levels"},
+        {deepObjects, "JSON nested deeper than 100 levels"},
+        {atLimit.insert(6, "x"), "JSON text longer than 16777216 bytes"},
+        {"{\"phone_number\":\"+15550100\xff\"}",
+         "[json.exception.parse_error.101] parse error at line 1, column 27: syntax error while parsing value - "
+         "invalid string: ill-formed UTF-8 byte"},
+        {"{\"code\":12345 secret}",
+         "[json.exception.parse_error.101] parse error at line 1, column 15: syntax error while parsing object - "
+         "invalid literal"},
+    };
+    for (const auto &c : cases) {
+        try {
+            JsonObject::parse(c.text);
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const FormatException &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+}
+
 TEST(JsonObject, TextFormListsEntriesWithoutQuotes)
 {
     const auto object = JsonObject::parse(R"({"@type":"x","n":1,"list":[1,"a"],"o":{"b":null,"t":true}})");

@@ -115,7 +115,8 @@ TdjsonFfiBindings::NativeText TdjsonFfiBindings::_encode(const JsonObject &reque
 
 JsonObject TdjsonFfiBindings::_decode(const char *text)
 {
-    return JsonObject::parse(text);
+    // Text beyond the size limit is refused without reading it to its end.
+    return JsonObject::parse(std::string_view(text, ::strnlen(text, JsonObject::maxTextBytes + 1)));
 }
 
 } // namespace corvelle

@@ -27,7 +27,8 @@ public:
     /// has no JSON form raises an ArgumentError before any native memory is taken.
     void send(int clientId, const JsonObject &request);
     /// The next object from TDLib, or nothing when `timeoutSeconds` passed without one. Text that
-    /// is not strict UTF-8, not JSON or not an object raises a FormatException.
+    /// is not strict UTF-8, not JSON or not an object, or that exceeds JsonObject's size or
+    /// nesting limits, raises a FormatException.
     std::optional<JsonObject> receive(double timeoutSeconds);
 
 private:

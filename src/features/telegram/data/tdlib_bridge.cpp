@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <new>
 #include <system_error>
 
 namespace corvelle {
@@ -247,10 +248,14 @@ void TdlibBridge::_receiveLoop(std::stop_token stop, TdlibInbox::Sender inbox)
         std::optional<JsonObject> object;
         try {
             object = bindings->receive(receiveTimeoutSeconds);
-        } catch (const Error &) {
+        } catch (const FormatException &e) {
             // TDLib sends JSON objects only; anything else is dropped and receiving goes on. The
-            // text itself is not shown: it could hold what the user typed.
-            qWarning("Dropped something from TDLib that is not a JSON object in UTF-8.");
+            // reason never quotes the text: it could hold what the user typed.
+            qWarning("Dropped something from TDLib that is not a JSON object in UTF-8 within our limits: %s",
+                     e.message().c_str());
+            continue;
+        } catch (const std::bad_alloc &) {
+            qWarning("Dropped an object from TDLib that did not fit into memory.");
             continue;
         }
         if (stop.stop_requested())
