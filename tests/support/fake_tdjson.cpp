@@ -23,6 +23,7 @@ struct Fake {
     int clientsCreated = 0;
     std::size_t receiveCalls = 0;
     std::size_t interrupts = 0;      // td_receive calls to end at once with nothing
+    double receiveWaitScale = 1.0;   // how much of its time-out an empty td_receive waits
     void (*responder)(void *, const char *) = nullptr;
     void *responderContext = nullptr;
 };
@@ -37,13 +38,18 @@ thread_local std::string lastReceived;
 
 } // namespace
 
+// Each variant that lacks one entry point (FAKE_TDJSON_WITHOUT_TD_...) stands for a library
+// that is not TDLib, or not all of it.
+#ifndef FAKE_TDJSON_WITHOUT_TD_CREATE_CLIENT_ID
 FAKE_TDJSON_EXPORT int td_create_client_id()
 {
     std::lock_guard lock(fake().mutex);
     ++fake().clientsCreated;
     return fake().nextClientId++;
 }
+#endif
 
+#ifndef FAKE_TDJSON_WITHOUT_TD_SEND
 FAKE_TDJSON_EXPORT void td_send(int, const char *request)
 {
     void (*responder)(void *, const char *);
@@ -57,12 +63,15 @@ FAKE_TDJSON_EXPORT void td_send(int, const char *request)
     if (responder)
         responder(context, request);
 }
+#endif
 
+#ifndef FAKE_TDJSON_WITHOUT_TD_RECEIVE
 FAKE_TDJSON_EXPORT const char *td_receive(double timeout)
 {
     std::unique_lock lock(fake().mutex);
     ++fake().receiveCalls;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    const auto deadline = std::chrono::steady_clock::now()
+        + std::chrono::duration<double>(timeout * fake().receiveWaitScale);
     if (!fake().pushed.wait_until(lock, deadline, [] { return !fake().inbox.empty() || fake().interrupts; }))
         return nullptr;
     if (fake().interrupts) {
@@ -73,8 +82,9 @@ FAKE_TDJSON_EXPORT const char *td_receive(double timeout)
     fake().inbox.pop_front();
     return lastReceived.c_str();
 }
+#endif
 
-#ifndef FAKE_TDJSON_WITHOUT_EXECUTE
+#ifndef FAKE_TDJSON_WITHOUT_TD_EXECUTE
 FAKE_TDJSON_EXPORT const char *td_execute(const char *)
 {
     return nullptr;
@@ -139,6 +149,21 @@ FAKE_TDJSON_EXPORT void fake_tdjson_interrupt_receive()
     fake().pushed.notify_all();
 }
 
+/// Makes an empty td_receive wait `scale` times its time-out (1 by default), so that a test can
+/// watch it run out again and again without waiting seconds for each.
+FAKE_TDJSON_EXPORT void fake_tdjson_set_receive_wait_scale(double scale)
+{
+    std::lock_guard lock(fake().mutex);
+    fake().receiveWaitScale = scale;
+}
+
+/// Forgets what was sent.
+FAKE_TDJSON_EXPORT void fake_tdjson_clear_sent()
+{
+    std::lock_guard lock(fake().mutex);
+    fake().sent.clear();
+}
+
 /// Forgets what was sent and drops what was not received yet.
 FAKE_TDJSON_EXPORT void fake_tdjson_reset()
 {
@@ -146,6 +171,7 @@ FAKE_TDJSON_EXPORT void fake_tdjson_reset()
     fake().inbox.clear();
     fake().sent.clear();
     fake().interrupts = 0;
+    fake().receiveWaitScale = 1.0;
     fake().clientsCreated = 0;
     fake().responder = nullptr;
     fake().responderContext = nullptr;

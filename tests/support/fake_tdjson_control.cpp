@@ -42,6 +42,16 @@ void FakeTdjson::interruptReceive()
     resolve<void (*)()>(_library, "fake_tdjson_interrupt_receive")();
 }
 
+void FakeTdjson::setReceiveWaitScale(double scale)
+{
+    resolve<void (*)(double)>(_library, "fake_tdjson_set_receive_wait_scale")(scale);
+}
+
+void FakeTdjson::clearSent()
+{
+    resolve<void (*)()>(_library, "fake_tdjson_clear_sent")();
+}
+
 std::vector<std::string> FakeTdjson::sentTexts() const
 {
     const auto count = resolve<std::size_t (*)()>(_library, "fake_tdjson_sent_count")();

@@ -23,8 +23,12 @@ public:
 
     /// Ends the receive call that waits now (or the next one) at once with nothing.
     void interruptReceive();
+    /// Makes an empty receive call wait `scale` times its time-out; reset to 1 by the constructor.
+    void setReceiveWaitScale(double scale);
 
     std::vector<std::string> sentTexts() const;
+    /// Forgets what was sent so far.
+    void clearSent();
     std::vector<Json> sent() const;
     /// The sent requests of one "@type", in order.
     std::vector<Json> sentOfType(std::string_view type) const;

@@ -3,13 +3,15 @@
 #include <QtGlobal>
 #include <QString>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace corvelle::testing {
 
 /// Collects what goes through Qt's message handler (qCritical and friends) while it exists,
-/// instead of writing it to the console.
+/// instead of writing it to the console. Messages may come from any thread (the TDLib receive
+/// thread warns of what it drops).
 class MessageCapture {
 public:
     struct Message {
@@ -31,18 +33,25 @@ public:
     MessageCapture(const MessageCapture &) = delete;
     MessageCapture &operator=(const MessageCapture &) = delete;
 
-    const std::vector<Message> &messages() const { return _messages; }
+    std::vector<Message> messages() const
+    {
+        std::lock_guard lock(_mutex);
+        return _messages;
+    }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
     {
-        if (_current)
+        if (_current) {
+            std::lock_guard lock(_current->_mutex);
             _current->_messages.push_back({type, text.toStdString()});
+        }
     }
 
     inline static MessageCapture *_current = nullptr;
     MessageCapture *_outer;
     QtMessageHandler _previousHandler = nullptr;
+    mutable std::mutex _mutex;
     std::vector<Message> _messages;
 };
 

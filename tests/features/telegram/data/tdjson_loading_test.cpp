@@ -1,5 +1,5 @@
 // These suites run in processes of their own (see tests/CMakeLists.txt): one whose library path
-// holds no TDLib at all, one whose TDLib lacks td_execute.
+// holds no TDLib at all, and one for each entry point that the library on the path lacks.
 #include "core/error/errors.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "support/errors.h"
@@ -33,11 +33,17 @@ TEST(WithoutTdjson, TheBridgeCannotBeMadeAndTheErrorNamesTheLibrary)
     EXPECT_THAT(errorText(error), HasSubstr("No such file"));
 }
 
-TEST(WithTdjsonLackingExecute, TheBridgeCannotBeMadeAndTheErrorNamesTheEntryPoint)
+/// The entry point that this process's library lacks.
+std::string lackingEntryPoint()
+{
+    return qEnvironmentVariable("CORVELLE_TEST_LACKING_ENTRY_POINT", QStringLiteral("td_execute")).toStdString();
+}
+
+TEST(WithTdjsonLacking, TheBridgeCannotBeMadeAndTheErrorNamesTheEntryPoint)
 {
     const auto error = constructionError();
     ASSERT_NE(errorAs<ArgumentError>(error), nullptr);
-    EXPECT_THAT(errorText(error), HasSubstr("Failed to look up symbol 'td_execute' in libtdjson.so: "));
+    EXPECT_THAT(errorText(error), HasSubstr("Failed to look up symbol '" + lackingEntryPoint() + "' in libtdjson.so: "));
 }
 
 } // namespace
@@ -61,6 +67,15 @@ TEST(WithoutTdjson, TheSignInScreenShowsTheStartFailureAtOnce)
     app.clock.advance(std::chrono::seconds(60));
     app.settle();
     EXPECT_EQ(shownBody(app), shown);
+}
+
+TEST(WithTdjsonLacking, TheSignInScreenShowsTheStartFailureNamingTheEntryPoint)
+{
+    AppHarness app({.initialRoute = QStringLiteral("/auth")});
+    const std::string shown = shownBody(app).toStdString();
+    EXPECT_THAT(shown, ::testing::StartsWith("Failed to start TDLib: DependencyError: "));
+    EXPECT_THAT(shown, HasSubstr("Invalid argument(s): Failed to look up symbol '" + lackingEntryPoint()
+                                 + "' in libtdjson.so: "));
 }
 
 } // namespace
