@@ -35,13 +35,20 @@ QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer, std::weak_ptr<
                                     std::string id, std::string type, std::chrono::milliseconds timeout)
 {
     {
-        // The time-out's timer goes with this guard, so it is gone once the answer is here.
-        QObject timeoutGuard;
-        QTimer::singleShot(timeout, &timeoutGuard, [&] {
+        // The time-out's timer belongs to this frame, so an answer stops and frees it at once. (A
+        // single-shot timer bound to a context object stays allocated until it is due, context or
+        // not: every answered request would hold on to it for the rest of its ten seconds.)
+        QTimer timeoutTimer;
+        timeoutTimer.setSingleShot(true);
+        timeoutTimer.setTimerType(Qt::PreciseTimer);
+        // The handler holds copies: completing the answer resumes this coroutine, whose frame,
+        // the timer in it included, is gone before the handler returns.
+        QObject::connect(&timeoutTimer, &QTimer::timeout, [answer, correlator, id, type]() mutable {
             if (auto table = correlator.lock())
                 table->cancel(id);
             answer.completeError(std::make_exception_ptr(TimeoutException("TDLib request timed out: " + type)));
         });
+        timeoutTimer.start(timeout);
         JsonObject result = co_await answer;
         if (result.typeName() == "error") {
             const std::int64_t code = result.requireInt("code");
