@@ -32,7 +32,30 @@ std::string lastSystemError()
     const char *reason = ::dlerror();
     return reason ? reason : "unknown reason";
 }
-void *openLibrary(const char *name) { return ::dlopen(name, RTLD_NOW | RTLD_LOCAL); }
+// TDLib exports well over a hundred thousand symbols (its bundled OpenSSL and zlib among them),
+// uses them itself and is linked to bind them all at load. Opened the ordinary way, each of its
+// own references is first looked up in the global scope, in the program and in every library
+// that Qt brings along, before TDLib's own definition is found: loading it into this program
+// took half as long again as loading it into a bare one (85 ms against 55 ms on an idle machine),
+// and a library in that scope with the same names (the system's zlib, which Qt loads) would take
+// over TDLib's own calls. RTLD_DEEPBIND puts
+// TDLib's own definitions first; what it does not define (the C library) still comes from the
+// global scope. The sanitizers' runtimes refuse libraries opened that way, so sanitized builds
+// open it the ordinary way.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CORVELLE_DLOPEN_DEEPBIND 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define CORVELLE_DLOPEN_DEEPBIND 0
+#endif
+#endif
+#ifndef CORVELLE_DLOPEN_DEEPBIND
+#define CORVELLE_DLOPEN_DEEPBIND 1
+#endif
+void *openLibrary(const char *name)
+{
+    return ::dlopen(name, RTLD_NOW | RTLD_LOCAL | (CORVELLE_DLOPEN_DEEPBIND ? RTLD_DEEPBIND : 0));
+}
 void *lookUp(void *library, const char *name)
 {
     ::dlerror();
