@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -222,8 +223,69 @@ private:
 /// always later, from the event loop, in the order of adding. Nothing is kept for listeners who
 /// come later. Closing sends each listener the end of the stream; a listener who comes after
 /// that gets the end at once (on a later turn, like every event).
+///
+/// What is added before the channel's next delivery turn is delivered in that one turn: a burst
+/// of events costs one queued call, not one each. Each event still goes to the listeners of its
+/// own moment, which are kept as an immutable list that attaching and detaching replace.
 template<typename T>
 class BroadcastChannel {
+    using Sinks = std::vector<std::shared_ptr<StreamSink<T>>>;
+
+    /// One event for the listeners of its moment: data, an error, or the end (with what runs
+    /// once the listeners have it).
+    struct Delivery {
+        enum class Kind { Data, Error, Done };
+        Kind kind;
+        std::shared_ptr<const Sinks> sinks;
+        std::optional<T> event;
+        std::exception_ptr error;
+        std::function<void()> onDelivered;
+    };
+
+    struct State : std::enable_shared_from_this<State> {
+        QObject context;
+        std::shared_ptr<const Sinks> sinks = std::make_shared<const Sinks>();
+        std::deque<Delivery> pending;
+        bool deliveryScheduled = false;
+        bool closed = false;
+
+        void enqueue(Delivery delivery)
+        {
+            pending.push_back(std::move(delivery));
+            if (std::exchange(deliveryScheduled, true))
+                return;
+            postLater(&context, [weak = this->weak_from_this()] {
+                if (auto self = weak.lock())
+                    self->deliver();
+            });
+        }
+
+        /// Hands over what is pending now; what the listeners add meanwhile waits for the next turn.
+        void deliver()
+        {
+            deliveryScheduled = false;
+            std::deque<Delivery> batch = std::exchange(pending, {});
+            for (Delivery &delivery : batch) {
+                switch (delivery.kind) {
+                case Delivery::Kind::Data:
+                    for (const auto &sink : *delivery.sinks)
+                        sink->data(*delivery.event);
+                    break;
+                case Delivery::Kind::Error:
+                    for (const auto &sink : *delivery.sinks)
+                        sink->error(delivery.error);
+                    break;
+                case Delivery::Kind::Done:
+                    for (const auto &sink : *delivery.sinks)
+                        sink->done();
+                    if (delivery.onDelivered)
+                        delivery.onDelivered();
+                    break;
+                }
+            }
+        }
+    };
+
 public:
     BroadcastChannel() = default;
     BroadcastChannel(const BroadcastChannel &) = delete;
@@ -233,35 +295,35 @@ public:
     {
         return Stream<T>([state = _state](std::shared_ptr<StreamSink<T>> sink) -> std::function<void()> {
             if (state->closed) {
-                postLater(&state->context, [sink] { sink->done(); });
+                state->enqueue({Delivery::Kind::Done, std::make_shared<const Sinks>(Sinks{sink}), {}, {}, {}});
                 return [] {};
             }
-            state->sinks.push_back(sink);
+            auto sinks = std::make_shared<Sinks>(*state->sinks);
+            sinks->push_back(sink);
+            state->sinks = std::move(sinks);
             return [weak = std::weak_ptr<State>(state), raw = sink.get()] {
-                if (auto state = weak.lock())
-                    std::erase_if(state->sinks, [raw](const auto &s) { return s.get() == raw; });
+                auto state = weak.lock();
+                if (!state)
+                    return;
+                auto sinks = std::make_shared<Sinks>(*state->sinks);
+                std::erase_if(*sinks, [raw](const auto &s) { return s.get() == raw; });
+                state->sinks = std::move(sinks);
             };
         });
     }
 
     void add(T event)
     {
-        if (_state->closed || _state->sinks.empty())
+        if (_state->closed || _state->sinks->empty())
             return;
-        postLater(&_state->context, [sinks = _state->sinks, event = std::move(event)] {
-            for (const auto &sink : sinks)
-                sink->data(event);
-        });
+        _state->enqueue({Delivery::Kind::Data, _state->sinks, std::move(event), {}, {}});
     }
 
     void addError(std::exception_ptr error)
     {
-        if (_state->closed || _state->sinks.empty())
+        if (_state->closed || _state->sinks->empty())
             return;
-        postLater(&_state->context, [sinks = _state->sinks, error] {
-            for (const auto &sink : sinks)
-                sink->error(error);
-        });
+        _state->enqueue({Delivery::Kind::Error, _state->sinks, std::nullopt, std::move(error), {}});
     }
 
     /// Ends the stream. `onDelivered` runs once every listener has been handed the end.
@@ -269,27 +331,18 @@ public:
     {
         if (_state->closed) {
             if (onDelivered)
-                postLater(&_state->context, std::move(onDelivered));
+                _state->enqueue({Delivery::Kind::Done, std::make_shared<const Sinks>(), std::nullopt, {}, std::move(onDelivered)});
             return;
         }
         _state->closed = true;
-        postLater(&_state->context, [sinks = std::exchange(_state->sinks, {}), onDelivered = std::move(onDelivered)] {
-            for (const auto &sink : sinks)
-                sink->done();
-            if (onDelivered)
-                onDelivered();
-        });
+        _state->enqueue({Delivery::Kind::Done, std::exchange(_state->sinks, std::make_shared<const Sinks>()),
+                         std::nullopt, {}, std::move(onDelivered)});
     }
 
     bool isClosed() const { return _state->closed; }
-    std::size_t listenerCount() const { return _state->sinks.size(); }
+    std::size_t listenerCount() const { return _state->sinks->size(); }
 
 private:
-    struct State {
-        QObject context;
-        std::vector<std::shared_ptr<StreamSink<T>>> sinks;
-        bool closed = false;
-    };
     std::shared_ptr<State> _state = std::make_shared<State>();
 };
 

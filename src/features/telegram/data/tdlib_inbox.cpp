@@ -55,11 +55,10 @@ void TdlibInbox::drain()
     }
     auto keepAlive = shared_from_this();
     for (auto &object : batch) {
-        {
-            std::lock_guard lock(_mutex);
-            if (_closed)
-                return;
-        }
+        // A handler may close the inbox; what is left of the batch is then dropped. Only the
+        // main thread closes it, and this is the main thread, so the flag needs no lock here.
+        if (_closed)
+            return;
         _handler(std::move(object));
     }
 }

@@ -48,6 +48,7 @@ private:
 
     std::mutex _mutex;
     std::deque<JsonObject> _queue;
+    /// Written by the main thread only, under the lock.
     bool _closed = false;
     bool _drainScheduled = false;
     QObject *_context = nullptr;

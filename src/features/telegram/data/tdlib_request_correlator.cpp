@@ -10,7 +10,7 @@ std::string TdlibRequestCorrelator::registerRequest(Completer<JsonObject> comple
     return id;
 }
 
-bool TdlibRequestCorrelator::tryComplete(const JsonObject &object)
+bool TdlibRequestCorrelator::tryComplete(JsonObject &object)
 {
     const Json *extra = object.view().find("@extra");
     if (!extra || !extra->is_string())
@@ -20,7 +20,7 @@ bool TdlibRequestCorrelator::tryComplete(const JsonObject &object)
         return false;
     Completer<JsonObject> completion = std::move(entry->second);
     _pending.erase(entry);
-    completion.complete(object);
+    completion.complete(std::move(object));
     return true;
 }
 

@@ -18,9 +18,10 @@ public:
     std::string registerRequest(Completer<JsonObject> completion);
 
     /// Takes `object` when its "@extra" names a waiting request: the entry is removed first and
-    /// then its completion gets the whole object, so an answer completes a request at most once.
-    /// Returns false for everything else (no "@extra", not a string, unknown or timed-out id).
-    bool tryComplete(const JsonObject &object);
+    /// then its completion gets the whole object, moved out of `object`, so an answer completes a
+    /// request at most once and is never copied. Returns false, and leaves `object` as it is, for
+    /// everything else (no "@extra", not a string, unknown or timed-out id).
+    bool tryComplete(JsonObject &object);
 
     /// Forgets the request; an unknown id is ignored.
     void cancel(const std::string &id);
