@@ -1,6 +1,7 @@
 #include "core/json/json_object.h"
 
 #include "core/error/errors.h"
+#include "core/json/json_parse.h"
 
 #include <limits>
 
@@ -73,45 +74,6 @@ void appendReadable(std::string &out, const Json &value)
     default:
         out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
-}
-
-/// Whether lists and objects in `text` nest deeper than `limit`. Exact for valid JSON, which is
-/// all that matters: invalid text fails the parse anyway. The parser keeps its own stack, but
-/// what it builds would be copied, compared and printed by recursion later; a scan first costs
-/// next to nothing beside the parse (nlohmann's parser callback, the other way to stop it, makes
-/// parsing three times slower).
-bool nestedDeeperThan(std::string_view text, std::size_t limit)
-{
-    std::size_t depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i; // the escaped character, a quote perhaps, is no delimiter
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '{':
-        case '[':
-            if (++depth > limit)
-                return true;
-            break;
-        case '}':
-        case ']':
-            if (depth > 0)
-                --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    return false;
 }
 
 /// nlohmann's parse errors end with the bytes last read ("; last read: '...'"): they could be
@@ -244,11 +206,13 @@ JsonObject JsonObject::parse(std::string_view text)
     if (text.size() > maxTextBytes) {
         throw FormatException("JSON text longer than " + std::to_string(maxTextBytes) + " bytes");
     }
-    if (nestedDeeperThan(text, maxDepth))
-        throw FormatException("JSON nested deeper than " + std::to_string(maxDepth) + " levels");
+    // The parser keeps its own stack, but what it builds would be copied, compared and printed
+    // by recursion later: it stops at the first list or object one level too deep.
     Json json;
     try {
-        json = Json::parse(text);
+        json = parseJson(text, maxDepth);
+    } catch (const JsonNestingTooDeep &) {
+        throw FormatException("JSON nested deeper than " + std::to_string(maxDepth) + " levels");
     } catch (const Json::exception &e) {
         throw FormatException(withoutQuotedInput(e.what()));
     }

@@ -1,0 +1,126 @@
+#include "core/json/json_parse.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvelle {
+
+namespace {
+
+/// Builds the value from the parser's events. Every value read goes onto one stack of (key,
+/// value) pairs, whose keys are empty inside lists; an object or list that ends takes its
+/// members off the top of the stack and goes onto it in their place.
+class Builder {
+public:
+    explicit Builder(std::size_t maxDepth)
+        : _maxDepth(maxDepth)
+    {
+    }
+
+    Json result() { return std::move(_root); }
+
+    bool null() { return value(nullptr); }
+    bool boolean(bool v) { return value(v); }
+    bool number_integer(Json::number_integer_t v) { return value(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return value(v); }
+    bool number_float(Json::number_float_t v, const std::string &) { return value(v); }
+    bool string(std::string &v) { return value(std::move(v)); }
+    bool binary(Json::binary_t &v) { return value(Json::binary(std::move(v))); }
+
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+
+    bool key(std::string &k)
+    {
+        // The value that follows takes this place.
+        _items.emplace_back(std::move(k), nullptr);
+        return true;
+    }
+
+    bool end_object()
+    {
+        const std::size_t first = close();
+        Json object(Json::value_t::object);
+        auto &members = object.get_ref<Json::object_t &>();
+        members.reserve(_items.size() - first);
+        for (auto item = _items.begin() + std::ptrdiff_t(first); item != _items.end(); ++item) {
+            // A repeated key keeps its first place and takes the last value, as in Json::parse.
+            const auto same = std::find_if(members.begin(), members.end(),
+                                           [&](const auto &member) { return member.first == item->first; });
+            if (same != members.end())
+                same->second = std::move(item->second);
+            else
+                members.emplace_back(std::move(item->first), std::move(item->second));
+        }
+        _items.resize(first);
+        return value(std::move(object));
+    }
+
+    bool end_array()
+    {
+        const std::size_t first = close();
+        Json array(Json::value_t::array);
+        auto &elements = array.get_ref<Json::array_t &>();
+        elements.reserve(_items.size() - first);
+        for (auto item = _items.begin() + std::ptrdiff_t(first); item != _items.end(); ++item)
+            elements.push_back(std::move(item->second));
+        _items.resize(first);
+        return value(std::move(array));
+    }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error)
+    {
+        // What Json::parse throws for the same text.
+        throw error;
+    }
+
+private:
+    bool open(bool isObject)
+    {
+        if (_open.size() >= _maxDepth)
+            throw JsonNestingTooDeep{_maxDepth};
+        _open.push_back({_items.size(), isObject});
+        return true;
+    }
+
+    std::size_t close()
+    {
+        const std::size_t first = _open.back().first;
+        _open.pop_back();
+        return first;
+    }
+
+    bool value(Json v)
+    {
+        if (_open.empty())
+            _root = std::move(v);
+        else if (_open.back().isObject)
+            _items.back().second = std::move(v);
+        else
+            _items.emplace_back(std::string(), std::move(v));
+        return true;
+    }
+
+    struct Open {
+        std::size_t first; ///< where its members start on the stack
+        bool isObject;
+    };
+
+    std::size_t _maxDepth;
+    std::vector<std::pair<std::string, Json>> _items;
+    std::vector<Open> _open;
+    Json _root;
+};
+
+} // namespace
+
+Json parseJson(std::string_view text, std::size_t maxDepth)
+{
+    Builder builder(maxDepth);
+    Json::sax_parse(text.begin(), text.end(), &builder);
+    return builder.result();
+}
+
+} // namespace corvelle
