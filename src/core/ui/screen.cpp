@@ -95,8 +95,14 @@ void Screen::_rebuild()
         _body->deleteLater();
     }
     _body = next;
-    if (next)
+    if (next) {
         _layout->addWidget(next);
+        // A layout shows a widget added to a visible parent only on a later turn of the event
+        // loop: the window's first frame, painted before that, would be empty. A body shows at
+        // once, unless its build hid it.
+        if (isVisible() && !(next->isHidden() && next->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            next->show();
+    }
 }
 
 } // namespace corvelle
