@@ -1,0 +1,265 @@
+// The TDLib bridge against a stand-in TDLib that is never the slow side (support/bench_tdjson):
+// the receive path, one request's round trip, and the chat list load, each beside the bare loop
+// that any client of the same library would need at the least.
+//
+// The bare loops run on one thread and use the same JSON library the same way the program does
+// (nlohmann's ordered_json): a request is built as JSON and written as text, an object received
+// is parsed. What the program adds on top is its own: the receive thread, the inbox, the
+// correlator, the update stream, the coroutines and the time-outs.
+#include "features/telegram/data/tdlib_bridge.h"
+#include "support/bench_tdjson_control.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace corvelle {
+
+/// The bridge's private request path, as the chat list loader uses it.
+class TdlibBridgeTestAccess {
+public:
+    static QCoro::Task<JsonObject> sendForResult(TdlibBridge &bridge, const JsonObject &request)
+    {
+        return bridge._sendForResult(request);
+    }
+};
+
+} // namespace corvelle
+
+namespace {
+
+using corvelle::Json;
+using corvelle::JsonObject;
+using corvelle::TdlibBridge;
+using corvelle::TelegramUpdate;
+
+/// Runs the event loop, waiting for events as the program's loop does, until `done` holds.
+template<typename Done>
+void runUntil(Done done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+/// Runs `task` to its end on the event loop and gives its value.
+template<typename T>
+T await(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    std::exception_ptr error;
+    auto follow = [](QCoro::Task<T> task, std::optional<T> &result, std::exception_ptr &error) -> QCoro::Task<> {
+        try {
+            result.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    auto running = follow(std::move(task), result, error);
+    runUntil([&] { return result || error; });
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+/// An initialized bridge over the stand-in, with a data directory of its own, taken down whole
+/// (receive thread included) at the end.
+class LiveBridge {
+public:
+    LiveBridge()
+    {
+        bench_tdjson_reset();
+        qputenv("XDG_DATA_HOME", _dataHome.path().toUtf8());
+        bridge = std::make_unique<TdlibBridge>(corvelle::TelegramApiCredentials{12345, "0123456789abcdef0123456789abcdef"});
+        // The start request's answer is an ordinary update; let it pass before measuring.
+        int seen = 0;
+        auto subscription = bridge->updates().listen([&](const TelegramUpdate &) { ++seen; });
+        auto started = [](TdlibBridge &bridge) -> QCoro::Task<bool> {
+            co_await bridge.initialize();
+            co_return true;
+        };
+        await(started(*bridge));
+        runUntil([&] { return seen == 1; });
+        subscription.cancel();
+    }
+
+    ~LiveBridge()
+    {
+        auto disposed = [](TdlibBridge &bridge) -> QCoro::Task<bool> {
+            co_await bridge.dispose();
+            co_return true;
+        };
+        await(disposed(*bridge));
+        bench_tdjson_interrupt_receive();
+        bridge.reset();
+    }
+
+    std::unique_ptr<TdlibBridge> bridge;
+
+private:
+    QTemporaryDir _dataHome;
+};
+
+// Receive path ------------------------------------------------------------------------------
+
+/// Each iteration takes the whole ring once, so both sides see the same objects.
+void receivePathCounters(benchmark::State &state)
+{
+    const auto batch = bench_tdjson_ring_size();
+    state.SetItemsProcessed(std::int64_t(state.iterations() * batch));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * bench_tdjson_ring_bytes()));
+}
+
+void BM_ReceivePath_Bare(benchmark::State &state)
+{
+    bench_tdjson_reset();
+    const auto batch = bench_tdjson_ring_size();
+    for (auto _ : state) {
+        bench_tdjson_serve_updates(batch);
+        for (std::size_t i = 0; i < batch; ++i) {
+            Json object = Json::parse(td_receive(2.0));
+            benchmark::DoNotOptimize(object);
+        }
+    }
+    receivePathCounters(state);
+}
+
+void BM_ReceivePath_Corvelle(benchmark::State &state)
+{
+    LiveBridge live;
+    const auto batch = bench_tdjson_ring_size();
+    std::size_t received = 0;
+    auto subscription = live.bridge->updates().listen([&](const TelegramUpdate &update) {
+        benchmark::DoNotOptimize(update.type().data());
+        ++received;
+    });
+    for (auto _ : state) {
+        received = 0;
+        bench_tdjson_serve_updates(batch);
+        runUntil([&] { return received == batch; });
+    }
+    subscription.cancel();
+    receivePathCounters(state);
+}
+
+// One request's round trip ------------------------------------------------------------------
+
+JsonObject roundTripRequest()
+{
+    return JsonObject(Json{{"@type", "getOption"}, {"name", "version"}});
+}
+
+/// Writes `request` with its "@extra", sends it, receives and parses the answer.
+Json bareRoundTrip(int client, Json request, std::int64_t id)
+{
+    request["@extra"] = "req" + std::to_string(id);
+    td_send(client, request.dump().c_str());
+    return Json::parse(td_receive(2.0));
+}
+
+void BM_RoundTrip_Bare(benchmark::State &state)
+{
+    bench_tdjson_reset();
+    const int client = td_create_client_id();
+    const Json request = roundTripRequest().json();
+    std::int64_t id = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bareRoundTrip(client, request, id++));
+}
+
+void BM_RoundTrip_Corvelle(benchmark::State &state)
+{
+    LiveBridge live;
+    const JsonObject request = roundTripRequest();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(await(corvelle::TdlibBridgeTestAccess::sendForResult(*live.bridge, request)));
+}
+
+/// Not a figure of its own, but what the round trip cannot go below: the least that any design
+/// with a receive thread and the main thread's event loop pays, here without any of the
+/// program's code. A thread waits in td_receive, parses the answer and posts it to the main
+/// thread with one queued call, which the main thread's event loop runs.
+void BM_RoundTrip_HandOffFloor(benchmark::State &state)
+{
+    bench_tdjson_reset();
+    const int client = td_create_client_id();
+    QObject mainThread;
+    bool answered = false;
+    std::jthread receiver([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            const char *text = td_receive(2.0);
+            if (!text)
+                continue;
+            auto answer = std::make_shared<Json>(Json::parse(text));
+            QMetaObject::invokeMethod(&mainThread, [&answered, answer] { answered = true; }, Qt::QueuedConnection);
+        }
+    });
+    const Json request = roundTripRequest().json();
+    std::int64_t id = 0;
+    for (auto _ : state) {
+        answered = false;
+        Json tagged = request;
+        tagged["@extra"] = "req" + std::to_string(id++);
+        td_send(client, tagged.dump().c_str());
+        runUntil([&] { return answered; });
+    }
+    receiver.request_stop();
+    bench_tdjson_interrupt_receive();
+    receiver.join();
+    QCoreApplication::sendPostedEvents(&mainThread);
+}
+
+// Chat list load ----------------------------------------------------------------------------
+
+void BM_ChatListLoad_Bare(benchmark::State &state)
+{
+    bench_tdjson_reset();
+    bench_tdjson_set_chat_count(std::size_t(state.range(0)));
+    const int client = td_create_client_id();
+    std::int64_t id = 0;
+    for (auto _ : state) {
+        const Json chats = bareRoundTrip(
+            client, Json{{"@type", "getChats"}, {"chat_list", {{"@type", "chatListMain"}}}, {"limit", 50}}, id++);
+        for (const Json &chatId : chats.at("chat_ids"))
+            benchmark::DoNotOptimize(bareRoundTrip(client, Json{{"@type", "getChat"}, {"chat_id", chatId}}, id++));
+    }
+    state.counters["chats"] = double(state.range(0));
+}
+
+void BM_ChatListLoad_Corvelle(benchmark::State &state)
+{
+    bench_tdjson_set_chat_count(std::size_t(state.range(0)));
+    LiveBridge live;
+    for (auto _ : state) {
+        const corvelle::TelegramChatList chats = await(live.bridge->getChats());
+        if (chats->size() != std::size_t(state.range(0)))
+            state.SkipWithError("the load gave another number of chats");
+    }
+    state.counters["chats"] = double(state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_ReceivePath_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReceivePath_Corvelle)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RoundTrip_Bare)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RoundTrip_Corvelle)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RoundTrip_HandOffFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ChatListLoad_Bare)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChatListLoad_Corvelle)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Corvelle"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

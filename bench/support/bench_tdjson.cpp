@@ -1,0 +1,196 @@
+// A stand-in for TDLib's JSON library that is never the slow side of a benchmark. It answers each
+// request inside td_send, so that the answer is ready for the next td_receive, and it hands out
+// realistic updates from a ring, pre-built at start, as many as the benchmark asks for and as
+// fast as td_receive is called. td_receive blocks, as TDLib's does, only when it has nothing.
+//
+// Answers: "getChats" gets the ids of the chats set with bench_tdjson_set_chat_count, "getChat"
+// gets a full chat object, every other request gets "ok". Each answer carries the request's
+// "@extra", which is found by a plain text search: the benchmarks' requests are ours.
+#include "tdlib_objects.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#define BENCH_TDJSON_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using namespace corvelle::bench;
+
+struct Fake {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::string> answers;
+    std::vector<std::string> ring = realisticUpdates(1024);
+    std::size_t ringPosition = 0;
+    std::uint64_t updatesToServe = 0;
+    std::size_t interrupts = 0;
+    std::string chatsAnswerBody = "{\"@type\":\"chats\",\"total_count\":0,\"chat_ids\":[]";
+    std::unordered_map<std::int64_t, std::string> chatBodies;
+    int nextClientId = 1;
+};
+
+Fake &fake()
+{
+    static Fake instance;
+    return instance;
+}
+
+thread_local std::string lastAnswer;
+
+/// The string value of `"key":"..."` in `text`, without unescaping; empty when absent.
+std::string_view stringMember(std::string_view text, std::string_view key)
+{
+    const std::string pattern = "\"" + std::string(key) + "\":\"";
+    const auto start = text.find(pattern);
+    if (start == std::string_view::npos)
+        return {};
+    const auto valueStart = start + pattern.size();
+    const auto end = text.find('"', valueStart);
+    return end == std::string_view::npos ? std::string_view() : text.substr(valueStart, end - valueStart);
+}
+
+std::int64_t integerMember(std::string_view text, std::string_view key)
+{
+    const std::string pattern = "\"" + std::string(key) + "\":";
+    const auto start = text.find(pattern);
+    return start == std::string_view::npos ? 0 : std::strtoll(text.data() + start + pattern.size(), nullptr, 10);
+}
+
+/// Must hold the lock.
+std::string answerTo(std::string_view request)
+{
+    const std::string_view type = stringMember(request, "@type");
+    std::string answer;
+    if (type == "getChats") {
+        answer = fake().chatsAnswerBody;
+    } else if (type == "getChat") {
+        const std::int64_t id = integerMember(request, "chat_id");
+        auto found = fake().chatBodies.find(id);
+        if (found == fake().chatBodies.end())
+            found = fake().chatBodies.emplace(id, chatAnswerBody(id)).first;
+        answer = found->second;
+    } else {
+        answer = "{\"@type\":\"ok\"";
+    }
+    if (const auto extraAt = request.find("\"@extra\":"); extraAt != std::string_view::npos) {
+        answer += ",\"@extra\":\"";
+        answer += stringMember(request, "@extra");
+        answer += '"';
+    }
+    answer += ",\"@client_id\":1}";
+    return answer;
+}
+
+} // namespace
+
+BENCH_TDJSON_EXPORT int td_create_client_id()
+{
+    std::lock_guard lock(fake().mutex);
+    return fake().nextClientId++;
+}
+
+BENCH_TDJSON_EXPORT void td_send(int, const char *request)
+{
+    {
+        std::lock_guard lock(fake().mutex);
+        fake().answers.push_back(answerTo(request));
+    }
+    fake().ready.notify_one();
+}
+
+BENCH_TDJSON_EXPORT const char *td_receive(double timeout)
+{
+    Fake &f = fake();
+    std::unique_lock lock(f.mutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    if (!f.ready.wait_until(lock, deadline, [&] { return !f.answers.empty() || f.updatesToServe || f.interrupts; }))
+        return nullptr;
+    if (!f.answers.empty()) {
+        lastAnswer = std::move(f.answers.front());
+        f.answers.pop_front();
+        return lastAnswer.c_str();
+    }
+    if (f.updatesToServe) {
+        --f.updatesToServe;
+        const std::string &update = f.ring[f.ringPosition];
+        f.ringPosition = (f.ringPosition + 1) % f.ring.size();
+        return update.c_str();
+    }
+    --f.interrupts;
+    return nullptr;
+}
+
+BENCH_TDJSON_EXPORT const char *td_execute(const char *)
+{
+    return nullptr;
+}
+
+/// Lets td_receive hand out `count` more updates from the ring.
+BENCH_TDJSON_EXPORT void bench_tdjson_serve_updates(std::uint64_t count)
+{
+    {
+        std::lock_guard lock(fake().mutex);
+        fake().updatesToServe += count;
+    }
+    fake().ready.notify_one();
+}
+
+/// The updates of the ring, in the order they are served, for a baseline that wants their sizes.
+BENCH_TDJSON_EXPORT std::size_t bench_tdjson_ring_size()
+{
+    return fake().ring.size();
+}
+
+BENCH_TDJSON_EXPORT std::size_t bench_tdjson_ring_bytes()
+{
+    std::size_t bytes = 0;
+    for (const auto &update : fake().ring)
+        bytes += update.size();
+    return bytes;
+}
+
+/// Sets how many chats the main chat list has; their objects are built here, not on request.
+BENCH_TDJSON_EXPORT void bench_tdjson_set_chat_count(std::size_t count)
+{
+    std::string body = "{\"@type\":\"chats\",\"total_count\":" + std::to_string(count) + ",\"chat_ids\":[";
+    std::unordered_map<std::int64_t, std::string> chats;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t id = chatIdAt(i);
+        if (i)
+            body += ',';
+        body += std::to_string(id);
+        chats.emplace(id, chatAnswerBody(id));
+    }
+    body += ']';
+    std::lock_guard lock(fake().mutex);
+    fake().chatsAnswerBody = std::move(body);
+    fake().chatBodies = std::move(chats);
+}
+
+/// Ends one waiting td_receive (or the next call) with nothing.
+BENCH_TDJSON_EXPORT void bench_tdjson_interrupt_receive()
+{
+    {
+        std::lock_guard lock(fake().mutex);
+        ++fake().interrupts;
+    }
+    fake().ready.notify_one();
+}
+
+/// Drops answers and updates not handed out yet.
+BENCH_TDJSON_EXPORT void bench_tdjson_reset()
+{
+    std::lock_guard lock(fake().mutex);
+    fake().answers.clear();
+    fake().updatesToServe = 0;
+    fake().interrupts = 0;
+}
