@@ -1,16 +1,43 @@
 #include "app/app.h"
+#include "app/instance_lock.h"
+#include "app/shutdown.h"
 #include "core/ui/screen.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvelle"));
 
-    corvelle::ScopeHost window(std::make_unique<corvelle::ServiceScope>());
-    window.setChild(new corvelle::App);
-    window.resize(480, 800);
-    window.show();
-    return QApplication::exec();
+    // One copy per data directory, decided before anything else: a copy that finds another one
+    // running says so and ends, without a window and without touching the directory. The
+    // message goes to the console only; a dialog would wait for somebody to close it.
+    QString error;
+    const QString dataDirectory = corvelle::applicationDataDirectory(&error);
+    if (dataDirectory.isEmpty()) {
+        std::fprintf(stderr, "Corvelle cannot use its data folder: %s.\n", qPrintable(error));
+        return 1;
+    }
+    const corvelle::InstanceLock lock(dataDirectory);
+    switch (lock.status()) {
+    case corvelle::InstanceLock::Status::Acquired:
+        break;
+    case corvelle::InstanceLock::Status::HeldByAnotherInstance:
+        std::fputs("Corvelle is already running.\n", stderr);
+        return 1;
+    case corvelle::InstanceLock::Status::Unavailable:
+        std::fprintf(stderr, "Corvelle cannot lock its data folder: %s.\n", qPrintable(lock.errorText()));
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    auto window = std::make_unique<corvelle::ScopeHost>(std::make_unique<corvelle::ServiceScope>());
+    window->setChild(new corvelle::App);
+    window->resize(480, 800);
+    window->show();
+    const int status = QApplication::exec();
+    corvelle::shutDown(std::move(window));
+    return status;
 }

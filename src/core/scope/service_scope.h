@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -71,6 +72,11 @@ public:
     /// provider (a DependencyError if its creation failed), the async value otherwise.
     template<typename P>
     ObservedValue<P> read(const P &provider);
+
+    /// The plain provider's value if it exists, without creating it or observing it: nothing
+    /// when it was never asked for, when its creation failed, or once the scope is disposed.
+    template<typename T>
+    std::optional<T> readIfCreated(const Provider<T> &provider) const;
 
     /// Recomputes the value keeping what it shows: data and errors stay on show with the loading
     /// mark until the new outcome arrives. Nothing happens to a value that was never created.
@@ -161,6 +167,20 @@ template<typename P>
 ObservedValue<P> ServiceScope::read(const P &provider)
 {
     return _elementFor(provider)->observedValue();
+}
+
+template<typename T>
+std::optional<T> ServiceScope::readIfCreated(const Provider<T> &provider) const
+{
+    if (_disposed)
+        return std::nullopt;
+    const auto found = _elements.find(&provider);
+    if (found == _elements.end())
+        return std::nullopt;
+    const auto &state = std::static_pointer_cast<detail::PlainElement<T>>(found->second)->state();
+    if (state.error() || !state.hasValue())
+        return std::nullopt;
+    return *state.value();
 }
 
 template<typename P>

@@ -16,8 +16,13 @@ ScopeHost::ScopeHost(std::unique_ptr<ServiceScope> scope, QWidget *parent)
 ScopeHost::~ScopeHost()
 {
     // Screens go first, so that their observations end while the scope still exists.
-    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    removeScreens();
     _scope->dispose();
+}
+
+void ScopeHost::removeScreens()
+{
+    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void ScopeHost::setChild(QWidget *child)

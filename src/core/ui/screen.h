@@ -29,6 +29,9 @@ public:
     /// Puts `child` in as the only content.
     void setChild(QWidget *child);
 
+    /// Deletes the content, so that its observations and listeners end; the scope stays.
+    void removeScreens();
+
 private:
     std::unique_ptr<ServiceScope> _scope;
 };

@@ -1,21 +1,18 @@
 #include "features/telegram/application/telegram_providers.h"
 
-#include "core/scope/error_report.h"
+#include "core/async/background_work.h"
 #include "features/telegram/data/tdlib_bridge.h"
 
 namespace corvelle {
 
 namespace {
 
-/// Runs the bridge's dispose to its end without anybody waiting for it. The coroutine frame
-/// keeps the bridge alive until then; QCoro frees the frame when the coroutine ends.
+/// Runs the bridge's dispose to its end without anybody waiting for it, except the program's
+/// exit (background_work.h). The coroutine frame keeps the bridge alive until then; QCoro frees
+/// the frame when the coroutine ends.
 QCoro::Task<> disposeInBackground(std::shared_ptr<TdlibBridge> bridge)
 {
-    try {
-        co_await bridge->dispose();
-    } catch (...) {
-        reportUncaughtError(std::current_exception(), "disposing the TDLib bridge");
-    }
+    co_await bridge->dispose();
 }
 
 bool isAuthorizationUpdate(const TelegramUpdate &update)
@@ -28,7 +25,7 @@ bool isAuthorizationUpdate(const TelegramUpdate &update)
 const Provider<std::shared_ptr<TelegramService>> telegramServiceProvider{
     [](CreationContext &context) -> std::shared_ptr<TelegramService> {
         auto bridge = std::make_shared<TdlibBridge>();
-        context.onDispose([bridge] { disposeInBackground(bridge); });
+        context.onDispose([bridge] { backgroundWork::start(disposeInBackground(bridge), "disposing the TDLib bridge"); });
         return bridge;
     }};
 

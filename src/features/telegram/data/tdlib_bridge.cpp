@@ -160,10 +160,10 @@ QCoro::Task<> TdlibBridge::dispose()
     co_await ended;
 }
 
-QCoro::Task<> TdlibBridge::closeClient(std::chrono::milliseconds timeout)
+QCoro::Task<bool> TdlibBridge::closeClient(std::chrono::milliseconds timeout)
 {
     if (!_receiveThread || _updates.isClosed())
-        co_return;
+        co_return false;
     Completer<bool> closed;
     auto subscription = _updates.stream().listen([closed](const TelegramUpdate &update) mutable {
         const auto state = update.type() == "updateAuthorizationState"
@@ -174,8 +174,9 @@ QCoro::Task<> TdlibBridge::closeClient(std::chrono::milliseconds timeout)
     QObject timeoutGuard;
     QTimer::singleShot(timeout, &timeoutGuard, [closed]() mutable { closed.complete(false); });
     _bindings.send(*_clientId, JsonObject(Json{{"@type", "close"}}));
-    co_await closed;
+    const bool reported = co_await closed;
     subscription.cancel();
+    co_return reported;
 }
 
 QCoro::Task<JsonObject> TdlibBridge::_sendForResult(const JsonObject &request, std::chrono::milliseconds timeout)
