@@ -1,0 +1,590 @@
+#!/usr/bin/env python3
+"""Corvelle as a user runs it: the built program in an X server of its own (Xvfb), a data
+directory of its own (XDG_DATA_HOME), real X input from xdotool, and screenshots of its window
+(xwd) to see where it is. Every case keeps its screenshots and the program's output in the
+output folder.
+
+  e2e.py CASE --program corvelle_e2e --corvelle corvelle --fake-tdjson-dir DIR --output DIR
+
+Cases:
+  fake_sign_in     the fake TDLib plays a server: welcome, sign-in, chat list, refresh, close
+  real_tdlib       the pinned TDLib, offline: the phone form, a number submitted, close, and a
+                   second start on the same data directory
+  second_instance  a second start while the first runs is refused; a killed instance's lock
+                   does not block the next start
+
+Screens are told apart by what the window shows, not by accessibility queries: the one filled
+button of the welcome screen and of each sign-in form, a picture that stays still (no spinner),
+and what the fake TDLib was asked (its request log).
+"""
+
+import argparse
+import ctypes
+import json
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+from pathlib import Path
+
+# What the user types. None of it may appear in anything the program prints.
+PHONE_TYPED = "  +44 7700 900123 "
+PHONE = PHONE_TYPED.strip()
+CODE = "52917"
+PASSWORD = " c0rrect horse"  # passed on as typed, blanks included
+API_HASH = "0123456789abcdef0123456789abcdef"  # corvelle_e2e's (fake) credentials
+SECRETS = [PHONE, PHONE.replace(" ", ""), PHONE.replace(" ", "").lstrip("+"), CODE, PASSWORD.strip(), API_HASH]
+
+EXIT_BOUND = 5.0  # seconds from the window's close to the process's end
+STATE_TIMEOUT = 30.0
+REAL_TDLIB_TIMEOUT = 60.0
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_until(condition, timeout, what, interval=0.2):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+# ---------------------------------------------------------------------------------------------
+# Pictures: xwd's window dumps read into RGB, compared, searched for filled buttons, saved as PNG.
+
+
+class Picture:
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, bytes(rgb)
+
+    @staticmethod
+    def from_xwd(data):
+        fields = struct.unpack(">25I", data[:100])
+        header_size, version, pixmap_format, depth, width, height = fields[:6]
+        byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+        red_mask, green_mask, blue_mask = fields[14:17]
+        colours = fields[19]
+        check(version == 7 and pixmap_format == 2 and bits_per_pixel == 32 and depth == 24
+              and (red_mask, green_mask, blue_mask) == (0xFF0000, 0xFF00, 0xFF),
+              "xwd gave a picture of a form this reader does not know (a 24-bit screen is expected)")
+        start = header_size + colours * 12
+        pixels = bytearray()
+        for y in range(height):
+            pixels += data[start + y * bytes_per_line:start + y * bytes_per_line + width * 4]
+        rgb = bytearray(width * height * 3)
+        # Each pixel is 0x00RRGGBB in the picture's byte order.
+        r, g, b = (2, 1, 0) if byte_order == 0 else (1, 2, 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = pixels[r::4], pixels[g::4], pixels[b::4]
+        return Picture(width, height, rgb)
+
+    def row(self, y):
+        return self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def difference(self, other):
+        """How many pixels differ (all of them when the sizes differ)."""
+        if (self.width, self.height) != (other.width, other.height):
+            return self.width * self.height
+        count = 0
+        for y in range(self.height):
+            a, b = self.row(y), other.row(y)
+            if a != b:
+                count += sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+        return count
+
+    def filled_buttons(self, min_width=40, min_height=16):
+        """Boxes (left, top, right, bottom) of areas of one strong colour at least `min_width`
+        wide: the filled buttons. Text, outlines, badges and the spinner are all narrower."""
+        open_boxes, boxes = [], []
+        for y in range(self.height):
+            row = self.row(y)
+            runs = []
+            if row != row[:3] * self.width:
+                x = 0
+                while x < self.width:
+                    colour = row[x * 3:x * 3 + 3]
+                    end = x + 1
+                    while end < self.width and row[end * 3:end * 3 + 3] == colour:
+                        end += 1
+                    if end - x >= min_width and max(colour) - min(colour) >= 48:
+                        runs.append((x, end - 1, bytes(colour)))
+                    x = end
+            still_open = []
+            for box in open_boxes:
+                match = next((run for run in runs if run[2] == box["colour"]
+                              and run[0] <= box["right"] and run[1] >= box["left"]), None)
+                if match:
+                    runs.remove(match)
+                    box["left"], box["right"] = min(box["left"], match[0]), max(box["right"], match[1])
+                    box["bottom"] = y
+                    still_open.append(box)
+                else:
+                    boxes.append(box)
+            for left, right, colour in runs:
+                still_open.append({"left": left, "right": right, "top": y, "bottom": y, "colour": colour})
+            open_boxes = still_open
+        boxes += open_boxes
+        return [(b["left"], b["top"], b["right"], b["bottom"]) for b in boxes
+                if b["bottom"] - b["top"] + 1 >= min_height]
+
+    def save_png(self, path):
+        lines = b"".join(b"\0" + self.row(y) for y in range(self.height))
+
+        def chunk(kind, body):
+            return (struct.pack(">I", len(body)) + kind + body
+                    + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+        Path(path).write_bytes(b"\x89PNG\r\n\x1a\n"
+                               + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+                               + chunk(b"IDAT", zlib.compress(lines, 9)) + chunk(b"IEND", b""))
+
+
+def centre(box):
+    left, top, right, bottom = box
+    return (left + right) // 2, (top + bottom) // 2
+
+
+def same_box(a, b, tolerance=4):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+# ---------------------------------------------------------------------------------------------
+# The X server and the window manager's one job here: asking a window to close.
+
+
+class XServer:
+    def __init__(self, folder):
+        self.log = open(folder / "xvfb.log", "wb")
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=self.log, stderr=subprocess.STDOUT)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as reader:
+            while not number.endswith(b"\n"):
+                byte = reader.read(1)
+                if not byte:
+                    raise Failure("Xvfb did not start (see xvfb.log)")
+                number += byte
+        self.display = ":" + number.decode().strip()
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        self.log.close()
+
+    def xdotool(self, *arguments, check_status=True):
+        result = subprocess.run(["xdotool", *map(str, arguments)], env={**os.environ, "DISPLAY": self.display},
+                                capture_output=True, text=True, timeout=30)
+        if check_status and result.returncode != 0:
+            raise Failure(f"xdotool {' '.join(map(str, arguments))} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def windows(self, pid):
+        """The visible windows named "Corvelle" of process `pid`."""
+        out = self.xdotool("search", "--onlyvisible", "--pid", pid, "--name", "^Corvelle$", check_status=False)
+        return [int(line) for line in out.split()]
+
+    def capture(self, window):
+        data = subprocess.run(["xwd", "-silent", "-id", str(window)], env={**os.environ, "DISPLAY": self.display},
+                              capture_output=True, timeout=30).stdout
+        return Picture.from_xwd(data) if len(data) > 100 else None
+
+    def request_close(self, window):
+        """Sends WM_DELETE_WINDOW, as a window manager does when the user closes a window."""
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XInternAtom.restype = ctypes.c_ulong
+        xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        xlib.XFlush.argtypes = [ctypes.c_void_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        display = xlib.XOpenDisplay(self.display.encode())
+        check(display, "cannot open the X display")
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        xlib.XFlush(display)
+        xlib.XCloseDisplay(display)
+
+
+# ---------------------------------------------------------------------------------------------
+# One run of the program.
+
+
+class Program:
+    def __init__(self, x, executable, folder, name, data_home, fake_tdjson_dir=None, scenario=None):
+        self.x, self.folder, self.name = x, folder, name
+        self.output_path = folder / f"{name}-output.txt"
+        self.request_log = folder / f"{name}-requests.jsonl"
+        self.shots = 0
+        self.window = None
+        self.last = None
+        env = {k: v for k, v in os.environ.items() if k not in ("LD_LIBRARY_PATH", "QT_QPA_PLATFORM")}
+        runtime_dir = folder / "runtime"
+        runtime_dir.mkdir(mode=0o700, exist_ok=True)
+        env.update(DISPLAY=x.display, QT_QPA_PLATFORM="xcb", XDG_DATA_HOME=str(data_home),
+                   XDG_RUNTIME_DIR=str(runtime_dir))
+        if fake_tdjson_dir:
+            env["LD_LIBRARY_PATH"] = str(fake_tdjson_dir)
+        if scenario is not None:
+            scenario_path = folder / f"{name}-scenario.json"
+            self.request_log.unlink(missing_ok=True)
+            scenario_path.write_text(json.dumps({"request_log": str(self.request_log), **scenario}, indent=1))
+            env["FAKE_TDJSON_SCENARIO"] = str(scenario_path)
+        self.output = open(self.output_path, "wb")
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([str(executable)], env=env, stdout=self.output, stderr=subprocess.STDOUT)
+
+    # -- what it shows and what it was asked
+
+    def wait_for_window(self, timeout=STATE_TIMEOUT):
+        def found():
+            check(self.process.poll() is None, f"{self.name} ended early with status {self.process.returncode}")
+            windows = self.x.windows(self.process.pid)
+            return windows[-1] if windows else None
+        self.window = wait_until(found, timeout, f"the window of {self.name}")
+        # No window manager gives it the focus, so it is given directly, once.
+        self.x.xdotool("windowfocus", "--sync", self.window)
+        return self.window
+
+    def capture(self):
+        picture = self.x.capture(self.window)
+        check(picture is not None, "xwd could not capture the window")
+        return picture
+
+    def wait_for_screen(self, what, condition, timeout=STATE_TIMEOUT):
+        """Waits until `condition(picture)` holds for a picture that the next one matches (a
+        blinking text cursor aside), so that nothing moves any more, and returns it."""
+        previous = None
+
+        def settled():
+            nonlocal previous
+            check(self.process.poll() is None, f"{self.name} ended with status {self.process.returncode}")
+            picture = self.capture()
+            done = previous is not None and condition(picture) and picture.difference(previous) <= 60
+            previous = picture
+            return picture if done else None
+        self.last = wait_until(settled, timeout, what, interval=0.25)
+        return self.last
+
+    def screenshot(self, step, picture=None):
+        self.shots += 1
+        path = self.folder / f"{self.name}-{self.shots:02d}-{step}.png"
+        (picture or self.capture()).save_png(path)
+        return path
+
+    def requests(self, of_type=None):
+        if not self.request_log.exists():
+            return []
+        requests = [json.loads(line) for line in self.request_log.read_text().splitlines() if line.strip()]
+        return [r for r in requests if of_type is None or r.get("@type") == of_type]
+
+    def wait_for_requests(self, of_type, count=1, timeout=STATE_TIMEOUT):
+        wait_until(lambda: len(self.requests(of_type)) >= count, timeout, f"{count} {of_type} request(s)")
+
+    # -- input
+
+    def click(self, x, y):
+        self.x.xdotool("mousemove", "--window", self.window, x, y, "click", "1")
+
+    def type(self, text):
+        self.x.xdotool("type", "--delay", "40", "--", text)
+
+    def fill_in(self, form_button, text):
+        """Types into the form's field, which lies just above its button, and presses the button.
+        Gives the picture of the filled-in form."""
+        x, _ = centre(form_button)
+        self.click(x, form_button[1] - 16 - 24)
+        self.type(text)
+        typed = self.capture()
+        self.screenshot("typed", typed)
+        self.click(*centre(form_button))
+        return typed
+
+    # -- the end
+
+    def close_window(self):
+        """Closes the window as a user does and gives the exit status and the seconds to the end."""
+        closed_at = time.monotonic()
+        self.x.request_close(self.window)
+        try:
+            status = self.process.wait(EXIT_BOUND + 25)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise Failure(f"{self.name} still ran {EXIT_BOUND + 25:.0f} s after its window was closed")
+        seconds = time.monotonic() - closed_at
+        print(f"{self.name}: exit status {status}, {seconds:.2f} s after the window was closed")
+        return status, seconds
+
+    def finish(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.output.close()
+
+    def printed(self):
+        return self.output_path.read_text(errors="replace")
+
+
+def expect_clean_exit(program):
+    status, seconds = program.close_window()
+    check(status == 0, f"{program.name} ended with status {status}; it printed:\n{program.printed()}")
+    check(seconds <= EXIT_BOUND, f"{program.name} took {seconds:.1f} s to end after its window was closed")
+
+
+def expect_no_secrets(program, secrets=SECRETS):
+    printed = program.printed()
+    for secret in secrets:
+        check(secret not in printed, f"{program.name} printed a secret ({len(secret)} characters) in {program.output_path}")
+
+
+def one_button(picture):
+    buttons = picture.filled_buttons()
+    return buttons[0] if len(buttons) == 1 else None
+
+
+# ---------------------------------------------------------------------------------------------
+# The fake server's script.
+
+
+def authorization_state(state):
+    return {"@type": "updateAuthorizationState", "authorization_state": {"@type": state}}
+
+
+CHATS = [
+    (-1001, "Project group", {"@type": "messagePhoto"}, 3),
+    (42, "Ann", {"@type": "messageText", "text": {"@type": "formattedText", "text": "See you at seven?"}}, 1),
+    (-1002, "Climbing club", {"@type": "messageText", "text": {"@type": "formattedText",
+                                                                "text": "Route setting moved to Thursday"}}, 12),
+    (77, "Ben", {"@type": "messageText", "text": {"@type": "formattedText", "text": "Thanks, got it"}}, 0),
+    (78, "Clara", {"@type": "messageText", "text": {"@type": "formattedText", "text": "The slides are in the folder"}}, 0),
+]
+
+
+def sign_in_scenario():
+    rules = [
+        {"request": {"@type": "setLogVerbosityLevel"},
+         "replies": [{"@type": "ok"}, authorization_state("authorizationStateWaitTdlibParameters")]},
+        {"request": {"@type": "setTdlibParameters"}, "replies": [authorization_state("authorizationStateWaitPhoneNumber")]},
+        {"request": {"@type": "setAuthenticationPhoneNumber"}, "replies": [authorization_state("authorizationStateWaitCode")]},
+        {"request": {"@type": "checkAuthenticationCode"}, "replies": [authorization_state("authorizationStateWaitPassword")]},
+        {"request": {"@type": "checkAuthenticationPassword"}, "replies": [authorization_state("authorizationStateReady")]},
+        {"request": {"@type": "getChats"},
+         "replies": [{"@type": "chats", "total_count": len(CHATS), "chat_ids": [chat[0] for chat in CHATS]}]},
+    ]
+    for chat_id, title, content, unread in CHATS:
+        rules.append({"request": {"@type": "getChat", "chat_id": chat_id},
+                      "replies": [{"@type": "chat", "id": chat_id, "title": title,
+                                   "last_message": {"@type": "message", "content": content},
+                                   "unread_count": unread}]})
+    return {"rules": rules}
+
+
+# ---------------------------------------------------------------------------------------------
+# The cases.
+
+
+def case_fake_sign_in(args, x, folder):
+    app = Program(x, args.program, folder, "fake", folder / "data", args.fake_tdjson_dir, sign_in_scenario())
+    try:
+        app.wait_for_window()
+        welcome = app.wait_for_screen("the welcome screen", one_button)
+        app.screenshot("welcome", welcome)
+        welcome_button = one_button(welcome)
+        check(not app.requests(), "TDLib was used before the user asked to sign in")
+
+        app.click(*centre(welcome_button))
+        app.wait_for_requests("setTdlibParameters")
+        phone_form = app.wait_for_screen(
+            "the phone number form", lambda p: one_button(p) and not same_box(one_button(p), welcome_button))
+        app.screenshot("phone-form", phone_form)
+        form_button = one_button(phone_form)
+
+        forms = [(PHONE_TYPED, "setAuthenticationPhoneNumber", "code-form"),
+                 (CODE, "checkAuthenticationCode", "password-form"),
+                 (PASSWORD, "checkAuthenticationPassword", None)]
+        for text, request, next_form in forms:
+            before = app.fill_in(form_button, text)
+            app.wait_for_requests(request)
+            if next_form:
+                # The same button, over a new, empty field with another label.
+                shown = app.wait_for_screen(
+                    f"the {next_form}", lambda p: one_button(p) and same_box(one_button(p), form_button)
+                    and p.difference(before) > 150)
+                app.screenshot(next_form, shown)
+
+        app.wait_for_requests("getChat", len(CHATS))
+        chat_list = app.wait_for_screen("the chat list", lambda p: not p.filled_buttons())
+        app.screenshot("chat-list", chat_list)
+
+        # Refresh: the icon in the application bar's right end.
+        app.click(chat_list.width - 28, 32)
+        app.wait_for_requests("getChats", 2)
+        app.wait_for_requests("getChat", 2 * len(CHATS))
+        app.screenshot("chat-list-refreshed", app.wait_for_screen("the refreshed chat list", lambda p: not p.filled_buttons()))
+
+        expect_clean_exit(app)
+        sent = {r["@type"]: r for r in app.requests()}
+        check(sent["setAuthenticationPhoneNumber"].get("phone_number") == PHONE, "the phone number did not arrive trimmed")
+        check(sent["checkAuthenticationCode"].get("code") == CODE, "the login code did not arrive as typed")
+        check(sent["checkAuthenticationPassword"].get("password") == PASSWORD, "the password did not arrive as typed")
+        check(app.requests()[-1].get("@type") == "close", "TDLib was not asked to close the client last")
+        expect_no_secrets(app)
+    finally:
+        app.finish()
+
+
+def run_real_tdlib(args, x, folder, name, data_home):
+    app = Program(x, args.program, folder, name, data_home)
+    try:
+        app.wait_for_window()
+        welcome = app.wait_for_screen("the welcome screen", one_button)
+        app.screenshot("welcome", welcome)
+        welcome_button = one_button(welcome)
+        app.click(*centre(welcome_button))
+        phone_form = app.wait_for_screen(
+            "the phone number form", lambda p: one_button(p) and not same_box(one_button(p), welcome_button),
+            timeout=REAL_TDLIB_TIMEOUT)
+        app.screenshot("phone-form", phone_form)
+        app.fill_in(one_button(phone_form), PHONE_TYPED)
+        app.screenshot("submitted", app.wait_for_screen("the form after the submission", lambda p: True))
+        expect_clean_exit(app)
+        expect_no_secrets(app, [PHONE, PHONE.replace(" ", ""), API_HASH])
+    finally:
+        app.finish()
+
+
+def case_real_tdlib(args, x, folder):
+    data_home = folder / "data"
+    run_real_tdlib(args, x, folder, "real-first", data_home)
+    check((data_home / "Corvelle" / "tdlib").is_dir(), "TDLib kept no database in the data directory")
+    run_real_tdlib(args, x, folder, "real-second", data_home)
+
+
+def tree(folder):
+    return sorted((str(p.relative_to(folder)), p.stat().st_size, p.stat().st_mtime_ns) for p in folder.rglob("*"))
+
+
+def case_second_instance(args, x, folder):
+    data_home = folder / "data"
+    lock_file = data_home / "Corvelle" / "corvelle.lock"
+    first = Program(x, args.corvelle, folder, "first", data_home, args.fake_tdjson_dir, sign_in_scenario())
+    try:
+        first.wait_for_window()
+        welcome = first.wait_for_screen("the welcome screen", one_button)
+        first.screenshot("welcome", welcome)
+        before = tree(data_home)
+
+        second = Program(x, args.corvelle, folder, "second", data_home, args.fake_tdjson_dir, sign_in_scenario())
+        try:
+            status = second.process.wait(30)
+        finally:
+            second.finish()
+        print(f"second: exit status {status}, printed {second.printed()!r}")
+        check(status != 0, "the second start ended with status 0")
+        check("Corvelle is already running." in second.printed(), "the second start did not say that Corvelle runs")
+        check(not second.requests(), "the second start used TDLib")
+        check(tree(data_home) == before, "the second start changed the data directory")
+
+        # The first one goes on as before: it starts TDLib when asked and ends cleanly.
+        check(first.process.poll() is None, "the first instance ended")
+        check(len(x.windows(first.process.pid)) == 1, "the first instance's window is gone")
+        first.click(*centre(one_button(welcome)))
+        first.wait_for_requests("setLogVerbosityLevel")
+        first.screenshot("after-second-start", first.wait_for_screen("the sign-in screen", lambda p: p.difference(welcome) > 150))
+        expect_clean_exit(first)
+        check(first.requests()[-1].get("@type") == "close", "the first instance did not close TDLib's client")
+        check(not lock_file.exists(), "the lock file outlived a clean exit")
+    finally:
+        first.finish()
+
+    # A crashed instance leaves its lock file behind; the next start takes it over.
+    crashed = Program(x, args.corvelle, folder, "crashed", data_home, args.fake_tdjson_dir, sign_in_scenario())
+    try:
+        crashed.wait_for_window()
+        crashed.process.send_signal(signal.SIGKILL)
+        crashed.process.wait()  # reaped, as a crashed process is
+    finally:
+        crashed.finish()
+    check(lock_file.exists(), "the killed instance left no lock file")
+    after_crash = Program(x, args.corvelle, folder, "after-crash", data_home, args.fake_tdjson_dir, sign_in_scenario())
+    try:
+        after_crash.wait_for_window()
+        after_crash.screenshot("welcome", after_crash.wait_for_screen("the welcome screen", one_button))
+        expect_clean_exit(after_crash)
+    finally:
+        after_crash.finish()
+
+
+CASES = {"fake_sign_in": case_fake_sign_in, "real_tdlib": case_real_tdlib, "second_instance": case_second_instance}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--program", type=Path, required=True, help="corvelle_e2e: the program with test credentials")
+    parser.add_argument("--corvelle", type=Path, required=True, help="the program as built for users")
+    parser.add_argument("--fake-tdjson-dir", type=Path, required=True, help="the folder of the scenario-playing fake TDLib")
+    parser.add_argument("--output", type=Path, required=True, help="where screenshots and output go")
+    args = parser.parse_args()
+
+    for tool in ("Xvfb", "xdotool", "xwd"):
+        if not shutil.which(tool):
+            print(f"{tool} is missing; scripts/setup installs it", file=sys.stderr)
+            return 1
+    folder = args.output / args.case
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    x = XServer(folder)
+    try:
+        CASES[args.case](args, x, folder)
+    except Failure as failure:
+        print(f"FAILED: {failure}\n(screenshots and output: {folder})", file=sys.stderr)
+        return 1
+    finally:
+        x.close()
+    print(f"passed (screenshots and output: {folder})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

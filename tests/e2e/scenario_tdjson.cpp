@@ -1,0 +1,100 @@
+// Turns the fake TDLib (tests/support/fake_tdjson.cpp, built into the same library) into a
+// scripted server for the program run as a whole, where no test code shares the process. When
+// the environment variable FAKE_TDJSON_SCENARIO names a JSON file, every request is appended,
+// one JSON text a line, to the file that the scenario's "request_log" names, and answered by the
+// first of the scenario's "rules" whose "request" members all equal the request's:
+//
+//   {"request_log": "/tmp/requests.jsonl",
+//    "rules": [{"request": {"@type": "getChat", "chat_id": 42}, "replies": [{"@type": "chat", ...}]}]}
+//
+// A reply that is not an update ("@type" not beginning with "update") carries the request's
+// "@extra", as TDLib's answers do. Without a rule for it, "close" is answered as TDLib answers
+// it: "authorizationStateClosing", then "authorizationStateClosed".
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+extern "C" void fake_tdjson_push(const char *data, std::size_t length);
+extern "C" void fake_tdjson_set_responder(void (*responder)(void *, const char *), void *context);
+
+namespace {
+
+using nlohmann::json;
+
+struct Scenario {
+    std::string requestLog;
+    json rules;
+};
+
+[[noreturn]] void fail(const std::string &why)
+{
+    std::fprintf(stderr, "fake tdjson scenario: %s\n", why.c_str());
+    std::abort();
+}
+
+json authorizationState(const char *state)
+{
+    return {{"@type", "updateAuthorizationState"}, {"authorization_state", {{"@type", state}}}};
+}
+
+bool matches(const json &pattern, const json &request)
+{
+    for (const auto &[key, value] : pattern.items()) {
+        if (!request.contains(key) || request[key] != value)
+            return false;
+    }
+    return true;
+}
+
+/// Runs inside td_send, after the fake has recorded the request.
+void play(void *context, const char *text)
+{
+    const auto &scenario = *static_cast<const Scenario *>(context);
+    if (!scenario.requestLog.empty()) {
+        std::ofstream log(scenario.requestLog, std::ios::app);
+        log << text << '\n';
+    }
+    const json request = json::parse(text, nullptr, false);
+    if (!request.is_object())
+        return;
+    json replies = json::array();
+    bool ruled = false;
+    for (const auto &rule : scenario.rules) {
+        if (matches(rule.value("request", json::object()), request)) {
+            replies = rule.value("replies", json::array());
+            ruled = true;
+            break;
+        }
+    }
+    if (!ruled && request.value("@type", "") == "close")
+        replies = {authorizationState("authorizationStateClosing"), authorizationState("authorizationStateClosed")};
+    for (json reply : replies) {
+        if (request.contains("@extra") && reply.value("@type", "").rfind("update", 0) != 0)
+            reply["@extra"] = request["@extra"];
+        const std::string answer = reply.dump();
+        fake_tdjson_push(answer.data(), answer.size());
+    }
+}
+
+/// Reads the scenario when the library is loaded, before the program's first request.
+[[gnu::constructor]] void loadScenario()
+{
+    const char *path = std::getenv("FAKE_TDJSON_SCENARIO");
+    if (!path || !*path)
+        return;
+    std::ifstream file(path);
+    if (!file)
+        fail(std::string("cannot read ") + path);
+    const json scenario = json::parse(file, nullptr, false);
+    if (!scenario.is_object() || !scenario.value("rules", json()).is_array())
+        fail(std::string("not an object with a list of \"rules\": ") + path);
+    // Lives as long as the library, which the program never unloads.
+    static Scenario playing{scenario.value("request_log", ""), scenario["rules"]};
+    fake_tdjson_set_responder(play, &playing);
+}
+
+} // namespace
