@@ -86,7 +86,7 @@ std::vector<Row> rows;
 void timeRow(const std::string &figure, const std::string &baselineIs, const std::string &corvelle,
              const std::string &baseline, double bound)
 {
-    Row row{figure, baselineIs, "missing", "missing", std::nullopt, "≤ " + number(bound, "%.2g"), true, bound};
+    Row row{figure, baselineIs, "missing", "missing", std::nullopt, "≤ " + number(bound, "%.3g"), true, bound};
     const Json *a = find(corvelle);
     const Json *b = find(baseline);
     if (a)
