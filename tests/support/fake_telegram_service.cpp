@@ -1,5 +1,7 @@
 #include "support/fake_telegram_service.h"
 
+#include "core/error/errors.h"
+
 #include <utility>
 
 namespace corvelle::testing {
@@ -17,6 +19,13 @@ QCoro::Task<TelegramChatList> waitFor(Completer<TelegramChatList> completer)
     co_return co_await completer;
 }
 } // namespace
+
+FakeTelegramService::~FakeTelegramService()
+{
+    const auto gone = std::make_exception_ptr(StateError("The fake Telegram service is gone."));
+    failInitialize(gone);
+    failGetChats(gone);
+}
 
 void FakeTelegramService::publish(JsonObject object)
 {

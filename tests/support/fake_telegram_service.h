@@ -21,6 +21,9 @@ public:
         friend bool operator==(const Submission &, const Submission &) = default;
     };
 
+    /// Fails the calls still pending, so that nothing waits for ever on a fake that is gone.
+    ~FakeTelegramService() override;
+
     Stream<TelegramUpdate> updates() override { return _updates.stream(); }
     /// Publishes to those listening now; delivered on a later turn of the event loop.
     void publish(JsonObject object);

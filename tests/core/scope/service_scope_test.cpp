@@ -40,6 +40,13 @@ QCoro::Task<int> waitFor(Completer<int> result) { co_return co_await result; }
 
 /// A one-shot computation whose attempts the test completes by hand.
 struct PendingResults {
+    /// Fails the attempts left pending, so that no coroutine waits on them for ever.
+    ~PendingResults()
+    {
+        for (auto &attempt : started)
+            attempt.completeError(std::make_exception_ptr(StateError("the test is over")));
+    }
+
     std::vector<Completer<int>> started;
     QCoro::Task<int> next()
     {

@@ -31,9 +31,10 @@ const Provider<std::shared_ptr<TelegramService>> telegramServiceProvider{
 
 const FutureProvider<std::monostate> telegramInitializationProvider{
     [](CreationContext &context) -> QCoro::Task<> {
-        // The context is used before the first suspension only; the service is kept by value.
-        std::shared_ptr<TelegramService> service = context.observe(telegramServiceProvider);
-        co_await service->initialize();
+        // The context is used before the first suspension only. The service is not held while
+        // the task waits (see TelegramService): a wait that outlives the scope must not keep it.
+        QCoro::Task<> started = context.observe(telegramServiceProvider)->initialize();
+        co_await std::move(started);
     }};
 
 const StreamProvider<TelegramUpdate> authorizationUpdatesProvider{
@@ -43,8 +44,11 @@ const StreamProvider<TelegramUpdate> authorizationUpdatesProvider{
 
 const FutureProvider<TelegramChatList> chatsProvider{
     [](CreationContext &context) -> QCoro::Task<TelegramChatList> {
-        std::shared_ptr<TelegramService> service = context.observe(telegramServiceProvider);
-        co_return co_await service->getChats();
+        // The load holds no reference to the service while it waits: one still waiting when the
+        // scope goes (it ends by its own time-out) must not keep the bridge, and with it the
+        // receive thread inside TDLib, alive past the scope's disposal.
+        QCoro::Task<TelegramChatList> load = context.observe(telegramServiceProvider)->getChats();
+        co_return co_await std::move(load);
     }};
 
 } // namespace corvelle

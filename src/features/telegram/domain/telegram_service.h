@@ -55,7 +55,11 @@ private:
 /// are equal only when they are the same load's.
 using TelegramChatList = std::shared_ptr<const std::vector<TelegramChat>>;
 
-/// What providers and screens use to reach the Telegram client.
+/// What providers and screens use to reach the Telegram client. Its tasks may outlive it: those
+/// who wait on them do not keep the service alive meanwhile, so that work still waiting when the
+/// scope goes does not hold the service (and TDLib's client) past the scope's disposal. A task
+/// whose service is gone ends without touching it; the bridge's requests end by their own
+/// time-outs.
 class TelegramService {
 public:
     virtual ~TelegramService() = default;

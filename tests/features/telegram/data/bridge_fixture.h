@@ -40,7 +40,7 @@ protected:
     {
         if (!bridge)
             return;
-        follow(bridge->dispose());
+        awaitTask(bridge->dispose());
         fake.interruptReceive();
         bridge.reset();
     }
