@@ -1,8 +1,11 @@
 // The bridge against the pinned TDLib, offline: a fresh client asks for its parameters and then
-// for a phone number without any network.
+// for a phone number without any network; and a data directory stays whole across many starts.
 #include "features/telegram/data/tdlib_bridge.h"
+#include "support/app_harness.h"
 #include "support/event_loop.h"
 #include "support/task.h"
+
+#include "../features/onboarding/presentation/auth_screen_harness.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +89,56 @@ TEST(RealTdlib, AFreshClientReachesThePhoneNumberStateAndLogsNoSecret)
     EXPECT_TRUE(QDir(dataHome.filePath("Corvelle/tdlib")).exists()) << "TDLib got our database directory";
     EXPECT_FALSE(log.contains(QByteArray::fromStdString(apiHash))) << log.toStdString();
     EXPECT_FALSE(log.contains("15550100987")) << log.toStdString();
+}
+
+TEST(RealTdlib, TwentyStartsOnOneDataDirectoryEachReachThePhoneFormWithoutADatabaseError)
+{
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    StderrCapture capture(dataHome.filePath("stderr.txt"));
+    constexpr int kStarts = 20;
+    int phoneForms = 0;
+    int closedCleanly = 0;
+    std::vector<std::string> errors; // every "error" object that TDLib sent
+    for (int start = 0; start < kStarts; ++start) {
+        std::weak_ptr<TdlibBridge> gone;
+        {
+            std::vector<std::string> states;
+            std::shared_ptr<TdlibBridge> bridge;
+            StreamSubscription<TelegramUpdate> subscription;
+            AppHarness app({.initialRoute = QStringLiteral("/auth"), .createService = [&] {
+                                bridge = std::make_shared<TdlibBridge>(TelegramApiCredentials{94575, std::string(32, 'a')});
+                                subscription = bridge->updates().listen([&](const TelegramUpdate &update) {
+                                    if (update.type() == "error")
+                                        errors.push_back(update.toString());
+                                    if (auto state = authorizationState(update); !state.empty())
+                                        states.push_back(state);
+                                });
+                                return bridge;
+                            }});
+            if (runUntil([&] { return shownBody(app) == QStringLiteral("form: Phone number"); }, std::chrono::seconds(30)))
+                ++phoneForms;
+            else
+                ADD_FAILURE() << "start " << start << " shows " << shownBody(app).toStdString();
+            awaitTask(bridge->closeClient(std::chrono::seconds(10)));
+            if (!states.empty() && states.back() == "authorizationStateClosed")
+                ++closedCleanly;
+            subscription.cancel();
+            gone = bridge;
+        }
+        // The window is gone; the bridge follows once its disposal has run, its receive thread
+        // stopped and joined.
+        EXPECT_TRUE(runUntil([&] { return gone.expired(); }, std::chrono::seconds(5))) << "start " << start;
+    }
+    const QString log = QString::fromUtf8(capture.restore());
+
+    EXPECT_EQ(phoneForms, kStarts);
+    EXPECT_EQ(closedCleanly, kStarts);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    for (const QString &line : log.split(QLatin1Char('\n'))) {
+        for (const char *word : {"database", "sqlite", "binlog", "corrupt"})
+            EXPECT_FALSE(line.contains(QLatin1String(word), Qt::CaseInsensitive)) << line.toStdString();
+    }
 }
 
 } // namespace
