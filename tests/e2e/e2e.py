@@ -265,6 +265,11 @@ class Program:
                    XDG_RUNTIME_DIR=str(runtime_dir))
         if fake_tdjson_dir:
             env["LD_LIBRARY_PATH"] = str(fake_tdjson_dir)
+        elif "CORVELLE_TDLIB_DIR" in os.environ:
+            # A sanitized build finds no TDLib by its run path: the sanitizer's dlopen interceptor
+            # is then the caller, and its run path is not the program's. scripts/test names the
+            # program's own folder instead.
+            env["LD_LIBRARY_PATH"] = os.environ["CORVELLE_TDLIB_DIR"]
         if scenario is not None:
             scenario_path = folder / f"{name}-scenario.json"
             self.request_log.unlink(missing_ok=True)
