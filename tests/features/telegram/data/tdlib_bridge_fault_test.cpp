@@ -132,8 +132,9 @@ TEST_F(BridgeTest, EveryFaultIsContainedAndTheLoopGoesOnLosingNothing)
         auto waiting = follow(sendForResult(JsonObject(Json{{"@type", "getChat"}, {"chat_id", 1}}),
                                             fault.timesOutFirst || fault.receiveKeepsTimingOut ? 200ms : 10s));
         const std::string id = fake.sentOfType("getChat").back()["@extra"];
-        if (fault.timesOutFirst)
+        if (fault.timesOutFirst) {
             ASSERT_TRUE(runUntil([&] { return waiting->done; }));
+        }
         if (fault.receiveKeepsTimingOut) {
             // Each empty receive call now runs out after 20 ms of its 2 s: watch it happen more
             // than ten times, past the request's time-out.
