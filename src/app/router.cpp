@@ -8,20 +8,23 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace corvelle {
 
 namespace {
 
 /// Splits a location into its path and the rest (query and fragment).
+/// A plain scan rather than a regular expression: the expression engine finds nothing at all in
+/// text that is not valid UTF-16 (a lone surrogate), which left a query's trailing "/" to be cut.
 std::pair<QString, QString> splitLocation(const QString &location)
 {
-    const qsizetype end = location.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    if (end < 0)
-        return {location, QString()};
-    return {location.left(end), location.mid(end)};
+    const auto end = std::find_if(location.cbegin(), location.cend(),
+                                  [](QChar c) { return c == QLatin1Char('?') || c == QLatin1Char('#'); });
+    const qsizetype at = end - location.cbegin();
+    return {location.left(at), location.mid(at)};
 }
 
 } // namespace

@@ -57,6 +57,25 @@ TEST(App, InitialRoutesAndLocationsResolveExactly)
     }
 }
 
+TEST(Router, NormalizationTouchesOnlyThePath)
+{
+    const QChar loneSurrogate(char16_t(0xD829));
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"", "/"},
+        {"/", "/"},
+        {"a/", "/a"},
+        {"/a//", "/a/"},
+        {"/a/?q=/", "/a?q=/"},
+        {"/a#/", "/a#/"},
+        {"?/", "/?/"},
+        // Not valid UTF-16: the query after the "?" still stays exactly as it is.
+        {QStringLiteral("/e?") + loneSurrogate + QStringLiteral("/"), QStringLiteral("/e?") + loneSurrogate + QStringLiteral("/")},
+        {QStringLiteral("/") + loneSurrogate + QStringLiteral("/#x/"), QStringLiteral("/") + loneSurrogate + QStringLiteral("#x/")},
+    };
+    for (const auto &[location, normalized] : cases)
+        EXPECT_EQ(Router::normalizeLocation(location), normalized) << location.toStdString();
+}
+
 TEST(App, TheNotFoundPageLeadsToItselfForTheHomeLocation)
 {
     AppHarness app({.initialRoute = "/missing"});
