@@ -9,6 +9,7 @@
 
 #include "../features/onboarding/presentation/auth_screen_harness.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -64,7 +65,15 @@ TEST(Shutdown, ClosesTheStartedClientAndLeavesNoBridgeBehind)
             ASSERT_FALSE(service.expired());
         }
 
+        // The receive thread is blocked in td_receive here: in the "never answered" case it
+        // waits out its full 2 s before it sees the stop, and the exit joins it.
+        QElapsedTimer elapsed;
+        elapsed.start();
         const TdlibClientClose outcome = shutDown(std::move(app.window), c.closeTimeout);
+        // The exit's bound: the close's wait, then at most one receive time-out for the join
+        // (and a margin for a loaded machine, not a speed goal).
+        if (c.closeTimeout < 1s)
+            EXPECT_LT(elapsed.elapsed(), (c.closeTimeout + 2s + 2s).count());
 
         EXPECT_EQ(outcome, c.expected);
         EXPECT_EQ(fake.sentOfType("close").size(), c.closeRequests);
