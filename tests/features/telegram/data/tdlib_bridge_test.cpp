@@ -124,6 +124,24 @@ TEST_F(BridgeTest, TextWithoutJsonFormIsRefusedBeforeSending)
     EXPECT_EQ(fake.sentTexts().size(), 1u);
 }
 
+TEST_F(BridgeTest, ARequestGoesOutWithItsIdLastOrInPlaceOfAnExtraItHas)
+{
+    initialize();
+    fake.clearSent();
+    const std::vector<std::pair<Json, std::string>> cases = {
+        {Json{{"@type", "getChat"}, {"chat_id", 5}}, R"({"@type":"getChat","chat_id":5,"@extra":"req0"})"},
+        {Json{{"@type", "getChat"}, {"@extra", "mine"}, {"chat_id", 5}}, R"({"@type":"getChat","@extra":"req1","chat_id":5})"},
+        {Json::object(), R"({"@extra":"req2"})"},
+    };
+    std::vector<QCoro::Task<JsonObject>> waiting;
+    for (const auto &[request, expected] : cases) {
+        const JsonObject asGiven(request);
+        waiting.push_back(sendForResult(asGiven));
+        EXPECT_EQ(fake.sentTexts().back(), expected);
+        EXPECT_EQ(asGiven.json(), request);
+    }
+}
+
 TEST_F(BridgeTest, LateSubscribersMissEarlierUpdates)
 {
     auto early = collectUpdates();
