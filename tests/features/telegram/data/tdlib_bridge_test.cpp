@@ -133,12 +133,13 @@ TEST_F(BridgeTest, ARequestGoesOutWithItsIdLastOrInPlaceOfAnExtraItHas)
         {Json{{"@type", "getChat"}, {"@extra", "mine"}, {"chat_id", 5}}, R"({"@type":"getChat","@extra":"req1","chat_id":5})"},
         {Json::object(), R"({"@extra":"req2"})"},
     };
-    std::vector<QCoro::Task<JsonObject>> waiting;
     for (const auto &[request, expected] : cases) {
         const JsonObject asGiven(request);
-        waiting.push_back(sendForResult(asGiven));
+        // Nobody answers; the request ends by its time-out.
+        auto waiting = sendForResult(asGiven, std::chrono::milliseconds(1));
         EXPECT_EQ(fake.sentTexts().back(), expected);
         EXPECT_EQ(asGiven.json(), request);
+        EXPECT_NE(errorAs<TimeoutException>(awaitTask(std::move(waiting)).error), nullptr);
     }
 }
 
