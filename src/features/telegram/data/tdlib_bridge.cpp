@@ -35,9 +35,9 @@ std::string applicationSupportDirectory()
 
 /// The time-outs of the requests that wait for their answer, all on one timer of the main thread,
 /// which is set for the earliest of them. A request costs an entry here rather than a timer of
-/// its own: setting up, registering and taking down a timer for every request was a good part of
-/// what a round trip cost the main thread. An answered request's entry goes at once; the timer is
-/// left as it is and, should it fire for nothing, is set again for the next time-out.
+/// its own (an object, a connection, and a timer registered with the event dispatcher and taken
+/// down again, on every round trip). An answered request's entry goes at once; the timer is left
+/// as it is and, should it fire for nothing, is set again for the next time-out.
 ///
 /// Waiting requests hold it, so it outlives the bridge for as long as any of them waits: a request
 /// still ends by its own time-out after the bridge is disposed.
