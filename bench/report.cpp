@@ -1,23 +1,39 @@
-// Reads the JSON reports of one benchmark run (Google Benchmark's --benchmark_out, with
-// repetitions and their aggregates) and prints one table: each figure, its baseline from the
-// same run, the ratio and the target. Medians of the repetitions throughout.
+// Reads the JSON reports of one benchmark run and prints one table: each figure, its baseline
+// from the same run, the ratio and the target. Each report holds one sample of one benchmark
+// (scripts/bench runs every benchmark in a process of its own, round after round, in a random
+// order each round); the table shows the median of each benchmark's samples.
 // Usage: corvelle_bench_report <report.json>...
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 using Json = nlohmann::json;
 
-/// The median aggregate of each benchmark, by its run name ("BM_RoundTrip_Bare/real_time").
-std::map<std::string, Json> medians;
-std::map<std::string, int> repetitions;
+double seconds(const Json &run)
+{
+    const std::string unit = run.value("time_unit", "ns");
+    const double scale = unit == "s" ? 1 : unit == "ms" ? 1e-3 : unit == "us" ? 1e-6 : 1e-9;
+    return run.at("real_time").get<double>() * scale;
+}
+
+/// One benchmark's samples, by what they measure.
+struct Samples {
+    std::vector<double> seconds;
+    std::vector<double> itemsPerSecond;
+    std::vector<double> peakResidentKiB;
+};
+
+/// By run name ("BM_RoundTrip_Bare/real_time").
+std::map<std::string, Samples> samples;
 
 void load(const char *path)
 {
@@ -28,27 +44,48 @@ void load(const char *path)
     }
     const Json report = Json::parse(file);
     for (const Json &run : report.at("benchmarks")) {
-        if (run.value("run_type", "") == "aggregate" && run.value("aggregate_name", "") == "median") {
-            medians[run.at("run_name").get<std::string>()] = run;
-            repetitions[run.at("run_name").get<std::string>()] = run.value("repetitions", 0);
-        }
+        if (run.value("run_type", "iteration") != "iteration" || run.value("error_occurred", false))
+            continue;
+        Samples &of = samples[run.at("run_name").get<std::string>()];
+        of.seconds.push_back(seconds(run));
+        if (run.contains("items_per_second"))
+            of.itemsPerSecond.push_back(run.at("items_per_second").get<double>());
+        if (run.contains("peak_rss_kib"))
+            of.peakResidentKiB.push_back(run.at("peak_rss_kib").get<double>());
     }
 }
 
-/// Benchmarks are named by their prefix; Google Benchmark adds suffixes such as "/real_time".
-const Json *find(const std::string &prefix)
+double median(std::vector<double> values)
 {
-    for (const auto &[name, run] : medians)
-        if (name == prefix || name.rfind(prefix + "/", 0) == 0)
-            return &run;
-    return nullptr;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-double seconds(const Json &run)
+/// The medians of one benchmark.
+struct Figure {
+    double seconds = 0;
+    double itemsPerSecond = 0;
+    double peakResidentKiB = 0;
+    std::size_t count = 0;
+};
+
+/// Benchmarks are named by their prefix; Google Benchmark adds suffixes such as "/real_time".
+std::optional<Figure> find(const std::string &prefix)
 {
-    const std::string unit = run.value("time_unit", "ns");
-    const double scale = unit == "s" ? 1 : unit == "ms" ? 1e-3 : unit == "us" ? 1e-6 : 1e-9;
-    return run.at("real_time").get<double>() * scale;
+    for (const auto &[name, of] : samples) {
+        if (name != prefix && name.rfind(prefix + "/", 0) != 0)
+            continue;
+        Figure figure;
+        figure.count = of.seconds.size();
+        figure.seconds = median(of.seconds);
+        if (!of.itemsPerSecond.empty())
+            figure.itemsPerSecond = median(of.itemsPerSecond);
+        if (!of.peakResidentKiB.empty())
+            figure.peakResidentKiB = median(of.peakResidentKiB);
+        return figure;
+    }
+    return std::nullopt;
 }
 
 std::string duration(double s)
@@ -87,14 +124,14 @@ void timeRow(const std::string &figure, const std::string &baselineIs, const std
              const std::string &baseline, double bound)
 {
     Row row{figure, baselineIs, "missing", "missing", std::nullopt, "≤ " + number(bound, "%.3g"), true, bound};
-    const Json *a = find(corvelle);
-    const Json *b = find(baseline);
+    const auto a = find(corvelle);
+    const auto b = find(baseline);
     if (a)
-        row.corvelle = duration(seconds(*a));
+        row.corvelle = duration(a->seconds);
     if (b)
-        row.baseline = duration(seconds(*b));
+        row.baseline = duration(b->seconds);
     if (a && b)
-        row.ratio = seconds(*a) / seconds(*b);
+        row.ratio = a->seconds / b->seconds;
     rows.push_back(row);
 }
 
@@ -108,14 +145,14 @@ int main(int argc, char **argv)
     {
         Row row{"Receive path: objects per second from td_receive to a subscriber",
                 "one thread: td_receive and parse, same library", "missing", "missing", std::nullopt, "≥ 0.8", false, 0.8};
-        const Json *a = find("BM_ReceivePath_Corvelle");
-        const Json *b = find("BM_ReceivePath_Bare");
+        const auto a = find("BM_ReceivePath_Corvelle");
+        const auto b = find("BM_ReceivePath_Bare");
         if (a)
-            row.corvelle = number(a->at("items_per_second").get<double>() / 1e3, "%.1f k/s");
+            row.corvelle = number(a->itemsPerSecond / 1e3, "%.1f k/s");
         if (b)
-            row.baseline = number(b->at("items_per_second").get<double>() / 1e3, "%.1f k/s");
+            row.baseline = number(b->itemsPerSecond / 1e3, "%.1f k/s");
         if (a && b)
-            row.ratio = a->at("items_per_second").get<double>() / b->at("items_per_second").get<double>();
+            row.ratio = a->itemsPerSecond / b->itemsPerSecond;
         rows.push_back(row);
     }
     timeRow("Request round trip through _sendForResult", "one thread: write, td_send, td_receive, parse",
@@ -130,14 +167,14 @@ int main(int argc, char **argv)
             "BM_StartUp_Corvelle", "BM_StartUp_BareWindow", 1.25);
     {
         Row row{"Start-up: peak resident memory at that frame", "bare Qt Widgets window", "missing", "missing", std::nullopt, "≤ 1.25", true, 1.25};
-        const Json *a = find("BM_StartUp_Corvelle");
-        const Json *b = find("BM_StartUp_BareWindow");
+        const auto a = find("BM_StartUp_Corvelle");
+        const auto b = find("BM_StartUp_BareWindow");
         if (a)
-            row.corvelle = number(a->at("peak_rss_kib").get<double>() / 1024, "%.1f MiB");
+            row.corvelle = number(a->peakResidentKiB / 1024, "%.1f MiB");
         if (b)
-            row.baseline = number(b->at("peak_rss_kib").get<double>() / 1024, "%.1f MiB");
+            row.baseline = number(b->peakResidentKiB / 1024, "%.1f MiB");
         if (a && b)
-            row.ratio = a->at("peak_rss_kib").get<double>() / b->at("peak_rss_kib").get<double>();
+            row.ratio = a->peakResidentKiB / b->peakResidentKiB;
         rows.push_back(row);
     }
     timeRow("Sign-in start, real TDLib: \"Continue with Telegram\" to phone form painted",
@@ -154,13 +191,18 @@ int main(int argc, char **argv)
                     row.ratio ? number(*row.ratio, "%.2f").c_str() : "–", row.target.c_str(),
                     !row.ratio ? "missing" : met ? "yes" : "**no**");
     }
-    std::printf("\nMedians of the repetitions; every baseline ran in the same run, interleaved with its figure.\n");
-    const Json *floor = find("BM_RoundTrip_HandOffFloor");
-    const Json *roundTrip = find("BM_RoundTrip_Corvelle");
+    std::size_t fewest = 0;
+    for (const auto &[name, of] : samples)
+        fewest = fewest ? std::min(fewest, of.seconds.size()) : of.seconds.size();
+    std::printf("\nMedians of at least %zu samples each, every sample a process of its own; the figures and "
+                "their baselines took turns in a random order.\n",
+                fewest);
+    const auto floor = find("BM_RoundTrip_HandOffFloor");
+    const auto roundTrip = find("BM_RoundTrip_Corvelle");
     if (floor && roundTrip) {
         std::printf("Round trip floor of any design with a receive thread and the main event loop (none of "
                     "Corvelle's code, same fake): %s; Corvelle's round trip is %.2f times that.\n",
-                    duration(seconds(*floor)).c_str(), seconds(*roundTrip) / seconds(*floor));
+                    duration(floor->seconds).c_str(), roundTrip->seconds / floor->seconds);
     }
     return missed ? 1 : 0;
 }

@@ -9,13 +9,43 @@ namespace corvelle {
 
 namespace {
 
+/// A list or object whose end has not been read yet.
+struct Open {
+    std::size_t first; ///< where its members start on the stack
+    bool isObject;
+};
+
+/// The builder's stacks. Each thread keeps its own between parses, so that their memory is taken
+/// once rather than grown again for every object (the receive thread parses everything TDLib
+/// sends, and large blocks taken anew while the main thread frees what it was sent made the
+/// allocator sort its free lists over and over); a parse of unusual size gives it back.
+struct Stacks {
+    std::vector<std::pair<std::string, Json>> items;
+    std::vector<Open> open;
+
+    static constexpr std::size_t keptItems = 4096;
+
+    /// Leaves both empty, and small unless they are small already.
+    void reset()
+    {
+        items.clear();
+        open.clear();
+        if (items.capacity() > keptItems)
+            std::vector<std::pair<std::string, Json>>().swap(items);
+        if (open.capacity() > keptItems)
+            std::vector<Open>().swap(open);
+    }
+};
+
 /// Builds the value from the parser's events. Every value read goes onto one stack of (key,
 /// value) pairs, whose keys are empty inside lists; an object or list that ends takes its
 /// members off the top of the stack and goes onto it in their place.
 class Builder {
 public:
-    explicit Builder(std::size_t maxDepth)
+    Builder(std::size_t maxDepth, Stacks &stacks)
         : _maxDepth(maxDepth)
+        , _items(stacks.items)
+        , _open(stacks.open)
     {
     }
 
@@ -103,14 +133,9 @@ private:
         return true;
     }
 
-    struct Open {
-        std::size_t first; ///< where its members start on the stack
-        bool isObject;
-    };
-
     std::size_t _maxDepth;
-    std::vector<std::pair<std::string, Json>> _items;
-    std::vector<Open> _open;
+    std::vector<std::pair<std::string, Json>> &_items;
+    std::vector<Open> &_open;
     Json _root;
 };
 
@@ -118,7 +143,13 @@ private:
 
 Json parseJson(std::string_view text, std::size_t maxDepth)
 {
-    Builder builder(maxDepth);
+    thread_local Stacks stacks;
+    // Emptied on the way out, errors included, so that nothing read stays alive in them.
+    struct Reset {
+        Stacks &stacks;
+        ~Reset() { stacks.reset(); }
+    } reset{stacks};
+    Builder builder(maxDepth, stacks);
     Json::sax_parse(text.begin(), text.end(), &builder);
     return builder.result();
 }

@@ -116,6 +116,24 @@ void TdjsonFfiBindings::send(int clientId, const JsonObject &request)
     // `text` is released here, whether or not td_send returned normally.
 }
 
+void TdjsonFfiBindings::send(int clientId, const JsonObject &request, const std::string &extra)
+{
+    if (request.contains("@extra")) {
+        JsonObject tagged = request;
+        tagged.set("@extra", extra);
+        send(clientId, tagged);
+        return;
+    }
+    // The request's text with the member spliced in before its closing brace: what the tagged
+    // copy would give, without building the copy.
+    std::string json = request.dump();
+    std::string member = json.size() > 2 ? ",\"@extra\":" : "\"@extra\":";
+    member += Json(extra).dump();
+    json.insert(json.size() - 1, member);
+    const NativeText text = _copy(json);
+    _tdSend(clientId, text.get());
+}
+
 std::optional<JsonObject> TdjsonFfiBindings::receive(double timeoutSeconds)
 {
     const char *text = _tdReceive(timeoutSeconds);
@@ -127,7 +145,11 @@ std::optional<JsonObject> TdjsonFfiBindings::receive(double timeoutSeconds)
 
 TdjsonFfiBindings::NativeText TdjsonFfiBindings::_encode(const JsonObject &request)
 {
-    const std::string json = request.dump();
+    return _copy(request.dump());
+}
+
+TdjsonFfiBindings::NativeText TdjsonFfiBindings::_copy(const std::string &json)
+{
     char *memory = static_cast<char *>(std::malloc(json.size() + 1));
     if (!memory)
         throw std::bad_alloc();

@@ -26,6 +26,10 @@ public:
     /// Hands the request to TDLib and returns at once; TDLib keeps nothing of it. A request that
     /// has no JSON form raises an ArgumentError before any native memory is taken.
     void send(int clientId, const JsonObject &request);
+    /// The same for `request` with "@extra" set to `extra`: it goes last, as JsonObject::set
+    /// would add it, or in the place of an "@extra" that the request has. The request itself is
+    /// neither copied nor changed.
+    void send(int clientId, const JsonObject &request, const std::string &extra);
     /// The next object from TDLib, or nothing when `timeoutSeconds` passed without one. Text that
     /// is not strict UTF-8, not JSON or not an object, or that exceeds JsonObject's size or
     /// nesting limits, raises a FormatException.
@@ -36,6 +40,7 @@ private:
 
     static void *_loadLibrary();
     static NativeText _encode(const JsonObject &request);
+    static NativeText _copy(const std::string &json);
     static JsonObject _decode(const char *text);
 
     int (*_tdCreateClientId)();

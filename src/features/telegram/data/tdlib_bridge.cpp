@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <map>
 #include <new>
 #include <system_error>
 
@@ -30,33 +31,108 @@ std::string applicationSupportDirectory()
     return path.toStdString();
 }
 
-/// Waits for the answer to one registered request, or for its time-out, whichever comes first.
-QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer, std::weak_ptr<TdlibRequestCorrelator> correlator,
-                                    std::string id, std::string type, std::chrono::milliseconds timeout)
-{
+} // namespace
+
+/// The time-outs of the requests that wait for their answer, all on one timer of the main thread,
+/// which is set for the earliest of them. A request costs an entry here rather than a timer of
+/// its own (an object, a connection, and a timer registered with the event dispatcher and taken
+/// down again, on every round trip). An answered request's entry goes at once; the timer is left
+/// as it is and, should it fire for nothing, is set again for the next time-out.
+///
+/// Waiting requests hold it, so it outlives the bridge for as long as any of them waits: a request
+/// still ends by its own time-out after the bridge is disposed.
+class TdlibBridge::RequestDeadlines : public std::enable_shared_from_this<RequestDeadlines> {
+public:
+    using Clock = std::chrono::steady_clock;
+    /// Orders requests by their time-out and, for the same time, by when they were sent.
+    using Key = std::pair<Clock::time_point, std::uint64_t>;
+
+    explicit RequestDeadlines(std::weak_ptr<TdlibRequestCorrelator> correlator)
+        : _correlator(std::move(correlator))
     {
-        // The time-out's timer belongs to this frame, so an answer stops and frees it at once. (A
-        // single-shot timer bound to a context object stays allocated until it is due, context or
-        // not: every answered request would hold on to it for the rest of its ten seconds.)
-        QTimer timeoutTimer;
-        timeoutTimer.setSingleShot(true);
-        timeoutTimer.setTimerType(Qt::PreciseTimer);
-        // The handler holds copies: completing the answer resumes this coroutine, whose frame,
-        // the timer in it included, is gone before the handler returns.
-        QObject::connect(&timeoutTimer, &QTimer::timeout, [answer, correlator, id, type]() mutable {
-            if (auto table = correlator.lock())
-                table->cancel(id);
-            answer.completeError(std::make_exception_ptr(TimeoutException("TDLib request timed out: " + type)));
-        });
-        timeoutTimer.start(timeout);
-        JsonObject result = co_await answer;
-        if (result.typeName() == "error") {
-            const std::int64_t code = result.requireInt("code");
-            std::string message = result.requireString("message");
-            throw TdlibException(code, std::move(message));
-        }
-        co_return result;
+        _timer.setSingleShot(true);
+        _timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&_timer, &QTimer::timeout, [this] { _expire(); });
     }
+
+    /// Fails `answer` with the time-out error for `type` once `timeout` has passed, unless
+    /// `forget` comes first; the correlator forgets `id` then.
+    Key add(Completer<JsonObject> answer, std::string id, std::string type, std::chrono::milliseconds timeout)
+    {
+        const Key key{Clock::now() + timeout, _nextSequence++};
+        _waiting.emplace(key, Waiting{std::move(answer), std::move(id), std::move(type)});
+        if (!_armedFor || key.first < *_armedFor)
+            _arm(key.first);
+        return key;
+    }
+
+    /// Drops the entry; one that has already run out, or is unknown, is ignored.
+    void forget(const Key &key) { _waiting.erase(key); }
+
+private:
+    struct Waiting {
+        Completer<JsonObject> answer;
+        std::string id;
+        std::string type;
+    };
+
+    void _arm(Clock::time_point at)
+    {
+        using namespace std::chrono;
+        // Rounded up: the timer has whole milliseconds and must not fire before the time-out.
+        const auto wait = ceil<milliseconds>(std::max(at - Clock::now(), Clock::duration::zero()));
+        _armedFor = at;
+        _timer.start(wait);
+    }
+
+    void _expire()
+    {
+        // The requests resumed here may hold the last references to this object.
+        const auto keepAlive = shared_from_this();
+        _armedFor.reset();
+        // Each entry is taken out before its request is failed: failing it resumes the waiting
+        // coroutine at once, and that may send new requests and so add entries.
+        while (!_waiting.empty() && _waiting.begin()->first.first <= Clock::now()) {
+            auto node = _waiting.extract(_waiting.begin());
+            Waiting &waiting = node.mapped();
+            if (auto correlator = _correlator.lock())
+                correlator->cancel(waiting.id);
+            waiting.answer.completeError(
+                std::make_exception_ptr(TimeoutException("TDLib request timed out: " + waiting.type)));
+        }
+        if (!_waiting.empty() && !_armedFor)
+            _arm(_waiting.begin()->first.first);
+    }
+
+    std::weak_ptr<TdlibRequestCorrelator> _correlator;
+    std::map<Key, Waiting> _waiting;
+    std::uint64_t _nextSequence = 0;
+    /// The time-out the timer is set for, while it runs.
+    std::optional<Clock::time_point> _armedFor;
+    QTimer _timer;
+};
+
+namespace {
+
+/// Waits for the answer to one registered request, or for its time-out, whichever comes first.
+QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer,
+                                    std::shared_ptr<TdlibBridge::RequestDeadlines> deadlines,
+                                    TdlibBridge::RequestDeadlines::Key deadline)
+{
+    // However the wait ends (an answer, the time-out, or the frame taken down unfinished), the
+    // request's entry goes with it.
+    struct Forget {
+        TdlibBridge::RequestDeadlines &deadlines;
+        TdlibBridge::RequestDeadlines::Key key;
+        ~Forget() { deadlines.forget(key); }
+    } forget{*deadlines, deadline};
+    JsonObject result = co_await answer;
+    if (result.typeName() == "error") {
+        const std::int64_t code = result.requireInt("code");
+        std::string message = result.requireString("message");
+        throw TdlibException(code, std::move(message));
+    }
+    co_return result;
 }
 
 } // namespace
@@ -69,6 +145,7 @@ TdlibBridge::TdlibBridge()
 TdlibBridge::TdlibBridge(std::optional<TelegramApiCredentials> credentials)
     : _credentials(std::move(credentials))
     , _correlator(std::make_shared<TdlibRequestCorrelator>())
+    , _deadlines(std::make_shared<RequestDeadlines>(_correlator))
 {
 }
 
@@ -184,17 +261,16 @@ QCoro::Task<JsonObject> TdlibBridge::_sendForResult(const JsonObject &request, s
     _requireInitialized();
     Completer<JsonObject> answer;
     std::string id = _correlator->registerRequest(answer);
-    JsonObject tagged = request;
-    tagged.set("@extra", id);
     try {
-        _bindings.send(*_clientId, tagged);
+        _bindings.send(*_clientId, request, id);
     } catch (...) {
         // No answer can come for a request that never left.
         _correlator->cancel(id);
         throw;
     }
     std::string type = request.optionalString("@type").value_or("null");
-    return awaitAnswer(std::move(answer), _correlator, std::move(id), std::move(type), timeout);
+    const auto deadline = _deadlines->add(answer, std::move(id), std::move(type), timeout);
+    return awaitAnswer(std::move(answer), _deadlines, deadline);
 }
 
 void TdlibBridge::_requireInitialized() const

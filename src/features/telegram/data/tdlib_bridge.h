@@ -60,6 +60,9 @@ public:
     static constexpr std::chrono::milliseconds defaultRequestTimeout{10000};
     static constexpr double receiveTimeoutSeconds = 2.0;
 
+    /// The time-outs of waiting requests (tdlib_bridge.cpp).
+    class RequestDeadlines;
+
 private:
     friend class TdlibBridgeTestAccess;
 
@@ -78,6 +81,7 @@ private:
     TdjsonFfiBindings _bindings;
     BroadcastChannel<TelegramUpdate> _updates;
     std::shared_ptr<TdlibRequestCorrelator> _correlator;
+    std::shared_ptr<RequestDeadlines> _deadlines;
     std::optional<int> _clientId;
     std::optional<std::jthread> _receiveThread;
     std::shared_ptr<TdlibInbox> _receivePort;

@@ -7,10 +7,14 @@ namespace corvelle {
 void TdlibInbox::attach(QObject *context, Handler handler)
 {
     _handler = std::move(handler);
-    std::lock_guard lock(_mutex);
-    _context = context;
-    if (!_queue.empty())
-        scheduleDrainLocked();
+    {
+        std::lock_guard lock(_mutex);
+        _context = context;
+        if (_queue.empty() || _drainScheduled)
+            return;
+        _drainScheduled = true;
+    }
+    scheduleDrain(context);
 }
 
 void TdlibInbox::close()
@@ -23,22 +27,29 @@ void TdlibInbox::close()
 
 void TdlibInbox::post(JsonObject object)
 {
-    std::lock_guard lock(_mutex);
-    if (_closed)
-        return;
-    _queue.push_back(std::move(object));
-    if (_context)
-        scheduleDrainLocked();
+    QObject *context = nullptr;
+    {
+        std::lock_guard lock(_mutex);
+        if (_closed)
+            return;
+        _queue.push_back(std::move(object));
+        if (!_context || _drainScheduled)
+            return;
+        _drainScheduled = true;
+        context = _context;
+    }
+    // The queued call goes out after the lock is let go. Posting it wakes the main thread with a
+    // system call; a main thread that woke on another core while the lock was still held here
+    // went straight to sleep again on the lock in drain, and waking it a second time cost far
+    // more than the rest of the round trip.
+    scheduleDrain(context);
 }
 
-void TdlibInbox::scheduleDrainLocked()
+void TdlibInbox::scheduleDrain(QObject *context)
 {
-    if (_drainScheduled)
-        return;
-    _drainScheduled = true;
     // One queued call drains everything that has arrived by the time it runs.
     QMetaObject::invokeMethod(
-        _context, [weak = weak_from_this()] {
+        context, [weak = weak_from_this()] {
             if (auto inbox = weak.lock())
                 inbox->drain();
         },

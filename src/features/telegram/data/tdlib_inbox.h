@@ -35,7 +35,8 @@ public:
     Sender sender() { return Sender(shared_from_this()); }
 
     /// Main thread. Hands every object that waits, and each later one, to `handler`, on turns of
-    /// the event loop of `context`'s thread. Close the inbox before `context` goes away.
+    /// the event loop of `context`'s thread. `context` must outlive the inbox's last post: close
+    /// the inbox and let the sender's thread end before it goes away.
     void attach(QObject *context, Handler handler);
 
     /// Main thread. Drops what is not handled yet and everything posted later.
@@ -43,7 +44,8 @@ public:
 
 private:
     void post(JsonObject object);
-    void scheduleDrainLocked();
+    /// Posts the queued call that drains; called without the lock, once per call pending.
+    void scheduleDrain(QObject *context);
     void drain();
 
     std::mutex _mutex;

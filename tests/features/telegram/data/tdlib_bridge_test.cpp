@@ -124,6 +124,25 @@ TEST_F(BridgeTest, TextWithoutJsonFormIsRefusedBeforeSending)
     EXPECT_EQ(fake.sentTexts().size(), 1u);
 }
 
+TEST_F(BridgeTest, ARequestGoesOutWithItsIdLastOrInPlaceOfAnExtraItHas)
+{
+    initialize();
+    fake.clearSent();
+    const std::vector<std::pair<Json, std::string>> cases = {
+        {Json{{"@type", "getChat"}, {"chat_id", 5}}, R"({"@type":"getChat","chat_id":5,"@extra":"req0"})"},
+        {Json{{"@type", "getChat"}, {"@extra", "mine"}, {"chat_id", 5}}, R"({"@type":"getChat","@extra":"req1","chat_id":5})"},
+        {Json::object(), R"({"@extra":"req2"})"},
+    };
+    for (const auto &[request, expected] : cases) {
+        const JsonObject asGiven(request);
+        // Nobody answers; the request ends by its time-out.
+        auto waiting = sendForResult(asGiven, std::chrono::milliseconds(1));
+        EXPECT_EQ(fake.sentTexts().back(), expected);
+        EXPECT_EQ(asGiven.json(), request);
+        EXPECT_NE(errorAs<TimeoutException>(awaitTask(std::move(waiting)).error), nullptr);
+    }
+}
+
 TEST_F(BridgeTest, LateSubscribersMissEarlierUpdates)
 {
     auto early = collectUpdates();
