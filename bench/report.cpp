@@ -120,19 +120,29 @@ struct Row {
 
 std::vector<Row> rows;
 
-void timeRow(const std::string &figure, const std::string &baselineIs, const std::string &corvelle,
-             const std::string &baseline, double bound)
+/// One figure beside its baseline: `measure` takes the value out of each benchmark's medians,
+/// `show` writes it, and the ratio is Corvelle's value over the baseline's.
+void addRow(const std::string &figure, const std::string &baselineIs, const std::string &corvelle,
+            const std::string &baseline, bool atMost, double bound, double (*measure)(const Figure &),
+            std::string (*show)(double))
 {
-    Row row{figure, baselineIs, "missing", "missing", std::nullopt, "≤ " + number(bound, "%.3g"), true, bound};
+    Row row{figure, baselineIs, "missing", "missing", std::nullopt,
+            (atMost ? "≤ " : "≥ ") + number(bound, "%.3g"), atMost, bound};
     const auto a = find(corvelle);
     const auto b = find(baseline);
     if (a)
-        row.corvelle = duration(a->seconds);
+        row.corvelle = show(measure(*a));
     if (b)
-        row.baseline = duration(b->seconds);
+        row.baseline = show(measure(*b));
     if (a && b)
-        row.ratio = a->seconds / b->seconds;
+        row.ratio = measure(*a) / measure(*b);
     rows.push_back(row);
+}
+
+void timeRow(const std::string &figure, const std::string &baselineIs, const std::string &corvelle,
+             const std::string &baseline, double bound)
+{
+    addRow(figure, baselineIs, corvelle, baseline, true, bound, [](const Figure &f) { return f.seconds; }, duration);
 }
 
 } // namespace
@@ -142,19 +152,10 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         load(argv[i]);
 
-    {
-        Row row{"Receive path: objects per second from td_receive to a subscriber",
-                "one thread: td_receive and parse, same library", "missing", "missing", std::nullopt, "≥ 0.8", false, 0.8};
-        const auto a = find("BM_ReceivePath_Corvelle");
-        const auto b = find("BM_ReceivePath_Bare");
-        if (a)
-            row.corvelle = number(a->itemsPerSecond / 1e3, "%.1f k/s");
-        if (b)
-            row.baseline = number(b->itemsPerSecond / 1e3, "%.1f k/s");
-        if (a && b)
-            row.ratio = a->itemsPerSecond / b->itemsPerSecond;
-        rows.push_back(row);
-    }
+    addRow("Receive path: objects per second from td_receive to a subscriber",
+           "one thread: td_receive and parse, same library", "BM_ReceivePath_Corvelle", "BM_ReceivePath_Bare", false,
+           0.8, [](const Figure &f) { return f.itemsPerSecond; },
+           [](double perSecond) { return number(perSecond / 1e3, "%.1f k/s"); });
     timeRow("Request round trip through _sendForResult", "one thread: write, td_send, td_receive, parse",
             "BM_RoundTrip_Corvelle", "BM_RoundTrip_Bare", 2.0);
     timeRow("Chat list load through getChats, 50 chats", "51 bare round trips",
@@ -165,18 +166,9 @@ int main(int argc, char **argv)
             "BM_ChatListScreen/10000", "BM_ChatListScreen/50", 1.5);
     timeRow("Start-up: process start to first frame of the welcome screen", "bare Qt Widgets window",
             "BM_StartUp_Corvelle", "BM_StartUp_BareWindow", 1.25);
-    {
-        Row row{"Start-up: peak resident memory at that frame", "bare Qt Widgets window", "missing", "missing", std::nullopt, "≤ 1.25", true, 1.25};
-        const auto a = find("BM_StartUp_Corvelle");
-        const auto b = find("BM_StartUp_BareWindow");
-        if (a)
-            row.corvelle = number(a->peakResidentKiB / 1024, "%.1f MiB");
-        if (b)
-            row.baseline = number(b->peakResidentKiB / 1024, "%.1f MiB");
-        if (a && b)
-            row.ratio = a->peakResidentKiB / b->peakResidentKiB;
-        rows.push_back(row);
-    }
+    addRow("Start-up: peak resident memory at that frame", "bare Qt Widgets window", "BM_StartUp_Corvelle",
+           "BM_StartUp_BareWindow", true, 1.25, [](const Figure &f) { return f.peakResidentKiB; },
+           [](double kib) { return number(kib / 1024, "%.1f MiB"); });
     timeRow("Sign-in start, real TDLib: \"Continue with Telegram\" to phone form painted",
             "bare program: load TDLib, reach authorizationStateWaitPhoneNumber", "BM_SignIn_Corvelle", "BM_SignIn_BareTdlib", 1.2);
 
