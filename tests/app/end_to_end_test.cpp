@@ -1,5 +1,6 @@
 // The whole program in one process: the window, the real bridge and bindings, and the fake
 // TDLib library scripted to play a server that signs the user in and lists two chats.
+#include "features/chats/presentation/chat_list_model.h"
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "support/app_harness.h"

@@ -1,59 +1,14 @@
 #pragma once
 
 #include "core/async/stream.h"
-#include "core/json/json_object.h"
+#include "features/telegram/domain/telegram_chat.h"
+#include "features/telegram/domain/telegram_update.h"
 
 #include <QCoro/QCoroTask>
 
-#include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace corvelle {
-
-/// One object from TDLib that answers no pending request. Immutable, and cheap to pass around:
-/// copies share the one object, and two updates are equal only when they are the same one.
-class TelegramUpdate {
-public:
-    /// The type is the object's "@type" when that is a string, "unknown" otherwise.
-    explicit TelegramUpdate(JsonObject raw);
-
-    const std::string &type() const { return _data->type; }
-    const JsonObject &raw() const { return _data->raw; }
-    /// "TelegramUpdate(type, {key: value, ...})".
-    std::string toString() const;
-
-    friend bool operator==(const TelegramUpdate &a, const TelegramUpdate &b) { return a._data == b._data; }
-
-private:
-    struct Data {
-        std::string type;
-        JsonObject raw;
-    };
-    std::shared_ptr<const Data> _data;
-};
-
-/// One row of the chat list.
-struct TelegramChat {
-    std::string title;
-    std::optional<std::string> lastMessagePreview;
-    std::int64_t unreadCount = 0;
-
-    /// Reads TDLib's chat object; raises a TypeError when it does not have the expected form.
-    static TelegramChat fromTdlibJson(const JsonObjectView &chat);
-
-    friend bool operator==(const TelegramChat &, const TelegramChat &) = default;
-
-private:
-    static std::optional<std::string> _previewOf(const std::optional<JsonObjectView> &lastMessage);
-    friend struct TelegramChatTestAccess;
-};
-
-/// The chats of one load, in TDLib's order. Shared and never changed once loaded, so two lists
-/// are equal only when they are the same load's.
-using TelegramChatList = std::shared_ptr<const std::vector<TelegramChat>>;
 
 /// What providers and screens use to reach the Telegram client. Its tasks may outlive it: those
 /// who wait on them do not keep the service alive meanwhile, so that work still waiting when the

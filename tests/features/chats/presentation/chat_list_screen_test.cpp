@@ -1,3 +1,4 @@
+#include "features/chats/presentation/chat_list_model.h"
 #include "features/chats/presentation/chat_list_screen.h"
 
 #include "core/error/errors.h"

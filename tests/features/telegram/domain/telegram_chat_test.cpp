@@ -1,5 +1,5 @@
 #include "core/error/errors.h"
-#include "features/telegram/domain/telegram_service.h"
+#include "features/telegram/domain/telegram_chat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,4 @@
-#include "features/telegram/domain/telegram_service.h"
-
-namespace corvelle {
-
-TelegramUpdate::TelegramUpdate(JsonObject raw)
-{
-    std::string type = raw.typeName().value_or("unknown");
-    _data = std::make_shared<const Data>(Data{std::move(type), std::move(raw)});
-}
-
-std::string TelegramUpdate::toString() const
-{
-    return "TelegramUpdate(" + type() + ", " + raw().toString() + ")";
-}
-
-} // namespace corvelle
+#include "features/telegram/domain/telegram_chat.h"
 
 namespace corvelle {
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace corvelle {
+
+/// Paints one chat row: the title (wrapping), the preview on one line when there is one, the
+/// unread badge from 1 up, and a divider under every row but the last. Rows are painted, not
+/// made of widgets, so a long list costs what the visible rows cost.
+class ChatTileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+} // namespace corvelle
