@@ -10,6 +10,7 @@
 #include "core/ui/text_field.h"
 #include "core/ui/wrapping_label.h"
 #include "features/telegram/application/telegram_providers.h"
+#include "features/telegram/domain/authorization_step.h"
 
 #include <QVBoxLayout>
 
@@ -25,19 +26,6 @@ const QString developerMessage = QStringLiteral(
     "the build as the build-time settings TELEGRAM_API_ID and TELEGRAM_API_HASH, for example "
     "TELEGRAM_API_ID=… TELEGRAM_API_HASH=… scripts/run (see the README) "
     "— src/core/config/telegram_api_credentials.h");
-
-/// The name of the authorization state that an update reports: raw's
-/// "authorization_state" "@type", or nothing when either is missing.
-std::optional<std::string> authorizationStateOf(const TelegramUpdate &update)
-{
-    const Json *state = update.raw().view().find("authorization_state");
-    if (!state || !state->is_object())
-        return std::nullopt;
-    const auto type = state->find("@type");
-    if (type == state->end() || !type->is_string())
-        return std::nullopt;
-    return type->get<std::string>();
-}
 
 /// Plain text in the middle of the body, its lines aligned to the start.
 QWidget *centredText(const QString &text)
@@ -119,32 +107,35 @@ protected:
 private:
     QWidget *bodyFor(BuildContext &context, const TelegramUpdate &update)
     {
-        if (update.type() == "x.apiCredentialsMissing")
-            return new Message(developerMessage);
-        const std::optional<std::string> state = authorizationStateOf(update);
         auto service = context.read(telegramServiceProvider);
-        if (state == "authorizationStateWaitPhoneNumber") {
+        switch (authorizationStepOf(update)) {
+        case AuthorizationStep::ApiCredentialsMissing:
+            return new Message(developerMessage);
+        case AuthorizationStep::WaitPhoneNumber:
             return AuthForm{QStringLiteral("Phone number"), &phoneController,
                             submitting(service, &phoneController, true, &TelegramService::submitPhoneNumber),
                             InputKind::PhoneNumber, false}
                 .create();
-        }
-        if (state == "authorizationStateWaitCode") {
+        case AuthorizationStep::WaitCode:
             return AuthForm{QStringLiteral("Login code"), &codeController,
                             submitting(service, &codeController, true, &TelegramService::submitAuthCode),
                             InputKind::Number, false}
                 .create();
-        }
-        if (state == "authorizationStateWaitPassword") {
+        case AuthorizationStep::WaitPassword:
             return AuthForm{QStringLiteral("Two-step verification password"), &passwordController,
                             submitting(service, &passwordController, false, &TelegramService::submitPassword),
                             std::nullopt, true}
                 .create();
-        }
-        if (state == "authorizationStateReady")
+        case AuthorizationStep::Ready:
             return new Message(QStringLiteral("Signed in — redirecting…"));
-        if (state == "authorizationStateClosed")
+        case AuthorizationStep::Closed:
             return new Message(QStringLiteral("Session closed."));
+        case AuthorizationStep::NotAuthorization:
+        case AuthorizationStep::StateAbsent:
+        case AuthorizationStep::Unknown:
+        case AuthorizationStep::WaitTdlibParameters:
+            break;
+        }
         return new ProgressPlaceholder;
     }
 
@@ -168,7 +159,7 @@ QWidget *TelegramAuthScreen::build(BuildContext &context)
     context.listen(authorizationUpdatesProvider,
                    [router = context.read(routerProvider)](const AsyncValue<TelegramUpdate> &,
                                                            const AsyncValue<TelegramUpdate> &next) {
-                       if (next.value() && authorizationStateOf(*next.value()) == "authorizationStateReady")
+                       if (next.value() && authorizationStepOf(*next.value()) == AuthorizationStep::Ready)
                            router->go(QStringLiteral("/main"));
                    });
 

@@ -2,6 +2,7 @@
 
 #include "core/async/background_work.h"
 #include "features/telegram/data/tdlib_bridge.h"
+#include "features/telegram/domain/authorization_step.h"
 
 namespace corvelle {
 
@@ -13,11 +14,6 @@ namespace {
 QCoro::Task<> disposeInBackground(std::shared_ptr<TdlibBridge> bridge)
 {
     co_await bridge->dispose();
-}
-
-bool isAuthorizationUpdate(const TelegramUpdate &update)
-{
-    return update.type() == "updateAuthorizationState" || update.type() == "x.apiCredentialsMissing";
 }
 
 } // namespace

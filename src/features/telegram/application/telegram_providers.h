@@ -17,8 +17,8 @@ extern const Provider<std::shared_ptr<TelegramService>> telegramServiceProvider;
 /// retried on the same service.
 extern const FutureProvider<std::monostate> telegramInitializationProvider;
 
-/// The service's updates that concern authorization: "updateAuthorizationState" and
-/// "x.apiCredentialsMissing". Its data is the latest of them; it is loading until the first.
+/// The service's updates that concern authorization (isAuthorizationUpdate; read their step with
+/// authorizationStepOf). Its data is the latest of them; it is loading until the first.
 extern const StreamProvider<TelegramUpdate> authorizationUpdatesProvider;
 
 /// The chats of the main chat list, loaded anew from TDLib each time the value is computed

@@ -3,6 +3,7 @@
 #include "core/async/completer.h"
 #include "core/error/errors.h"
 #include "features/telegram/data/tdlib_chat_list_loader.h"
+#include "features/telegram/domain/authorization_step.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
 #include <QDir>
@@ -243,9 +244,7 @@ QCoro::Task<bool> TdlibBridge::closeClient(std::chrono::milliseconds timeout)
         co_return false;
     Completer<bool> closed;
     auto subscription = _updates.stream().listen([closed](const TelegramUpdate &update) mutable {
-        const auto state = update.type() == "updateAuthorizationState"
-            ? update.raw().view().find("authorization_state") : nullptr;
-        if (state && state->is_object() && state->value("@type", "") == "authorizationStateClosed")
+        if (authorizationStepOf(update) == AuthorizationStep::Closed)
             closed.complete(true);
     });
     QObject timeoutGuard;
@@ -290,14 +289,11 @@ void TdlibBridge::_handleInboxObject(JsonObject object)
 
 void TdlibBridge::_handleInternalUpdate(const TelegramUpdate &update)
 {
-    if (update.type() != "updateAuthorizationState")
+    if (authorizationStepOf(update) != AuthorizationStep::WaitTdlibParameters)
         return;
     try {
-        const auto state = update.raw().optionalObject("authorization_state");
-        if (!state || state->typeName() != "authorizationStateWaitTdlibParameters")
-            return;
         if (!_credentials) {
-            _updates.add(TelegramUpdate(JsonObject(Json{{"@type", "x.apiCredentialsMissing"}})));
+            _updates.add(apiCredentialsMissingUpdate());
             return;
         }
         JsonObject parameters;

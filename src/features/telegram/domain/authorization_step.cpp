@@ -1,0 +1,56 @@
+#include "features/telegram/domain/authorization_step.h"
+
+#include <string_view>
+#include <utility>
+
+namespace corvelle {
+
+namespace {
+
+constexpr std::string_view kAuthorizationUpdate = "updateAuthorizationState";
+constexpr std::string_view kApiCredentialsMissing = "x.apiCredentialsMissing";
+
+/// TDLib's names of the states the program handles. A state not listed here is Unknown.
+constexpr std::pair<std::string_view, AuthorizationStep> kStates[] = {
+    {"authorizationStateWaitTdlibParameters", AuthorizationStep::WaitTdlibParameters},
+    {"authorizationStateWaitPhoneNumber", AuthorizationStep::WaitPhoneNumber},
+    {"authorizationStateWaitCode", AuthorizationStep::WaitCode},
+    {"authorizationStateWaitPassword", AuthorizationStep::WaitPassword},
+    {"authorizationStateReady", AuthorizationStep::Ready},
+    {"authorizationStateClosed", AuthorizationStep::Closed},
+};
+
+} // namespace
+
+AuthorizationStep authorizationStepOf(const TelegramUpdate &update)
+{
+    if (update.type() == kApiCredentialsMissing)
+        return AuthorizationStep::ApiCredentialsMissing;
+    if (update.type() != kAuthorizationUpdate)
+        return AuthorizationStep::NotAuthorization;
+    // Read by hand rather than with the raising reads: a malformed state is a state the screen
+    // cannot act on, not an error.
+    const Json *state = update.raw().view().find("authorization_state");
+    if (!state || !state->is_object())
+        return AuthorizationStep::StateAbsent;
+    const auto type = state->find("@type");
+    if (type == state->end() || !type->is_string())
+        return AuthorizationStep::StateAbsent;
+    const auto &name = type->get_ref<const std::string &>();
+    for (const auto &[tdlibName, step] : kStates)
+        if (name == tdlibName)
+            return step;
+    return AuthorizationStep::Unknown;
+}
+
+bool isAuthorizationUpdate(const TelegramUpdate &update)
+{
+    return update.type() == kAuthorizationUpdate || update.type() == kApiCredentialsMissing;
+}
+
+TelegramUpdate apiCredentialsMissingUpdate()
+{
+    return TelegramUpdate(JsonObject(Json{{"@type", std::string(kApiCredentialsMissing)}}));
+}
+
+} // namespace corvelle

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "features/telegram/domain/telegram_update.h"
+
+namespace corvelle {
+
+/// Where signing in stands, as the program understands TDLib's authorization states. Everything
+/// above the telegram feature's reading of TDLib's objects switches on this value, never on
+/// TDLib's names. A new state to handle is a value here and a row in the table of
+/// authorization_step.cpp.
+enum class AuthorizationStep {
+    /// The update does not concern authorization.
+    NotAuthorization,
+    /// An authorization update whose state is missing, not an object, or has no "@type" string.
+    StateAbsent,
+    /// A state the program does not handle (logging out, closing, and any that TDLib adds).
+    Unknown,
+    /// TDLib asks for its start-up parameters; the bridge answers it by itself.
+    WaitTdlibParameters,
+    WaitPhoneNumber,
+    WaitCode,
+    WaitPassword,
+    /// Signed in.
+    Ready,
+    /// The client is closed: TDLib's database is left whole and the client takes no requests.
+    Closed,
+    /// The program was built without the API credentials that TDLib's start-up parameters need.
+    /// Not TDLib's own: the bridge publishes it in answer to WaitTdlibParameters.
+    ApiCredentialsMissing,
+};
+
+/// The step that `update` reports. "updateAuthorizationState" gives the step of its
+/// "authorization_state" object's "@type"; the bridge's "x.apiCredentialsMissing" gives
+/// ApiCredentialsMissing whatever else it holds; any other update gives NotAuthorization. Never
+/// raises, whatever the update's form.
+AuthorizationStep authorizationStepOf(const TelegramUpdate &update);
+
+/// Whether `update` concerns authorization: TDLib's "updateAuthorizationState" or the bridge's
+/// "x.apiCredentialsMissing".
+bool isAuthorizationUpdate(const TelegramUpdate &update);
+
+/// The update that says the program was built without API credentials.
+TelegramUpdate apiCredentialsMissingUpdate();
+
+} // namespace corvelle
