@@ -2,7 +2,6 @@
 
 #include "core/async/background_work.h"
 #include "features/telegram/application/telegram_providers.h"
-#include "features/telegram/data/tdlib_bridge.h"
 
 #include <QCoro/QCoroTask>
 #include <QtGlobal>
@@ -17,22 +16,19 @@ constexpr std::chrono::milliseconds disposalTimeout{10000};
 
 } // namespace
 
-TdlibClientClose shutDown(std::unique_ptr<ScopeHost> window, std::chrono::milliseconds closeTimeout)
+ClientClose shutDown(std::unique_ptr<ScopeHost> window, std::chrono::milliseconds closeTimeout)
 {
     window->hide();
     window->removeScreens();
 
-    TdlibClientClose outcome = TdlibClientClose::NotStarted;
+    ClientClose outcome = ClientClose::NotStarted;
     {
         // Held only here: once the scope is gone, the bridge's disposal must be its last owner.
         const auto service = window->scope().readIfCreated(telegramServiceProvider);
-        const auto bridge = service ? std::dynamic_pointer_cast<TdlibBridge>(*service) : nullptr;
-        if (bridge && bridge->isInitialized()) {
-            outcome = QCoro::waitFor(bridge->closeClient(closeTimeout)) ? TdlibClientClose::Closed
-                                                                        : TdlibClientClose::TimedOut;
-        }
+        if (service && *service)
+            outcome = QCoro::waitFor((*service)->closeClient(closeTimeout));
     }
-    if (outcome == TdlibClientClose::TimedOut)
+    if (outcome == ClientClose::TimedOut)
         qWarning("TDLib did not close its client within %lld ms; ending anyway.",
                  static_cast<long long>(closeTimeout.count()));
 

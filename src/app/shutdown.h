@@ -1,21 +1,12 @@
 #pragma once
 
 #include "core/ui/screen.h"
+#include "features/telegram/domain/telegram_service.h"
 
 #include <chrono>
 #include <memory>
 
 namespace corvelle {
-
-/// What became of the TDLib client when the program ended.
-enum class TdlibClientClose {
-    /// No client was started (the window closed before the sign-in screen): nothing to close.
-    NotStarted,
-    /// TDLib reported "authorizationStateClosed": its database was left whole.
-    Closed,
-    /// TDLib did not report it in time; the program ended anyway.
-    TimedOut,
-};
 
 /// How long the exit waits for TDLib to close its client.
 inline constexpr std::chrono::milliseconds tdlibCloseTimeout{5000};
@@ -24,8 +15,8 @@ inline constexpr std::chrono::milliseconds tdlibCloseTimeout{5000};
 /// database whole and no thread of ours inside TDLib when the process ends:
 ///
 /// 1. The screens go, so that nothing reacts to what follows.
-/// 2. If a TDLib client was started, TDLib is asked to "close" it, and the event loop runs until
-///    TDLib reports "authorizationStateClosed" or `closeTimeout` has passed.
+/// 2. If the scope made a TelegramService, it is asked to close its client, and the event loop
+///    runs until TDLib reports it closed or `closeTimeout` has passed.
 /// 3. The window and its service scope go: the scope's disposal stops the bridge's receive
 ///    thread (at its next return from TDLib, within one receive time-out).
 /// 4. The event loop runs until the disposals that the scope started have ended; the last of
@@ -34,7 +25,9 @@ inline constexpr std::chrono::milliseconds tdlibCloseTimeout{5000};
 /// Closing TDLib's client is the exit's business, not the scope's: a scope is disposed in tests
 /// and elsewhere without a TDLib that answers "close", and the bridge's disposal stays as quick
 /// as its contract says.
-TdlibClientClose shutDown(std::unique_ptr<ScopeHost> window,
-                          std::chrono::milliseconds closeTimeout = tdlibCloseTimeout);
+///
+/// Gives what became of the client: NotStarted also when no service was made (the window closed
+/// before the sign-in screen).
+ClientClose shutDown(std::unique_ptr<ScopeHost> window, std::chrono::milliseconds closeTimeout = tdlibCloseTimeout);
 
 } // namespace corvelle

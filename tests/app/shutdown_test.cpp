@@ -24,7 +24,7 @@ struct ShutdownCase {
     QString initialRoute;   // "/auth" starts the client, "/" stays on the welcome screen
     bool tdlibAnswersClose; // with "authorizationStateClosing", "authorizationStateClosed"
     std::chrono::milliseconds closeTimeout;
-    TdlibClientClose expected;
+    ClientClose expected;
     std::size_t closeRequests;
 };
 
@@ -32,9 +32,9 @@ TEST(Shutdown, ClosesTheStartedClientAndLeavesNoBridgeBehind)
 {
     const ShutdownCase cases[] = {
         // A long time-out: only TDLib's answer can end the wait in time for the test.
-        {"answered", QStringLiteral("/auth"), true, 60s, TdlibClientClose::Closed, 1},
-        {"never answered", QStringLiteral("/auth"), false, 200ms, TdlibClientClose::TimedOut, 1},
-        {"no client", QStringLiteral("/"), true, 60s, TdlibClientClose::NotStarted, 0},
+        {"answered", QStringLiteral("/auth"), true, 60s, ClientClose::Closed, 1},
+        {"never answered", QStringLiteral("/auth"), false, 200ms, ClientClose::TimedOut, 1},
+        {"no client", QStringLiteral("/"), true, 60s, ClientClose::NotStarted, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,7 +69,7 @@ TEST(Shutdown, ClosesTheStartedClientAndLeavesNoBridgeBehind)
         // waits out its full 2 s before it sees the stop, and the exit joins it.
         QElapsedTimer elapsed;
         elapsed.start();
-        const TdlibClientClose outcome = shutDown(std::move(app.window), c.closeTimeout);
+        const ClientClose outcome = shutDown(std::move(app.window), c.closeTimeout);
         // The exit's bound: the close's wait, then at most one receive time-out for the join
         // (and a margin for a loaded machine, not a speed goal).
         if (c.closeTimeout < 1s)
@@ -80,6 +80,18 @@ TEST(Shutdown, ClosesTheStartedClientAndLeavesNoBridgeBehind)
         // The bridge's destructor joins the receive thread, so nothing of ours is left in TDLib.
         EXPECT_TRUE(service.expired());
         EXPECT_EQ(backgroundWork::pending(), 0u);
+    }
+}
+
+TEST(Shutdown, AsksWhateverServiceTheScopeMadeToCloseItsClient)
+{
+    for (const ClientClose answer : {ClientClose::Closed, ClientClose::TimedOut}) {
+        auto service = std::make_shared<FakeTelegramService>();
+        service->closeOutcome = answer;
+        AppHarness app({.initialRoute = QStringLiteral("/auth"), .service = service});
+        ASSERT_EQ(app.serviceCreations, 1);
+        EXPECT_EQ(shutDown(std::move(app.window), 1234ms), answer);
+        EXPECT_EQ(service->closeClientCalls(), std::vector<std::chrono::milliseconds>{1234ms});
     }
 }
 

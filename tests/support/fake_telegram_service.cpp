@@ -96,4 +96,10 @@ void FakeTelegramService::failGetChats(std::exception_ptr error)
         completer.completeError(error);
 }
 
+QCoro::Task<ClientClose> FakeTelegramService::closeClient(std::chrono::milliseconds timeout)
+{
+    _closeClientCalls.push_back(timeout);
+    co_return closeOutcome;
+}
+
 } // namespace corvelle::testing

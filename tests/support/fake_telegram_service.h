@@ -4,6 +4,7 @@
 #include "core/async/stream.h"
 #include "features/telegram/domain/telegram_service.h"
 
+#include <chrono>
 #include <exception>
 #include <string>
 #include <vector>
@@ -11,8 +12,8 @@
 namespace corvelle::testing {
 
 /// A TelegramService that a test drives by hand: it publishes the updates the test gives it,
-/// records what is submitted, and leaves initialize and getChats pending until the test
-/// completes or fails them.
+/// records what is submitted and each request to close, and leaves initialize and getChats
+/// pending until the test completes or fails them.
 class FakeTelegramService final : public TelegramService {
 public:
     struct Submission {
@@ -53,6 +54,11 @@ public:
     void failGetChats(std::exception_ptr error);
     std::size_t pendingGetChatsCalls() const { return _pendingGetChats.size(); }
 
+    /// Records the call and answers at once with closeOutcome.
+    QCoro::Task<ClientClose> closeClient(std::chrono::milliseconds timeout) override;
+    const std::vector<std::chrono::milliseconds> &closeClientCalls() const { return _closeClientCalls; }
+    ClientClose closeOutcome = ClientClose::Closed;
+
 private:
     BroadcastChannel<TelegramUpdate> _updates;
     int _initializeCalls = 0;
@@ -60,6 +66,7 @@ private:
     std::vector<Submission> _submissions;
     int _getChatsCalls = 0;
     std::vector<Completer<TelegramChatList>> _pendingGetChats;
+    std::vector<std::chrono::milliseconds> _closeClientCalls;
 };
 
 } // namespace corvelle::testing

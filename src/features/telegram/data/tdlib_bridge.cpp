@@ -238,10 +238,10 @@ QCoro::Task<> TdlibBridge::dispose()
     co_await ended;
 }
 
-QCoro::Task<bool> TdlibBridge::closeClient(std::chrono::milliseconds timeout)
+QCoro::Task<ClientClose> TdlibBridge::closeClient(std::chrono::milliseconds timeout)
 {
     if (!_receiveThread || _updates.isClosed())
-        co_return false;
+        co_return ClientClose::NotStarted;
     Completer<bool> closed;
     auto subscription = _updates.stream().listen([closed](const TelegramUpdate &update) mutable {
         if (authorizationStepOf(update) == AuthorizationStep::Closed)
@@ -252,7 +252,7 @@ QCoro::Task<bool> TdlibBridge::closeClient(std::chrono::milliseconds timeout)
     _bindings.send(*_clientId, JsonObject(Json{{"@type", "close"}}));
     const bool reported = co_await closed;
     subscription.cancel();
-    co_return reported;
+    co_return reported ? ClientClose::Closed : ClientClose::TimedOut;
 }
 
 QCoro::Task<JsonObject> TdlibBridge::_sendForResult(const JsonObject &request, std::chrono::milliseconds timeout)

@@ -50,9 +50,9 @@ public:
     QCoro::Task<> dispose();
 
     /// Asks TDLib to close the client, so that its database is left whole, and waits until TDLib
-    /// reports "authorizationStateClosed" or `timeout` has passed. True when TDLib reported it.
-    /// Does nothing, and gives false, before `initialize` or after `dispose`.
-    QCoro::Task<bool> closeClient(std::chrono::milliseconds timeout);
+    /// reports "authorizationStateClosed" or `timeout` has passed. Does nothing, and gives
+    /// NotStarted, before `initialize` or after `dispose`.
+    QCoro::Task<ClientClose> closeClient(std::chrono::milliseconds timeout) override;
 
     /// Whether `initialize` has started the TDLib client and the receive thread.
     bool isInitialized() const { return _receiveThread.has_value(); }

@@ -6,9 +6,20 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <string>
 
 namespace corvelle {
+
+/// What became of the client when it was asked to close.
+enum class ClientClose {
+    /// There was no client to close: none was started, or the service is disposed already.
+    NotStarted,
+    /// The client reported itself closed: what it keeps on disk was left whole.
+    Closed,
+    /// It did not report that in time.
+    TimedOut,
+};
 
 /// What providers and screens use to reach the Telegram client. Its tasks may outlive it: those
 /// who wait on them do not keep the service alive meanwhile, so that work still waiting when the
@@ -26,6 +37,10 @@ public:
     virtual QCoro::Task<> submitAuthCode(std::string code) = 0;
     virtual QCoro::Task<> submitPassword(std::string password) = 0;
     virtual QCoro::Task<TelegramChatList> getChats() = 0;
+
+    /// Asks the client to close, so that what it keeps on disk is left whole, and waits until it
+    /// reports itself closed or `timeout` has passed. Sends nothing when there is no client.
+    virtual QCoro::Task<ClientClose> closeClient(std::chrono::milliseconds timeout) = 0;
 };
 
 } // namespace corvelle
