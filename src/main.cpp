@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/instance_lock.h"
 #include "app/shutdown.h"
+#include "core/config/application_name.h"
 #include "core/ui/screen.h"
 
 #include <QApplication>
@@ -9,7 +10,7 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication::setApplicationName(QStringLiteral("Corvelle"));
+    QApplication::setApplicationName(QString::fromLatin1(corvelle::applicationName));
 
     // One copy per data directory, decided before anything else: a copy that finds another one
     // running says so and ends, without a window and without touching the directory. The
@@ -17,7 +18,7 @@ int main(int argc, char *argv[])
     QString error;
     const QString dataDirectory = corvelle::applicationDataDirectory(&error);
     if (dataDirectory.isEmpty()) {
-        std::fprintf(stderr, "Corvelle cannot use its data folder: %s.\n", qPrintable(error));
+        std::fprintf(stderr, "%s cannot use its data folder: %s.\n", corvelle::applicationName, qPrintable(error));
         return 1;
     }
     const corvelle::InstanceLock lock(dataDirectory);
@@ -25,10 +26,11 @@ int main(int argc, char *argv[])
     case corvelle::InstanceLock::Status::Acquired:
         break;
     case corvelle::InstanceLock::Status::HeldByAnotherInstance:
-        std::fputs("Corvelle is already running.\n", stderr);
+        std::fprintf(stderr, "%s is already running.\n", corvelle::applicationName);
         return 1;
     case corvelle::InstanceLock::Status::Unavailable:
-        std::fprintf(stderr, "Corvelle cannot lock its data folder: %s.\n", qPrintable(lock.errorText()));
+        std::fprintf(stderr, "%s cannot lock its data folder: %s.\n", corvelle::applicationName,
+                     qPrintable(lock.errorText()));
         return 1;
     }
 

@@ -1,10 +1,10 @@
 #include "app/app.h"
 
 #include "app/router.h"
+#include "core/config/application_name.h"
 #include "core/ui/theme.h"
 
 #include <QApplication>
-
 #include <QVBoxLayout>
 
 namespace corvelle {
@@ -65,7 +65,7 @@ App::App(QWidget *parent)
 QWidget *App::build(BuildContext &context)
 {
     auto router = context.watch(routerProvider);
-    window()->setWindowTitle(QString::fromLatin1(title));
+    window()->setWindowTitle(QString::fromLatin1(applicationName));
     return new RouterView(std::move(router), context.scope());
 }
 

@@ -12,8 +12,6 @@ class App : public Screen {
 public:
     explicit App(QWidget *parent = nullptr);
 
-    static constexpr const char *title = "Corvelle";
-
 protected:
     QWidget *build(BuildContext &context) override;
 };

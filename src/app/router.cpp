@@ -76,16 +76,28 @@ const Route *Router::_match(const QString &normalizedLocation) const
 QWidget *Router::createPage()
 {
     if (const Route *route = _match(_location))
-        return route->createScreen();
+        return route->createScreen(*this);
     return new NotFoundPage(RouteError(_location), *this);
 }
 
 std::vector<Route> appRoutes()
 {
     return {
-        {QStringLiteral("/welcome"), [] { return new WelcomeScreen; }},
-        {QStringLiteral("/auth"), [] { return new TelegramAuthScreen; }},
-        {QStringLiteral("/main"), [] { return new ChatListScreen; }},
+        {QStringLiteral("/welcome"),
+         [](Router &router) {
+             auto *screen = new WelcomeScreen;
+             QObject::connect(screen, &WelcomeScreen::continued, &router,
+                              [&router] { router.go(QStringLiteral("/auth")); });
+             return screen;
+         }},
+        {QStringLiteral("/auth"),
+         [](Router &router) {
+             auto *screen = new TelegramAuthScreen;
+             QObject::connect(screen, &TelegramAuthScreen::signedIn, &router,
+                              [&router] { router.go(QStringLiteral("/main")); });
+             return screen;
+         }},
+        {QStringLiteral("/main"), [](Router &) { return new ChatListScreen; }},
     };
 }
 

@@ -12,10 +12,13 @@
 
 namespace corvelle {
 
-/// One row of the route table: an exact path and the screen it shows.
+class Router;
+
+/// One row of the route table: an exact path and the screen it shows. The screen is made for the
+/// router that shows it, so that where its outcomes lead can be wired to that router.
 struct Route {
     QString path;
-    std::function<QWidget *()> createScreen;
+    std::function<QWidget *(Router &)> createScreen;
 };
 
 /// The router's error for a location that no route matches.
@@ -67,7 +70,10 @@ private:
     QString _location;
 };
 
-/// The program's route table, in order: "/welcome", "/auth", "/main".
+/// The program's route table, in order: "/welcome", "/auth", "/main". It is the one place that
+/// knows which screen stands behind which path and where each screen's outcome leads: the
+/// welcome screen's "Continue with Telegram" to "/auth", the sign-in screen's signing in to
+/// "/main".
 std::vector<Route> appRoutes();
 
 /// The router of the window: created on first use with the route table and the host's initial

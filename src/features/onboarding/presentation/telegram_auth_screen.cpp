@@ -1,6 +1,5 @@
 #include "features/onboarding/presentation/telegram_auth_screen.h"
 
-#include "app/router.h"
 #include "core/error/errors.h"
 #include "core/scope/async_value.h"
 #include "core/ui/app_bar.h"
@@ -157,10 +156,9 @@ QWidget *TelegramAuthScreen::build(BuildContext &context)
     // can send anything, since the update stream keeps nothing for late subscribers.
     const auto initialization = context.watch(telegramInitializationProvider);
     context.listen(authorizationUpdatesProvider,
-                   [router = context.read(routerProvider)](const AsyncValue<TelegramUpdate> &,
-                                                           const AsyncValue<TelegramUpdate> &next) {
+                   [this](const AsyncValue<TelegramUpdate> &, const AsyncValue<TelegramUpdate> &next) {
                        if (next.value() && authorizationStepOf(*next.value()) == AuthorizationStep::Ready)
-                           router->go(QStringLiteral("/main"));
+                           Q_EMIT signedIn();
                    });
 
     auto *page = new QWidget;

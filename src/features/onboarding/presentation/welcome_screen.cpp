@@ -1,7 +1,6 @@
 #include "features/onboarding/presentation/welcome_screen.h"
 
-#include "app/app.h"
-#include "app/router.h"
+#include "core/config/application_name.h"
 #include "core/ui/filled_button.h"
 #include "core/ui/theme.h"
 #include "core/ui/wrapping_label.h"
@@ -16,14 +15,14 @@ WelcomeScreen::WelcomeScreen(QWidget *parent)
 {
 }
 
-QWidget *WelcomeScreen::build(BuildContext &context)
+QWidget *WelcomeScreen::build(BuildContext &)
 {
     auto *body = new QWidget;
     auto *outer = new QVBoxLayout(body);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch();
 
-    auto *title = new QLabel(QString::fromLatin1(App::title));
+    auto *title = new QLabel(QString::fromLatin1(applicationName));
     title->setFont(typeStyle(TypeRole::HeadlineMedium));
     title->setAlignment(Qt::AlignCenter);
     outer->addWidget(title, 0, Qt::AlignHCenter);
@@ -35,8 +34,7 @@ QWidget *WelcomeScreen::build(BuildContext &context)
     outer->addSpacing(32);
 
     auto *button = new FilledButton(QString::fromLatin1(continueLabel));
-    auto router = context.read(routerProvider);
-    QObject::connect(button, &QAbstractButton::clicked, button, [router] { router->go(QStringLiteral("/auth")); });
+    connect(button, &QAbstractButton::clicked, this, &WelcomeScreen::continued);
     outer->addWidget(button, 0, Qt::AlignHCenter);
     outer->addStretch();
     return body;

@@ -5,7 +5,7 @@
 namespace corvelle {
 
 /// The first screen: the program's title, what it is for, and the way on to sign-in. It uses
-/// nothing of the scope but the router, so TDLib is not loaded before the button is pressed.
+/// nothing of the scope, so TDLib is not loaded before the button is pressed.
 class WelcomeScreen : public Screen {
     Q_OBJECT
 
@@ -14,6 +14,10 @@ public:
 
     static constexpr const char *description = "Telegram that helps turn communication into organized work.";
     static constexpr const char *continueLabel = "Continue with Telegram";
+
+Q_SIGNALS:
+    /// The user pressed "Continue with Telegram".
+    void continued();
 
 protected:
     QWidget *build(BuildContext &context) override;

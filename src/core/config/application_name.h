@@ -1,0 +1,10 @@
+#pragma once
+
+namespace corvelle {
+
+/// The program's name: the window's title, the welcome screen's heading, the name that the
+/// application data folder is named after, and the first word of what the program says on the
+/// console.
+inline constexpr const char *applicationName = "Corvelle";
+
+} // namespace corvelle
