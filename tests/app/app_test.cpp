@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/router.h"
+#include "features/onboarding/presentation/telegram_auth_screen.h"
 #include "features/onboarding/presentation/welcome_screen.h"
 #include "support/app_harness.h"
 
@@ -34,27 +35,59 @@ TEST(App, OpensOnTheWelcomeScreenWithoutTouchingTdlib)
     app.saveScreenshot(QStringLiteral("welcome"));
 }
 
-TEST(App, InitialRoutesAndLocationsResolveExactly)
+/// What the router's page for its location is: the screen's class, or "not found" with the
+/// RouteError's text.
+QString pageOf(Router &router)
+{
+    std::unique_ptr<QWidget> page(router.createPage());
+    if (qobject_cast<NotFoundPage *>(page.get())) {
+        QStringList texts;
+        for (QLabel *label : page->findChildren<QLabel *>())
+            texts << label->text();
+        return QStringLiteral("not found: ") + texts.value(1);
+    }
+    return QString::fromLatin1(page->metaObject()->className()).remove(QStringLiteral("corvelle::"));
+}
+
+TEST(Router, InitialRoutesAndLocationsResolveExactly)
 {
     struct Case {
         QString initialRoute;
+        QString location;
         QString shown;
     };
     const std::vector<Case> cases = {
-        {"/", "WelcomeScreen"},
-        {"", "WelcomeScreen"},
-        {"/welcome/", "WelcomeScreen"},
-        {"welcome", "WelcomeScreen"},
-        {"/welcome?from=test#top", "WelcomeScreen"},
-        {"/Welcome", "not found: RouteError: no routes for location: /Welcome"},
-        {"/welcome/more", "not found: RouteError: no routes for location: /welcome/more"},
-        {"/nowhere/", "not found: RouteError: no routes for location: /nowhere"},
-        {"//", "not found: RouteError: no routes for location: /"},
+        {"/", "/welcome", "WelcomeScreen"},
+        {"", "/welcome", "WelcomeScreen"},
+        {"/welcome/", "/welcome", "WelcomeScreen"},
+        {"welcome", "/welcome", "WelcomeScreen"},
+        {"/welcome?from=test#top", "/welcome?from=test#top", "WelcomeScreen"},
+        {"/auth", "/auth", "TelegramAuthScreen"},
+        {"/main/", "/main", "ChatListScreen"},
+        {"/Welcome", "/Welcome", "not found: RouteError: no routes for location: /Welcome"},
+        {"/welcome/more", "/welcome/more", "not found: RouteError: no routes for location: /welcome/more"},
+        {"/nowhere/", "/nowhere", "not found: RouteError: no routes for location: /nowhere"},
+        {"//", "/", "not found: RouteError: no routes for location: /"},
     };
     for (const auto &c : cases) {
-        AppHarness app({.initialRoute = c.initialRoute});
-        EXPECT_EQ(shownPage(app), c.shown) << "initial route " << c.initialRoute.toStdString();
+        Router router(appRoutes(), c.initialRoute);
+        EXPECT_EQ(router.location(), c.location) << "initial route " << c.initialRoute.toStdString();
+        EXPECT_EQ(pageOf(router), c.shown) << "initial route " << c.initialRoute.toStdString();
     }
+}
+
+TEST(Router, EachScreensOutcomeLeadsWhereTheTableSays)
+{
+    Router router(appRoutes(), QStringLiteral("/welcome"));
+    std::unique_ptr<QWidget> welcome(router.createPage());
+    ASSERT_TRUE(qobject_cast<WelcomeScreen *>(welcome.get()));
+    Q_EMIT static_cast<WelcomeScreen *>(welcome.get())->continued();
+    EXPECT_EQ(router.location(), "/auth");
+
+    std::unique_ptr<QWidget> signIn(router.createPage());
+    ASSERT_TRUE(qobject_cast<TelegramAuthScreen *>(signIn.get()));
+    Q_EMIT static_cast<TelegramAuthScreen *>(signIn.get())->signedIn();
+    EXPECT_EQ(router.location(), "/main");
 }
 
 TEST(Router, NormalizationTouchesOnlyThePath)
@@ -102,8 +135,8 @@ TEST(WelcomeScreen, TheDescriptionWrapsWhileTitleAndButtonStayCentred)
 {
     AppHarness app({.size = QSize(220, 600)});
     auto *title = app.find<QLabel>(QStringLiteral("Corvelle"));
-    auto *description = app.find<QLabel>(QString::fromLatin1(WelcomeScreen::description));
-    auto *button = app.find<QAbstractButton>(QString::fromLatin1(WelcomeScreen::continueLabel));
+    auto *description = app.find<QLabel>(QStringLiteral("Telegram that helps turn communication into organized work."));
+    auto *button = app.find<QAbstractButton>(QStringLiteral("Continue with Telegram"));
     ASSERT_TRUE(title && description && button);
     const int centre = app.window->width() / 2;
     auto centreOf = [&](QWidget *w) { return w->mapTo(app.window.get(), w->rect().center()).x(); };

@@ -1,6 +1,5 @@
 // The window's first frame: what is visible when the window is shown is what gets painted.
 #include "app/app.h"
-#include "features/onboarding/presentation/welcome_screen.h"
 
 #include <QAbstractButton>
 #include <gtest/gtest.h>
@@ -19,7 +18,7 @@ TEST(FirstFrame, TheWelcomeScreenIsVisibleAsSoonAsTheWindowIs)
 
     QAbstractButton *button = nullptr;
     for (auto *candidate : window.findChildren<QAbstractButton *>())
-        if (candidate->text() == QString::fromLatin1(WelcomeScreen::continueLabel))
+        if (candidate->text() == QStringLiteral("Continue with Telegram"))
             button = candidate;
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isVisible()) << "the first frame would show an empty window";

@@ -2,6 +2,7 @@
 #include "features/chats/presentation/chat_list_screen.h"
 
 #include "core/error/errors.h"
+#include "core/ui/app_bar.h"
 #include "core/ui/circular_progress.h"
 #include "core/ui/material_color.h"
 #include "core/ui/message_panel.h"
@@ -53,6 +54,8 @@ TEST_F(ChatListScreenTest, ShowsTheProgressPlaceholderUntilTheFirstLoadEnds)
 {
     EXPECT_NE(app.find<ProgressPlaceholder>(), nullptr);
     EXPECT_EQ(service->getChatsCalls(), 1);
+    ASSERT_NE(app.find<AppBar>(), nullptr);
+    EXPECT_EQ(app.find<AppBar>()->title(), "Chats");
     EXPECT_NE(app.find<QAbstractButton>(QStringLiteral("Refresh")), nullptr);
     EXPECT_TRUE(app.find<QAbstractButton>(QStringLiteral("Refresh"))->toolTip().isEmpty());
 }
@@ -61,7 +64,8 @@ TEST_F(ChatListScreenTest, AnEmptyListShowsTheMessage)
 {
     load({});
     ASSERT_NE(app.find<MessagePanel>(), nullptr);
-    EXPECT_EQ(app.find<MessagePanel>()->text(), ChatListScreen::emptyMessage);
+    EXPECT_EQ(app.find<MessagePanel>()->text(),
+              "No chats yet. Once you have real Telegram credentials configured and are logged in, they show up here.");
     EXPECT_EQ(list(), nullptr);
 }
 

@@ -173,7 +173,7 @@ TEST(AuthScreen, AStartFailureStaysOnTheSignInRoute)
     service->failInitialize(std::make_exception_ptr(StateError("the client is gone")));
     app.settle();
     EXPECT_EQ(shownBody(app), "Failed to start TDLib: Bad state: the client is gone");
-    EXPECT_EQ(app.find<AppBar>()->title(), TelegramAuthScreen::barTitle);
+    EXPECT_EQ(app.find<AppBar>()->title(), "Telegram sign-in");
     EXPECT_EQ(app.router().location(), "/auth");
 }
 
