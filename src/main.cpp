@@ -1,6 +1,8 @@
 #include "app/app.h"
 #include "app/instance_lock.h"
 #include "app/shutdown.h"
+#include "core/config/application_data_folder.h"
+#include "core/error/errors.h"
 #include "core/ui/screen.h"
 
 #include <QApplication>
@@ -14,10 +16,11 @@ int main(int argc, char *argv[])
     // One copy per data directory, decided before anything else: a copy that finds another one
     // running says so and ends, without a window and without touching the directory. The
     // message goes to the console only; a dialog would wait for somebody to close it.
-    QString error;
-    const QString dataDirectory = corvelle::applicationDataDirectory(&error);
-    if (dataDirectory.isEmpty()) {
-        std::fprintf(stderr, "Corvelle cannot use its data folder: %s.\n", qPrintable(error));
+    QString dataDirectory;
+    try {
+        dataDirectory = corvelle::applicationDataFolder();
+    } catch (const corvelle::IoException &e) {
+        std::fprintf(stderr, "Corvelle cannot use its data folder: %s.\n", e.message().c_str());
         return 1;
     }
     const corvelle::InstanceLock lock(dataDirectory);
