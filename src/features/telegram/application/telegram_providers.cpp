@@ -24,7 +24,7 @@ bool isAuthorizationUpdate(const TelegramUpdate &update)
 
 const Provider<std::shared_ptr<TelegramService>> telegramServiceProvider{
     [](CreationContext &context) -> std::shared_ptr<TelegramService> {
-        auto bridge = std::make_shared<TdlibBridge>();
+        auto bridge = std::make_shared<TdlibBridge>(context.clock());
         context.onDispose([bridge] { backgroundWork::start(disposeInBackground(bridge), "disposing the TDLib bridge"); });
         return bridge;
     }};
