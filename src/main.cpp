@@ -1,7 +1,9 @@
 #include "app/app.h"
 #include "app/instance_lock.h"
 #include "app/shutdown.h"
+#include "core/config/application_data_folder.h"
 #include "core/config/application_name.h"
+#include "core/error/errors.h"
 #include "core/ui/screen.h"
 
 #include <QApplication>
@@ -15,10 +17,11 @@ int main(int argc, char *argv[])
     // One copy per data directory, decided before anything else: a copy that finds another one
     // running says so and ends, without a window and without touching the directory. The
     // message goes to the console only; a dialog would wait for somebody to close it.
-    QString error;
-    const QString dataDirectory = corvelle::applicationDataDirectory(&error);
-    if (dataDirectory.isEmpty()) {
-        std::fprintf(stderr, "%s cannot use its data folder: %s.\n", corvelle::applicationName, qPrintable(error));
+    QString dataDirectory;
+    try {
+        dataDirectory = corvelle::applicationDataFolder();
+    } catch (const corvelle::IoException &e) {
+        std::fprintf(stderr, "%s cannot use its data folder: %s.\n", corvelle::applicationName, e.message().c_str());
         return 1;
     }
     const corvelle::InstanceLock lock(dataDirectory);

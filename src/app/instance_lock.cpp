@@ -1,15 +1,19 @@
 #include "app/instance_lock.h"
 
+#include "core/config/application_data_folder.h"
+#include "core/error/errors.h"
+
 #include <QDir>
-#include <QStandardPaths>
 
 namespace corvelle {
 
 InstanceLock::InstanceLock(const QString &directory)
     : _directory(directory)
 {
-    if (!QDir().mkpath(directory)) {
-        _errorText = QStringLiteral("cannot create the folder ") + directory;
+    try {
+        makeFolder(directory);
+    } catch (const IoException &e) {
+        _errorText = QString::fromStdString(e.message());
         return;
     }
     _file = std::make_unique<QLockFile>(filePath());
@@ -39,19 +43,6 @@ InstanceLock::~InstanceLock() = default; // QLockFile removes the file it holds
 QString InstanceLock::filePath() const
 {
     return QDir(_directory).filePath(QString::fromLatin1(fileName));
-}
-
-QString applicationDataDirectory(QString *errorText)
-{
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QString error;
-    if (path.isEmpty())
-        error = QStringLiteral("no application data folder is known on this system");
-    else if (!QDir().mkpath(path))
-        error = QStringLiteral("cannot create the folder ") + path;
-    if (errorText)
-        *errorText = error;
-    return error.isEmpty() ? path : QString();
 }
 
 } // namespace corvelle

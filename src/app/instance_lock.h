@@ -46,9 +46,4 @@ private:
     QString _errorText;
 };
 
-/// The application data directory (QStandardPaths::AppDataLocation), made if missing: TDLib's
-/// database and the instance lock live there. Empty, with `errorText` set, when the system
-/// names none or it cannot be made.
-QString applicationDataDirectory(QString *errorText = nullptr);
-
 } // namespace corvelle

@@ -77,7 +77,7 @@ TEST(InstanceLock, UnavailableWhenTheDirectoryCannotBeMade)
     blocker.close();
     InstanceLock lock(home.filePath(QStringLiteral("file/Corvelle")));
     EXPECT_EQ(lock.status(), Status::Unavailable);
-    EXPECT_FALSE(lock.errorText().isEmpty());
+    EXPECT_EQ(lock.errorText(), QStringLiteral("cannot create the folder ") + home.filePath(QStringLiteral("file/Corvelle")));
 }
 
 } // namespace

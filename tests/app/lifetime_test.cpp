@@ -1,6 +1,6 @@
-// Work still waiting when the window's scope goes: the chat list load and requests of the bridge
+// Work still waiting when the window's scope goes: the chat list loads and requests of the bridge
 // outlive both the scope and the bridge, and end by their own time-outs without touching either.
-#include "features/telegram/data/tdlib_chat_list_loader.h"
+#include "core/error/errors.h"
 #include "support/app_harness.h"
 #include "support/message_capture.h"
 
@@ -9,19 +9,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace corvelle::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-TEST(Lifetimes, DisposingTheScopeWhileAChatListLoadAndRequestsWaitEndsCleanly)
+TEST(Lifetimes, DisposingTheScopeWhileChatListLoadsAndRequestsWaitEndsCleanly)
 {
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
     MessageCapture console;
     FakeTdjson fake;
+    // The bridge's clock: requests time out only when the test steps it.
+    ManualClock clock;
     // TDLib answers the list and its first chat, and nothing after.
     fake.setResponder([&fake](const Json &request) {
         const std::string type = request.value("@type", "");
@@ -32,35 +32,63 @@ TEST(Lifetimes, DisposingTheScopeWhileAChatListLoadAndRequestsWaitEndsCleanly)
     });
 
     std::weak_ptr<TdlibBridge> bridge;
+    std::weak_ptr<TdlibRequestDeadlines> deadlines;
+    // Besides the chat list screen's own load, whose end nobody hears of, a second load that the
+    // test follows.
+    std::shared_ptr<Outcome<TelegramChatList>> load;
     std::vector<std::shared_ptr<Outcome<JsonObject>>> requests;
+    const std::vector<std::chrono::milliseconds> timeouts = {50ms, 300ms, 2000ms};
     {
         AppHarness app({.initialRoute = QStringLiteral("/main"), .createService = [&] {
-                            auto made = std::make_shared<TdlibBridge>(testCredentials);
+                            auto made = std::make_shared<TdlibBridge>(testCredentials, clock);
                             follow(made->initialize());
                             bridge = made;
                             return made;
                         }});
-        ASSERT_TRUE(runUntil([&] { return fake.sentOfType("getChat").size() == 2; })) << "the load waits for chat 2";
+        ASSERT_TRUE(runUntil([&] { return fake.sentOfType("getChat").size() == 2; })) << "the screen's load waits for chat 2";
         auto live = bridge.lock();
         ASSERT_TRUE(live);
-        for (const auto timeout : {50ms, 300ms, 2000ms})
+        load = follow(live->getChats());
+        ASSERT_TRUE(runUntil([&] { return fake.sentOfType("getChat").size() == 4; })) << "the second load waits for chat 2";
+        for (const auto timeout : timeouts)
             requests.push_back(follow(TdlibBridgeTestAccess::sendForResult(*live, JsonObject(Json{{"@type", "getOption"}}), timeout)));
-        EXPECT_EQ(TdlibBridgeTestAccess::pendingRequests(*live), 4u);
+        EXPECT_EQ(TdlibBridgeTestAccess::pendingRequests(*live), 5u);
+        deadlines = TdlibBridgeTestAccess::deadlines(*live);
         live.reset();
         app.window.reset(); // the screens, then the scope, go
     }
 
     // The bridge goes once its disposal has run: the receive thread stopped and joined.
-    EXPECT_TRUE(runUntil([&] { return bridge.expired(); }, 5s));
-    EXPECT_TRUE(runUntil([&] { return std::all_of(requests.begin(), requests.end(), [](auto &r) { return r->done; }); }, 5s));
-    for (const auto &request : requests)
-        EXPECT_EQ(errorText(request->error), "TimeoutException: TDLib request timed out: getOption");
-    // The load's own time-out comes last, with nobody left to hear of it: its coroutines end
-    // without touching the bridge or the scope (AddressSanitizer watches), and report nothing.
-    QTest::qWait(int((TdlibChatListLoader::requestTimeout + 500ms).count()));
+    ASSERT_TRUE(runUntil([&] { return bridge.expired(); }, 5s));
+    const auto sentByTheBridge = fake.sentTexts().size();
+    const auto reportedBefore = console.messages().size();
+    ASSERT_FALSE(deadlines.expired()) << "the waiting requests hold their time-outs";
+
+    // Each request ends at its own time-out, on the clock, and the loads at theirs.
+    std::chrono::milliseconds elapsed{0};
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE(i);
+        clock.advance(timeouts[i] - elapsed - 1ms);
+        EXPECT_FALSE(requests[i]->done) << "ended early";
+        clock.advance(1ms);
+        elapsed = timeouts[i];
+        ASSERT_TRUE(requests[i]->done);
+        EXPECT_EQ(errorText(requests[i]->error), "TimeoutException: TDLib request timed out: getOption");
+    }
+    clock.advance(10s - elapsed - 1ms);
+    EXPECT_FALSE(load->done) << "the load ended early";
+    clock.advance(1ms);
+    ASSERT_TRUE(load->done);
+    EXPECT_EQ(errorText(load->error), "TimeoutException: TDLib request timed out: getChat");
+    // The screen's load ended too: nothing waits on the time-outs any longer, and nothing that
+    // ended went on to use the gone bridge (AddressSanitizer watches every access).
+    EXPECT_TRUE(deadlines.expired()) << "a request still waits";
+    EXPECT_EQ(clock.pendingTimers(), 0u);
     drainEvents();
-    for (const auto &message : console.messages())
-        EXPECT_TRUE(message.type != QtCriticalMsg && message.type != QtFatalMsg) << "reported: " << message.text;
+    EXPECT_EQ(fake.sentTexts().size(), sentByTheBridge) << "something was sent after the bridge went";
+    const auto messages = console.messages();
+    for (auto message = messages.begin() + reportedBefore; message != messages.end(); ++message)
+        ADD_FAILURE() << "reported: " << message->text;
 }
 
 } // namespace

@@ -22,6 +22,7 @@ struct Fake {
     int nextClientId = 1;
     int clientsCreated = 0;
     std::size_t receiveCalls = 0;
+    std::size_t receivingThreads = 0; // threads that have called td_receive and not ended yet
     std::size_t interrupts = 0;      // td_receive calls to end at once with nothing
     double receiveWaitScale = 1.0;   // how much of its time-out an empty td_receive waits
     void (*responder)(void *, const char *) = nullptr;
@@ -35,6 +36,20 @@ Fake &fake()
 }
 
 thread_local std::string lastReceived;
+
+/// Counts a thread among the receiving ones from its first td_receive until it ends.
+struct ReceivingThread {
+    ReceivingThread()
+    {
+        std::lock_guard lock(fake().mutex);
+        ++fake().receivingThreads;
+    }
+    ~ReceivingThread()
+    {
+        std::lock_guard lock(fake().mutex);
+        --fake().receivingThreads;
+    }
+};
 
 } // namespace
 
@@ -68,6 +83,7 @@ FAKE_TDJSON_EXPORT void td_send(int, const char *request)
 #ifndef FAKE_TDJSON_WITHOUT_TD_RECEIVE
 FAKE_TDJSON_EXPORT const char *td_receive(double timeout)
 {
+    thread_local ReceivingThread receivingThread;
     std::unique_lock lock(fake().mutex);
     ++fake().receiveCalls;
     const auto deadline = std::chrono::steady_clock::now()
@@ -128,6 +144,14 @@ FAKE_TDJSON_EXPORT std::size_t fake_tdjson_receive_calls()
 {
     std::lock_guard lock(fake().mutex);
     return fake().receiveCalls;
+}
+
+/// How many threads have called td_receive and not ended yet. A thread is counted from its first
+/// call, and no longer once it has ended.
+FAKE_TDJSON_EXPORT std::size_t fake_tdjson_receiving_threads()
+{
+    std::lock_guard lock(fake().mutex);
+    return fake().receivingThreads;
 }
 
 /// Calls `responder` with every request, inside td_send, after it has been recorded.

@@ -92,6 +92,11 @@ std::size_t FakeTdjson::receiveCalls() const
     return resolve<std::size_t (*)()>(_library, "fake_tdjson_receive_calls")();
 }
 
+std::size_t FakeTdjson::receivingThreads() const
+{
+    return resolve<std::size_t (*)()>(_library, "fake_tdjson_receiving_threads")();
+}
+
 void FakeTdjson::setResponder(std::function<void(const Json &)> responder)
 {
     _responder = std::move(responder);

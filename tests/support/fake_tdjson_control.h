@@ -34,6 +34,8 @@ public:
     std::vector<Json> sentOfType(std::string_view type) const;
     int clientsCreated() const;
     std::size_t receiveCalls() const;
+    /// How many threads have called td_receive and not ended yet.
+    std::size_t receivingThreads() const;
 
     /// Called with each request inside td_send (on the sending thread).
     void setResponder(std::function<void(const Json &request)> responder);

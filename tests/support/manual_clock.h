@@ -37,7 +37,7 @@ public:
         _state->now = target;
     }
 
-    Milliseconds now() const { return _state->now; }
+    Milliseconds now() const override { return _state->now; }
     std::size_t pendingTimers() const { return _state->timers.size(); }
     /// How long until the next timer fires, if one is pending.
     std::optional<Milliseconds> nextTimeout() const

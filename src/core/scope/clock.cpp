@@ -30,6 +30,11 @@ private:
 
 class QtClock final : public Clock {
 public:
+    std::chrono::milliseconds now() const override
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    }
+
     std::unique_ptr<ClockTimer> startTimer(std::chrono::milliseconds delay, std::function<void()> onTimeout) override
     {
         return std::make_unique<QtClockTimer>(delay, std::move(onTimeout));

@@ -24,6 +24,7 @@
 
 namespace corvelle {
 
+class Clock;
 class ServiceScope;
 class CreationContext;
 
@@ -109,6 +110,9 @@ public:
     /// Runs `hook` when this value is invalidated (before it is recomputed) or disposed. Hooks
     /// run in the order of registration; one that throws is reported and the rest still run.
     void onDispose(std::function<void()> hook);
+
+    /// The scope's clock, for values that keep time of their own.
+    Clock &clock() const;
 
 private:
     detail::ScopeElement &_element() const;

@@ -20,6 +20,11 @@ void CreationContext::onDispose(std::function<void()> hook)
     _element().addDisposeHook(std::move(hook));
 }
 
+Clock &CreationContext::clock() const
+{
+    return _element().scope().clock();
+}
+
 detail::ScopeElement &CreationContext::_element() const
 {
     auto element = _weakElement.lock();

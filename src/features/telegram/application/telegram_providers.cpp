@@ -20,7 +20,7 @@ QCoro::Task<> disposeInBackground(std::shared_ptr<TdlibBridge> bridge)
 
 const Provider<std::shared_ptr<TelegramService>> telegramServiceProvider{
     [](CreationContext &context) -> std::shared_ptr<TelegramService> {
-        auto bridge = std::make_shared<TdlibBridge>();
+        auto bridge = std::make_shared<TdlibBridge>(context.clock());
         context.onDispose([bridge] { backgroundWork::start(disposeInBackground(bridge), "disposing the TDLib bridge"); });
         return bridge;
     }};

@@ -1,18 +1,16 @@
 #include "features/telegram/data/tdlib_bridge.h"
 
 #include "core/async/completer.h"
+#include "core/config/application_data_folder.h"
 #include "core/config/version.h"
 #include "core/error/errors.h"
 #include "features/telegram/data/tdlib_chat_list_loader.h"
 #include "features/telegram/domain/authorization_step.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
-#include <QDir>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTimer>
 
-#include <map>
 #include <new>
 #include <system_error>
 
@@ -22,110 +20,15 @@ namespace {
 
 constexpr const char *kNotInitialized = "TdlibBridge.initialize() must be called first.";
 
-/// The application support directory, made if missing.
-std::string applicationSupportDirectory()
-{
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (path.isEmpty())
-        throw IoException("No application support directory is known on this system.");
-    if (!QDir().mkpath(path))
-        throw IoException("Cannot create the application support directory " + path.toStdString());
-    return path.toStdString();
-}
-
-} // namespace
-
-/// The time-outs of the requests that wait for their answer, all on one timer of the main thread,
-/// which is set for the earliest of them. A request costs an entry here rather than a timer of
-/// its own (an object, a connection, and a timer registered with the event dispatcher and taken
-/// down again, on every round trip). An answered request's entry goes at once; the timer is left
-/// as it is and, should it fire for nothing, is set again for the next time-out.
-///
-/// Waiting requests hold it, so it outlives the bridge for as long as any of them waits: a request
-/// still ends by its own time-out after the bridge is disposed.
-class TdlibBridge::RequestDeadlines : public std::enable_shared_from_this<RequestDeadlines> {
-public:
-    using Clock = std::chrono::steady_clock;
-    /// Orders requests by their time-out and, for the same time, by when they were sent.
-    using Key = std::pair<Clock::time_point, std::uint64_t>;
-
-    explicit RequestDeadlines(std::weak_ptr<TdlibRequestCorrelator> correlator)
-        : _correlator(std::move(correlator))
-    {
-        _timer.setSingleShot(true);
-        _timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&_timer, &QTimer::timeout, [this] { _expire(); });
-    }
-
-    /// Fails `answer` with the time-out error for `type` once `timeout` has passed, unless
-    /// `forget` comes first; the correlator forgets `id` then.
-    Key add(Completer<JsonObject> answer, std::string id, std::string type, std::chrono::milliseconds timeout)
-    {
-        const Key key{Clock::now() + timeout, _nextSequence++};
-        _waiting.emplace(key, Waiting{std::move(answer), std::move(id), std::move(type)});
-        if (!_armedFor || key.first < *_armedFor)
-            _arm(key.first);
-        return key;
-    }
-
-    /// Drops the entry; one that has already run out, or is unknown, is ignored.
-    void forget(const Key &key) { _waiting.erase(key); }
-
-private:
-    struct Waiting {
-        Completer<JsonObject> answer;
-        std::string id;
-        std::string type;
-    };
-
-    void _arm(Clock::time_point at)
-    {
-        using namespace std::chrono;
-        // Rounded up: the timer has whole milliseconds and must not fire before the time-out.
-        const auto wait = ceil<milliseconds>(std::max(at - Clock::now(), Clock::duration::zero()));
-        _armedFor = at;
-        _timer.start(wait);
-    }
-
-    void _expire()
-    {
-        // The requests resumed here may hold the last references to this object.
-        const auto keepAlive = shared_from_this();
-        _armedFor.reset();
-        // Each entry is taken out before its request is failed: failing it resumes the waiting
-        // coroutine at once, and that may send new requests and so add entries.
-        while (!_waiting.empty() && _waiting.begin()->first.first <= Clock::now()) {
-            auto node = _waiting.extract(_waiting.begin());
-            Waiting &waiting = node.mapped();
-            if (auto correlator = _correlator.lock())
-                correlator->cancel(waiting.id);
-            waiting.answer.completeError(
-                std::make_exception_ptr(TimeoutException("TDLib request timed out: " + waiting.type)));
-        }
-        if (!_waiting.empty() && !_armedFor)
-            _arm(_waiting.begin()->first.first);
-    }
-
-    std::weak_ptr<TdlibRequestCorrelator> _correlator;
-    std::map<Key, Waiting> _waiting;
-    std::uint64_t _nextSequence = 0;
-    /// The time-out the timer is set for, while it runs.
-    std::optional<Clock::time_point> _armedFor;
-    QTimer _timer;
-};
-
-namespace {
-
 /// Waits for the answer to one registered request, or for its time-out, whichever comes first.
-QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer,
-                                    std::shared_ptr<TdlibBridge::RequestDeadlines> deadlines,
-                                    TdlibBridge::RequestDeadlines::Key deadline)
+QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer, std::shared_ptr<TdlibRequestDeadlines> deadlines,
+                                    TdlibRequestDeadlines::Key deadline)
 {
     // However the wait ends (an answer, the time-out, or the frame taken down unfinished), the
     // request's entry goes with it.
     struct Forget {
-        TdlibBridge::RequestDeadlines &deadlines;
-        TdlibBridge::RequestDeadlines::Key key;
+        TdlibRequestDeadlines &deadlines;
+        TdlibRequestDeadlines::Key key;
         ~Forget() { deadlines.forget(key); }
     } forget{*deadlines, deadline};
     JsonObject result = co_await answer;
@@ -139,27 +42,32 @@ QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer,
 
 } // namespace
 
-TdlibBridge::TdlibBridge()
-    : TdlibBridge(TelegramApiCredentials::fromBuild())
+TdlibBridge::TdlibBridge(Clock &clock)
+    : TdlibBridge(TelegramApiCredentials::fromBuild(), clock)
 {
 }
 
-TdlibBridge::TdlibBridge(std::optional<TelegramApiCredentials> credentials)
+TdlibBridge::TdlibBridge(std::optional<TelegramApiCredentials> credentials, Clock &clock)
     : _credentials(std::move(credentials))
     , _correlator(std::make_shared<TdlibRequestCorrelator>())
-    , _deadlines(std::make_shared<RequestDeadlines>(_correlator))
+    , _deadlines(std::make_shared<TdlibRequestDeadlines>(clock, _correlator))
 {
 }
 
 TdlibBridge::~TdlibBridge()
 {
+    _stopReceiving();
+    // Nothing may be left inside td_receive when the bridge, or the process, goes.
+    if (_receiveThread && _receiveThread->joinable())
+        _receiveThread->join();
+}
+
+void TdlibBridge::_stopReceiving()
+{
     if (_receiveThread)
         _receiveThread->request_stop();
     if (_receivePort)
         _receivePort->close();
-    // Nothing may be left inside td_receive when the bridge, or the process, goes.
-    if (_receiveThread && _receiveThread->joinable())
-        _receiveThread->join();
 }
 
 Stream<TelegramUpdate> TdlibBridge::updates()
@@ -230,10 +138,7 @@ QCoro::Task<TelegramChatList> TdlibBridge::getChats()
 
 QCoro::Task<> TdlibBridge::dispose()
 {
-    if (_receiveThread)
-        _receiveThread->request_stop();
-    if (_receivePort)
-        _receivePort->close();
+    _stopReceiving();
     Completer<bool> ended;
     _updates.close([ended]() mutable { ended.complete(true); });
     co_await ended;
@@ -299,7 +204,7 @@ void TdlibBridge::_handleInternalUpdate(const TelegramUpdate &update)
         }
         JsonObject parameters;
         parameters.set("@type", "setTdlibParameters")
-            .set("database_directory", applicationSupportDirectory() + "/tdlib")
+            .set("database_directory", applicationDataFolder().toStdString() + "/tdlib")
             .set("use_message_database", true)
             .set("use_secret_chats", false)
             .set("api_id", _credentials->apiId)

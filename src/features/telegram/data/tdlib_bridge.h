@@ -2,9 +2,11 @@
 
 #include "core/async/stream.h"
 #include "core/config/telegram_api_credentials.h"
+#include "core/scope/clock.h"
 #include "features/telegram/data/tdjson_ffi_bindings.h"
 #include "features/telegram/data/tdlib_inbox.h"
 #include "features/telegram/data/tdlib_request_correlator.h"
+#include "features/telegram/data/tdlib_request_deadlines.h"
 #include "features/telegram/domain/telegram_service.h"
 
 #include <QObject>
@@ -25,10 +27,11 @@ namespace corvelle {
 class TdlibBridge final : public TelegramService {
 public:
     /// Loads TDLib (see TdjsonFfiBindings) with the credentials the program was built with.
-    /// Creates no client, starts no thread and sends nothing.
-    TdlibBridge();
+    /// Creates no client, starts no thread and sends nothing. Requests time out on `clock`,
+    /// which must outlive every request that waits.
+    explicit TdlibBridge(Clock &clock = realClock());
     /// The same with other credentials, or none; for tests.
-    explicit TdlibBridge(std::optional<TelegramApiCredentials> credentials);
+    explicit TdlibBridge(std::optional<TelegramApiCredentials> credentials, Clock &clock = realClock());
     /// Stops the receive thread and waits for it, which takes at most one receive time-out.
     ~TdlibBridge() override;
 
@@ -57,11 +60,7 @@ public:
     /// Whether `initialize` has started the TDLib client and the receive thread.
     bool isInitialized() const { return _receiveThread.has_value(); }
 
-    static constexpr std::chrono::milliseconds defaultRequestTimeout{10000};
     static constexpr double receiveTimeoutSeconds = 2.0;
-
-    /// The time-outs of waiting requests (tdlib_bridge.cpp).
-    class RequestDeadlines;
 
 private:
     friend class TdlibBridgeTestAccess;
@@ -70,7 +69,10 @@ private:
     /// An "error" answer fails the result with a TdlibException. Raises the state error at the
     /// call, before anything is registered, when the bridge is not initialized.
     QCoro::Task<JsonObject> _sendForResult(const JsonObject &request,
-                                           std::chrono::milliseconds timeout = defaultRequestTimeout);
+                                           std::chrono::milliseconds timeout = tdlibRequestTimeout);
+    /// Asks the receive thread to stop once its current receive call returns and drops what it
+    /// has posted and not yet handled; waits for nothing.
+    void _stopReceiving();
     void _requireInitialized() const;
     void _handleInboxObject(JsonObject object);
     void _handleInternalUpdate(const TelegramUpdate &update);
@@ -81,7 +83,7 @@ private:
     TdjsonFfiBindings _bindings;
     BroadcastChannel<TelegramUpdate> _updates;
     std::shared_ptr<TdlibRequestCorrelator> _correlator;
-    std::shared_ptr<RequestDeadlines> _deadlines;
+    std::shared_ptr<TdlibRequestDeadlines> _deadlines;
     std::optional<int> _clientId;
     std::optional<std::jthread> _receiveThread;
     std::shared_ptr<TdlibInbox> _receivePort;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json_object.h"
+#include "features/telegram/data/tdlib_request_deadlines.h"
 #include "features/telegram/domain/telegram_service.h"
 
 #include <QCoro/QCoroTask>
@@ -11,8 +12,8 @@
 namespace corvelle {
 
 /// Loads the main chat list once: "getChats" for up to 50 chat ids, then "getChat" for each id
-/// in turn, one request at a time. Any failure ends the load with that failure and drops what
-/// was loaded so far. Nothing is kept between loads.
+/// in turn, one request at a time, each waiting at most tdlibRequestTimeout. Any failure ends the
+/// load with that failure and drops what was loaded so far. Nothing is kept between loads.
 class TdlibChatListLoader {
 public:
     /// Sends a request and waits for its answer, failing with a TdlibException for TDLib's
@@ -24,7 +25,6 @@ public:
     /// The loader must outlive the returned task.
     QCoro::Task<TelegramChatList> load();
 
-    static constexpr std::chrono::milliseconds requestTimeout{10000};
     static constexpr int chatLimit = 50;
 
 private:

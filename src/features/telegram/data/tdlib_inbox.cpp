@@ -1,59 +1,89 @@
 #include "features/telegram/data/tdlib_inbox.h"
 
-#include <QMetaObject>
+#include "core/error/errors.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace corvelle {
+
+TdlibInbox::TdlibInbox()
+    : _wakeUp(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+    if (_wakeUp < 0)
+        throw IoException(std::string("Cannot create the TDLib inbox's wake-up: ") + std::strerror(errno));
+}
+
+TdlibInbox::~TdlibInbox()
+{
+    _notifier.reset();
+    ::close(_wakeUp);
+}
 
 void TdlibInbox::attach(QObject *context, Handler handler)
 {
     _handler = std::move(handler);
+    _notifier = std::make_unique<QSocketNotifier>(_wakeUp, QSocketNotifier::Read);
+    QObject::connect(_notifier.get(), &QSocketNotifier::activated, context, [this] {
+        // Cleared before the queue is taken: a wake-up written after this read is for objects
+        // that this drain may miss, and it makes the notifier fire again.
+        std::uint64_t count;
+        while (::read(_wakeUp, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+        drain();
+    });
     {
         std::lock_guard lock(_mutex);
-        _context = context;
+        _attached = true;
         if (_queue.empty() || _drainScheduled)
             return;
         _drainScheduled = true;
     }
-    scheduleDrain(context);
+    wake();
 }
 
 void TdlibInbox::close()
 {
-    std::lock_guard lock(_mutex);
-    _closed = true;
-    _context = nullptr;
-    _queue.clear();
+    {
+        std::lock_guard lock(_mutex);
+        _closed = true;
+        _queue.clear();
+    }
+    _notifier.reset();
 }
 
 void TdlibInbox::post(JsonObject object)
 {
-    QObject *context = nullptr;
     {
         std::lock_guard lock(_mutex);
         if (_closed)
             return;
         _queue.push_back(std::move(object));
-        if (!_context || _drainScheduled)
+        if (!_attached || _drainScheduled)
             return;
         _drainScheduled = true;
-        context = _context;
     }
-    // The queued call goes out after the lock is let go. Posting it wakes the main thread with a
-    // system call; a main thread that woke on another core while the lock was still held here
-    // went straight to sleep again on the lock in drain, and waking it a second time cost far
-    // more than the rest of the round trip.
-    scheduleDrain(context);
+    // The wake-up goes out after the lock is let go. It wakes the main thread with a system
+    // call; a main thread that woke on another core while the lock was still held here went
+    // straight to sleep again on the lock in drain, and waking it a second time cost far more
+    // than the rest of the round trip.
+    wake();
 }
 
-void TdlibInbox::scheduleDrain(QObject *context)
+void TdlibInbox::wake()
 {
-    // One queued call drains everything that has arrived by the time it runs.
-    QMetaObject::invokeMethod(
-        context, [weak = weak_from_this()] {
-            if (auto inbox = weak.lock())
-                inbox->drain();
-        },
-        Qt::QueuedConnection);
+    // One wake-up drains everything that has arrived by the time the main thread takes it. The
+    // write fails only when the counter would overflow, and then a wake-up is pending anyway.
+    const std::uint64_t one = 1;
+    while (::write(_wakeUp, &one, sizeof one) < 0 && errno == EINTR) {
+    }
 }
 
 void TdlibInbox::drain()

@@ -9,11 +9,18 @@
 #include <memory>
 #include <mutex>
 
+class QSocketNotifier;
+
 namespace corvelle {
 
 /// The main thread's inbox for what the receive thread decodes: first in, first out. Objects
-/// wait until a handler is attached and are then handed to it on the main thread, through a
-/// queued call. It is the only thing the two threads share.
+/// wait until a handler is attached and are then handed to it on the main thread. It is the only
+/// thing the two threads share.
+///
+/// The receive thread wakes the main thread through an event counter of the kernel (an eventfd)
+/// that the main thread's event loop watches: one write per burst of objects, made after the lock
+/// is let go. The counter is the only thing besides the queue that both threads touch, and it is
+/// a system call on either side, so ThreadSanitizer sees the hand-over as well as the lock.
 class TdlibInbox : public std::enable_shared_from_this<TdlibInbox> {
 public:
     using Handler = std::function<void(JsonObject)>;
@@ -32,29 +39,39 @@ public:
         std::shared_ptr<TdlibInbox> _inbox;
     };
 
+    /// Throws an IoException when the system gives no event counter.
+    TdlibInbox();
+    ~TdlibInbox();
+
+    TdlibInbox(const TdlibInbox &) = delete;
+    TdlibInbox &operator=(const TdlibInbox &) = delete;
+
     Sender sender() { return Sender(shared_from_this()); }
 
     /// Main thread. Hands every object that waits, and each later one, to `handler`, on turns of
-    /// the event loop of `context`'s thread. `context` must outlive the inbox's last post: close
-    /// the inbox and let the sender's thread end before it goes away.
+    /// the main thread's event loop, for as long as `context` lives. Call once.
     void attach(QObject *context, Handler handler);
 
-    /// Main thread. Drops what is not handled yet and everything posted later.
+    /// Main thread. Drops what is not handled yet and everything posted later, and stops watching
+    /// for wake-ups. Call it before the last reference on the main thread goes.
     void close();
 
 private:
     void post(JsonObject object);
-    /// Posts the queued call that drains; called without the lock, once per call pending.
-    void scheduleDrain(QObject *context);
+    /// Wakes the main thread; called without the lock, once per drain pending.
+    void wake();
     void drain();
 
+    /// The eventfd; lives as long as the inbox, so that a late post still writes to it.
+    int _wakeUp = -1;
     std::mutex _mutex;
     std::deque<JsonObject> _queue;
     /// Written by the main thread only, under the lock.
     bool _closed = false;
+    bool _attached = false;
     bool _drainScheduled = false;
-    QObject *_context = nullptr;
     // Touched on the main thread only.
+    std::unique_ptr<QSocketNotifier> _notifier;
     Handler _handler;
 };
 

@@ -3,6 +3,7 @@
 #include "features/telegram/data/tdlib_bridge.h"
 #include "support/event_loop.h"
 #include "support/fake_tdjson_control.h"
+#include "support/manual_clock.h"
 #include "support/task.h"
 
 #include <QTemporaryDir>
@@ -13,11 +14,12 @@ namespace corvelle {
 class TdlibBridgeTestAccess {
 public:
     static QCoro::Task<JsonObject> sendForResult(TdlibBridge &bridge, const JsonObject &request,
-                                                 std::chrono::milliseconds timeout = TdlibBridge::defaultRequestTimeout)
+                                                 std::chrono::milliseconds timeout = tdlibRequestTimeout)
     {
         return bridge._sendForResult(request, timeout);
     }
     static std::size_t pendingRequests(const TdlibBridge &bridge) { return bridge._correlator->pendingCount(); }
+    static std::weak_ptr<TdlibRequestDeadlines> deadlines(const TdlibBridge &bridge) { return bridge._deadlines; }
 };
 
 namespace testing {
@@ -45,6 +47,13 @@ protected:
         bridge.reset();
     }
 
+    /// Replaces the bridge with one whose requests time out on `clock`.
+    void useManualClock()
+    {
+        stopBridge();
+        bridge = std::make_unique<TdlibBridge>(testCredentials, clock);
+    }
+
     void initialize()
     {
         ASSERT_FALSE(awaitTask(bridge->initialize()).error);
@@ -59,13 +68,14 @@ protected:
     }
 
     QCoro::Task<JsonObject> sendForResult(const JsonObject &request,
-                                          std::chrono::milliseconds timeout = TdlibBridge::defaultRequestTimeout)
+                                          std::chrono::milliseconds timeout = tdlibRequestTimeout)
     {
         return TdlibBridgeTestAccess::sendForResult(*bridge, request, timeout);
     }
 
     QTemporaryDir dataHome;
     FakeTdjson fake;
+    ManualClock clock;
     std::unique_ptr<TdlibBridge> bridge;
     std::vector<StreamSubscription<TelegramUpdate>> subscriptions;
 };

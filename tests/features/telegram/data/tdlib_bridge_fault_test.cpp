@@ -78,11 +78,14 @@ const std::vector<Fault> &faults()
          std::string(kDropped) + "JSON nested deeper than 100 levels"},
         {"nested a million levels deep", {nested(1'000'000)}, {}, "", std::string(kDropped) + "JSON nested deeper than 100 levels"},
         // Answers that answer nothing waiting are ordinary updates.
+        {"an object without \"@extra\"", {R"({"@type":"chat"})"}, {"chat"}},
         {"an answer with an unknown \"@extra\"", {R"({"@type":"chat","@extra":"req999999"})"}, {"chat"}},
         {"an answer with a number as \"@extra\"", {R"({"@type":"chat","@extra":0})"}, {"chat"}},
         {"an answer with an object as \"@extra\"", {R"({"@type":"chat","@extra":{"id":"$id"}})"}, {"chat"}},
         {"an answer with null as \"@extra\"", {R"({"@type":"chat","@extra":null})"}, {"chat"}},
         {"no \"@type\"", {R"({"@extra":"req999999"})"}, {"unknown"}},
+        {"null as \"@type\"", {R"({"@type":null})"}, {"unknown"}},
+        {"an answer without \"@type\"", {R"({"@extra":"$id"})"}, {}, "<no type>"},
         {"a duplicate answer", {R"({"@type":"chat","@extra":"$id"})", R"({"@type":"chat","@extra":"$id"})"}, {"chat"}, "chat"},
         {"a late answer", {R"({"@type":"chat","@extra":"$id"})"}, {"chat"}, "TimeoutException: TDLib request timed out: getChat",
          "", true},
@@ -97,6 +100,9 @@ const std::vector<Fault> &faults()
          "Expected \"code\" to be an integer, found nothing"},
         {"an error whose code is a string", {R"({"@type":"error","code":"400","message":"m","@extra":"$id"})"}, {},
          "Expected \"code\" to be an integer, found a string"},
+        {"an error whose code is a whole number written as a fraction",
+         {R"({"@type":"error","code":400.0,"message":"m","@extra":"$id"})"}, {},
+         "Expected \"code\" to be an integer, found a double"},
         {"an error whose code is a fraction", {R"({"@type":"error","code":400.5,"message":"m","@extra":"$id"})"}, {},
          "Expected \"code\" to be an integer, found a double"},
         {"an error whose code is beyond 64 bits", {R"({"@type":"error","code":18446744073709551615,"message":"m","@extra":"$id"})"},
@@ -167,6 +173,8 @@ TEST_F(BridgeTest, EveryFaultIsContainedAndTheLoopGoesOnLosingNothing)
         const std::string outcome = waiting->error ? errorText(waiting->error)
                                                    : waiting->value->typeName().value_or("<no type>");
         EXPECT_EQ(outcome, answeredBefore ? fault.caller : "answer");
+        if (waiting->value)
+            EXPECT_EQ(waiting->value->optionalString("@extra"), id) << "the answer as TDLib sent it";
 
         const auto warnings = console.messages();
         if (fault.warning.empty()) {

@@ -30,26 +30,11 @@ TEST_F(BridgeTest, ObjectsBecomeUpdatesInOrderAndWithoutTypeAsUnknown)
     initialize();
     fake.push(R"({"@type":"updateOption","name":"version"})");
     fake.push(R"({"no_type":1})");
-    fake.push(R"({"@type":null})");
-    ASSERT_TRUE(runUntil([&] { return seen->size() == 3; }));
+    ASSERT_TRUE(runUntil([&] { return seen->size() == 2; }));
     EXPECT_EQ((*seen)[0].type(), "updateOption");
     EXPECT_EQ((*seen)[1].type(), "unknown");
-    EXPECT_EQ((*seen)[1].raw().dump(), R"({"no_type":1})");
-    EXPECT_EQ((*seen)[2].type(), "unknown");
+    EXPECT_EQ((*seen)[1].raw().dump(), R"({"no_type":1})") << "published as TDLib sent it";
     EXPECT_EQ((*seen)[0].toString(), "TelegramUpdate(updateOption, {@type: updateOption, name: version})");
-}
-
-TEST_F(BridgeTest, WhatIsNotAJsonObjectIsDroppedAndReceivingGoesOn)
-{
-    auto seen = collectUpdates();
-    initialize();
-    for (const std::string garbage : {"garbage", "[1,2]", "42", "{\"a\":\"\xff\"}", "{\"@type\":"})
-        fake.push(garbage);
-    fake.push(R"({"@type":"after"})");
-    ASSERT_TRUE(runUntil([&] { return !seen->empty(); }));
-    drainEvents();
-    ASSERT_EQ(seen->size(), 1u);
-    EXPECT_EQ(seen->front().type(), "after");
 }
 
 TEST_F(BridgeTest, WaitTdlibParametersIsAnsweredWithTheParametersEachTime)
@@ -173,15 +158,16 @@ TEST_F(BridgeTest, AfterDisposeNothingIsPublishedAndTheThreadStops)
 {
     auto seen = collectUpdates();
     initialize();
+    ASSERT_TRUE(runUntil([&] { return fake.receiveCalls() > 0; })) << "the receive thread waits in td_receive";
     EXPECT_FALSE(awaitTask(bridge->dispose()).error);
     const auto callsAtDispose = fake.receiveCalls();
+    // The stop takes effect once the current receive call returns; it returns with this object,
+    // which is then not posted, and the thread ends by itself.
     fake.push(R"({"@type":"afterDispose"})");
-    // The stop takes effect once the current receive call returns; it returns with the object
-    // above, which is then not posted.
-    drainEvents();
-    QTest::qWait(100);
+    ASSERT_TRUE(runUntil([&] { return fake.receivingThreads() == 0; })) << "the receive thread still runs";
     drainEvents();
     EXPECT_TRUE(seen->empty());
+    // At most the one call that a stop just missed, at the end of a receive time-out.
     EXPECT_LE(fake.receiveCalls(), callsAtDispose + 1);
 }
 
