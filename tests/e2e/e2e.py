@@ -14,7 +14,8 @@ Cases:
                    does not block the next start
 
 Screens are told apart by what the window shows, not by accessibility queries: the one filled
-button of the welcome screen and of each sign-in form, a picture that stays still (no spinner),
+button of the welcome screen and of each sign-in form, the chat list's rows (a title and a
+preview each, a badge where there are unread messages), a picture that stays still (no spinner),
 and what the fake TDLib was asked (its request log).
 """
 
@@ -145,6 +146,77 @@ class Picture:
         boxes += open_boxes
         return [(b["left"], b["top"], b["right"], b["bottom"]) for b in boxes
                 if b["bottom"] - b["top"] + 1 >= min_height]
+
+    def chat_rows(self, inset=16, badge_diameter=20):
+        """What the chat list's rows show, top to bottom, as (title, preview, badge) flags: a
+        line of text at the row's left, a second line in a lighter ink below it, and a filled
+        disc with lighter digits at the row's right end. Rows are found by the full-width
+        dividers between them, all one row's height apart; a picture with fewer than three rows
+        (two dividers), or with anything drawn below the last one, gives no rows. The error panel and the empty
+        list's message have no dividers and give none either."""
+        background = self.pixel(0, self.height - 1)
+        dividers = [y for y in range(self.height)
+                    if self.row(y) == bytes(self.pixel(0, y)) * self.width and self.pixel(0, y) != background]
+        pitches = {b - a for a, b in zip(dividers, dividers[1:])}
+        if len(pitches) != 1:
+            return []
+        pitch = pitches.pop()
+        tops = [dividers[0] - pitch + 1] + [y + 1 for y in dividers]
+        if tops[0] < 0 or tops[-1] + pitch > self.height:
+            return []
+        badge_left = self.width - inset - badge_diameter
+        text_right = badge_left - inset
+
+        def ink_bands(top, bottom):
+            """The runs of lines with anything but the background between the left inset and
+            the badge's column, each with its darkest pixel's brightness."""
+            bands, current = [], None
+            for y in range(top, bottom):
+                darkest = min((sum(self.pixel(x, y)) for x in range(inset, text_right)
+                               if self.pixel(x, y) != background), default=None)
+                if darkest is None:
+                    current = None
+                elif current is None:
+                    current = [y, y, darkest]
+                    bands.append(current)
+                else:
+                    current[1], current[2] = y, min(current[2], darkest)
+            return bands
+
+        def badge(top, bottom):
+            """A disc of one strong colour in the badge's column, about its diameter across,
+            near the row's middle, with lighter digits inside it."""
+            counts = {}
+            for y in range(top, bottom):
+                for x in range(badge_left - 2, self.width - inset + 2):
+                    colour = self.pixel(x, y)
+                    if max(colour) - min(colour) >= 48:
+                        counts[colour] = counts.get(colour, 0) + 1
+            if not counts:
+                return False
+            fill, count = max(counts.items(), key=lambda item: item[1])
+            area = 3.14159 * (badge_diameter / 2) ** 2
+            if not 0.5 * area <= count <= area:
+                return False
+            points = [(x, y) for y in range(top, bottom) for x in range(badge_left - 2, self.width - inset + 2)
+                      if self.pixel(x, y) == fill]
+            xs, ys = [x for x, _ in points], [y for _, y in points]
+            middle = (top + bottom) / 2
+            if max(xs) - min(xs) + 1 > badge_diameter + 2 or abs((min(ys) + max(ys)) / 2 - middle) > 3:
+                return False
+            return any(sum(self.pixel(x, y)) >= sum(fill) + 150
+                       for y in range(min(ys), max(ys) + 1) for x in range(min(xs), max(xs) + 1))
+
+        rows = []
+        for top in tops:
+            bands = ink_bands(top, top + pitch - (1 if top != tops[-1] else 0))
+            title = len(bands) >= 1
+            preview = len(bands) == 2 and bands[1][2] > bands[0][2]
+            rows.append((title, preview, badge(top, top + pitch - 1)))
+        below = tops[-1] + pitch
+        if any(self.row(y) != bytes(background) * self.width for y in range(below, self.height)):
+            return []
+        return rows
 
     def save_png(self, path):
         lines = b"".join(b"\0" + self.row(y) for y in range(self.height))
@@ -311,6 +383,21 @@ class Program:
         self.last = wait_until(settled, timeout, what, interval=0.25)
         return self.last
 
+    def wait_for_chat_list(self, what):
+        """Waits for the rows of CHATS: each with its title and preview, and a badge where the
+        chat has unread messages. On a time-out, says what the last picture showed instead."""
+        expected = [(True, True, unread > 0) for _, _, _, unread in CHATS]
+        seen = []
+
+        def rows_shown(picture):
+            seen[:] = picture.chat_rows()
+            return seen == expected
+        try:
+            return self.wait_for_screen(what, rows_shown)
+        except Failure as failure:
+            raise Failure(f"{failure}; the window showed the rows {seen} (title, preview, badge), "
+                          f"not {expected}") from None
+
     def screenshot(self, step, picture=None):
         self.shots += 1
         path = self.folder / f"{self.name}-{self.shots:02d}-{step}.png"
@@ -458,14 +545,14 @@ def case_fake_sign_in(args, x, folder):
                 app.screenshot(next_form, shown)
 
         app.wait_for_requests("getChat", len(CHATS))
-        chat_list = app.wait_for_screen("the chat list", lambda p: not p.filled_buttons())
+        chat_list = app.wait_for_chat_list("the chat list")
         app.screenshot("chat-list", chat_list)
 
         # Refresh: the icon in the application bar's right end.
         app.click(chat_list.width - 28, 32)
         app.wait_for_requests("getChats", 2)
         app.wait_for_requests("getChat", 2 * len(CHATS))
-        app.screenshot("chat-list-refreshed", app.wait_for_screen("the refreshed chat list", lambda p: not p.filled_buttons()))
+        app.screenshot("chat-list-refreshed", app.wait_for_chat_list("the refreshed chat list"))
 
         expect_clean_exit(app)
         sent = {r["@type"]: r for r in app.requests()}
@@ -525,7 +612,9 @@ def case_second_instance(args, x, folder):
         finally:
             second.finish()
         print(f"second: exit status {status}, printed {second.printed()!r}")
-        check(status != 0, "the second start ended with status 0")
+        # The documented status of a refused start; a crash (a signal) or any other failure
+        # ends with another one.
+        check(status == 1, f"the second start ended with status {status}, not 1")
         check("Corvelle is already running." in second.printed(), "the second start did not say that Corvelle runs")
         check(not second.requests(), "the second start used TDLib")
         check(tree(data_home) == before, "the second start changed the data directory")

@@ -91,7 +91,7 @@ TEST(RealTdlib, AFreshClientReachesThePhoneNumberStateAndLogsNoSecret)
     EXPECT_FALSE(log.contains("15550100987")) << log.toStdString();
 }
 
-TEST(RealTdlib, TwentyStartsOnOneDataDirectoryEachReachThePhoneFormWithoutADatabaseError)
+TEST(RealTdlibStartCycles, TwentyStartsOnOneDataDirectoryEachReachThePhoneFormWithoutADatabaseError)
 {
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
