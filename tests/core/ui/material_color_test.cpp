@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-// Expected values are the reference values published in the tests of Material's colour
-// utilities, github.com/material-foundation/material-color-utilities; each table names its
-// file. Hex colours compare exactly, as they do there.
+// Expected values are the reference values published in the tests of Material colour utilities
+// (github.com/material-foundation/material-color-utilities); each test names the library's tests
+// that its values come from. Hex colours compare exactly, as they do there.
 
 namespace corvelle {
 namespace {
@@ -30,7 +30,8 @@ double contrastRatio(Argb a, Argb b)
 
 // ---- sRGB, L*, Y ------------------------------------------------------------------------------
 
-// cpp/utils/utils_test.cc
+// Material colour utilities, utils tests "YFromLstar", "LstarFromArgb", "ArgbFromLinrgb" and
+// "IntFromLstar".
 TEST(MaterialColorUtils, LuminanceAndLightnessMatchPublishedValues)
 {
     const std::vector<std::pair<double, double>> yOfLstar = {
@@ -59,7 +60,9 @@ TEST(MaterialColorUtils, LuminanceAndLightnessMatchPublishedValues)
         EXPECT_EQ(hex(argbFromLstar(lstar)), hex(grey)) << lstar;
 }
 
-// cpp/utils/utils_test.cc for the table; the round trip covers every channel value.
+// Material colour utilities, utils tests "LinearizedComponents" and "DelinearizedComponents"
+// for the table; where its test "DelinearizedIsLeftInverseOfLinearized" takes the table's
+// channels, the round trip here covers every channel value.
 TEST(MaterialColorUtils, LinearizationMatchesPublishedValuesAndInvertsEveryChannel)
 {
     const std::vector<std::pair<int, double>> linearOfChannel = {
@@ -100,7 +103,7 @@ TEST(MaterialColorUtils, XyzAndLabRoundTripSampledColours)
 
 // ---- CAM16 ------------------------------------------------------------------------------------
 
-// cpp/cam/cam_test.cc
+// Material colour utilities, CAM tests "Red", "Green", "Blue", "White" and "Black".
 TEST(Cam16, MatchesPublishedValues)
 {
     struct Case {
@@ -126,7 +129,8 @@ TEST(Cam16, MatchesPublishedValues)
     }
 }
 
-// typescript/hct/hct_test.ts ("viewing conditions", values to three decimals)
+// Material colour utilities, HCT test "viewing conditions" ("default"), values to three
+// decimals.
 TEST(Cam16, StandardViewingConditionsMatchPublishedValues)
 {
     const ViewingConditions &vc = ViewingConditions::standard();
@@ -139,7 +143,8 @@ TEST(Cam16, StandardViewingConditionsMatchPublishedValues)
         EXPECT_NEAR(actualAndExpected[i].first, actualAndExpected[i].second, 0.0005) << i;
 }
 
-// cpp/cam/cam_test.cc for the primaries; the UCS coordinates must describe the same colour.
+// Material colour utilities, CAM tests "RedRoundTrip", "GreenRoundTrip" and "BlueRoundTrip" for
+// the primaries; the UCS coordinates must describe the same colour.
 TEST(Cam16, RoundTripsThroughArgbAndUcs)
 {
     for (const Argb argb : {0xffff0000u, 0xff00ff00u, 0xff0000ffu, 0xff2196f3u, 0xff6750a4u}) {
@@ -156,7 +161,8 @@ TEST(Cam16, RoundTripsThroughArgbAndUcs)
 
 // ---- HCT --------------------------------------------------------------------------------------
 
-// typescript/hct/hct_test.ts ("ARGB to HCT", "blue tone 90"; two decimals)
+// Material colour utilities, HCT tests "ARGB to HCT" ("green", "blue" and "blue tone 90"), to
+// two decimals.
 TEST(Hct, MatchesPublishedValues)
 {
     const Hct green = Hct::fromArgb(0xff00ff00);
@@ -177,9 +183,11 @@ TEST(Hct, MatchesPublishedValues)
     EXPECT_NEAR(blueAt90.tone(), 90.035, 0.005);
 }
 
-// cpp/cam/hct_solver_test.cc and dart/test/hct_test.dart ("gamutMap_*") for the named colours;
-// the reference runs every sRGB colour, which belongs in a benchmark's time budget rather than a
-// unit test's, so a spread sample of the cube stands in for it here.
+// Material colour utilities, HCT solver tests "Red", "Green" and "Blue" and HCT tests
+// "gamutMap_red", "gamutMap_green", "gamutMap_blue", "gamutMap_white" and "gamutMap_midgray" for
+// the named colours; its solver test "Exhaustive" runs every sRGB colour, which belongs in a
+// benchmark's time budget rather than a unit test's, so a spread sample of the cube stands in
+// for it here.
 TEST(Hct, SolverRecoversTheColourOfItsOwnHueChromaAndTone)
 {
     std::vector<Argb> colours = {0xFFFE0315, 0xFF15FE03, 0xFF0315FE, 0xffff0000,
@@ -192,7 +200,7 @@ TEST(Hct, SolverRecoversTheColourOfItsOwnHueChromaAndTone)
     }
 }
 
-// cpp/cam/hct_test.cc ("Correctness" over its grid of hues, chromas and tones).
+// Material colour utilities, HCT test "Correctness" over its grid of hues, chromas and tones.
 TEST(Hct, SolverKeepsHueAndToneAndNeverInventsChroma)
 {
     for (int hue = 15; hue < 360; hue += 30) {
@@ -218,7 +226,7 @@ TEST(Hct, SolverKeepsHueAndToneAndNeverInventsChroma)
     }
 }
 
-// cpp/cam/hct_test.cc ("LimitedToSRGB", "TruncatesColors")
+// Material colour utilities, HCT tests "LimitedToSRGB" and "TruncatesColors".
 TEST(Hct, DescribesTheSrgbColourItHolds)
 {
     const Hct hct = Hct::from(120.0, 200.0, 50.0);
@@ -238,8 +246,8 @@ TEST(TonalPalette, TonesMatchPublishedPalettesOfBlue)
 {
     struct Case {
         int tone;
-        Argb ofBlue;          // dart/test/palettes_test.dart ("tones of blue")
-        Argb ofBlueChroma16;  // dart/test/palettes_test.dart (CorePalette.of(blue).secondary)
+        Argb ofBlue;          // Material colour utilities, tonal palette test "tones of blue"
+        Argb ofBlueChroma16;  // ... and core palette test "of blue", its secondary palette
     };
     const std::vector<Case> cases = {
         {0, 0xff000000, 0xff000000},  {10, 0xff00006e, 0xff191a2c}, {20, 0xff0001ac, 0xff2e2f42},
@@ -267,8 +275,8 @@ struct Role {
 
 #define CORVELLE_ROLE(name) Role{#name, &ColorScheme::name}
 
-// dart/test/scheme_test.dart ("light scheme from high chroma color"): every light role it
-// publishes, for seed #FA2BEC.
+// Material colour utilities, scheme test "light scheme from high chroma color": every light
+// role it publishes, for seed #FA2BEC.
 TEST(ColorScheme, LightTonalSpotMatchesPublishedSchemeOfAHighChromaSeed)
 {
     const std::vector<std::pair<Role, Argb>> expected = {
@@ -299,7 +307,8 @@ TEST(ColorScheme, LightTonalSpotMatchesPublishedSchemeOfAHighChromaSeed)
         {CORVELLE_ROLE(inverseSurface), 0xff362e33},
         {CORVELLE_ROLE(onInverseSurface), 0xfffaedf3},
         {CORVELLE_ROLE(inversePrimary), 0xfff3b2e4},
-        // The same file's dark scheme shows neutral tone 90 as its onSurface.
+        // Its scheme test "dark scheme from high chroma color" shows neutral tone 90 as its
+        // onSurface.
         {CORVELLE_ROLE(surfaceContainerHighest), 0xffecdfe5},
     };
     const ColorScheme scheme = ColorScheme::lightTonalSpot(0xfffa2bec);
@@ -315,13 +324,15 @@ TEST(ColorScheme, LightTonalSpotMatchesPublishedRolesOfOtherSeeds)
         Argb expected;
     };
     const std::vector<Case> cases = {
-        // dart/test/scheme_test.dart ("3rd party light scheme")
+        // Material colour utilities, scheme test "3rd party light scheme".
         {0xff6750a4, CORVELLE_ROLE(primary), 0xff65558f},
         {0xff6750a4, CORVELLE_ROLE(secondary), 0xff625b71},
         {0xff6750a4, CORVELLE_ROLE(tertiary), 0xff7e5260},
         {0xff6750a4, CORVELLE_ROLE(surface), 0xfffdf7ff},
         {0xff6750a4, CORVELLE_ROLE(onSurface), 0xff1d1b20},
-        // cpp/scheme/scheme_tonal_spot_test.cc, light theme at standard contrast
+        // Material colour utilities, tonal spot scheme tests "lightTheme_standardContrast_" and
+        // the role: "..._primary", "..._primaryContainer", "..._onPrimaryContainer",
+        // "..._surface", "..._onSurface", "..._onSecondary", "..._onTertiary", "..._onError".
         {0xff0000ff, CORVELLE_ROLE(primary), 0xff555992},
         {0xff0000ff, CORVELLE_ROLE(primaryContainer), 0xffe0e0ff},
         {0xff0000ff, CORVELLE_ROLE(onPrimaryContainer), 0xff11144b},
@@ -330,8 +341,10 @@ TEST(ColorScheme, LightTonalSpotMatchesPublishedRolesOfOtherSeeds)
         {0xff0000ff, CORVELLE_ROLE(onSecondary), 0xffffffff},
         {0xff0000ff, CORVELLE_ROLE(onTertiary), 0xffffffff},
         {0xff0000ff, CORVELLE_ROLE(onError), 0xffffffff},
-        // ... and its dark theme at standard contrast, which shows the same palettes' tones
-        // that these light roles use: primary 80, tertiary 90 and neutral 90.
+        // ... and its tests "darkTheme_standardContrast_primary",
+        // "darkTheme_standardContrast_onTertiaryContainer" and
+        // "darkTheme_standardContrast_onSurface", which show the same palettes' tones that these light roles use:
+        // primary 80, tertiary 90 and neutral 90.
         {0xff0000ff, CORVELLE_ROLE(inversePrimary), 0xffbec2ff},
         {0xff0000ff, CORVELLE_ROLE(tertiaryContainer), 0xffffd8ee},
         {0xff0000ff, CORVELLE_ROLE(surfaceContainerHighest), 0xffe4e1e9},
@@ -342,9 +355,10 @@ TEST(ColorScheme, LightTonalSpotMatchesPublishedRolesOfOtherSeeds)
     }
 }
 
-// The property that dart/test/dynamic_color_test.dart checks on every scheme: text roles reach
-// a 4.5:1 contrast with the surface they sit on. It covers our own seed too, for which no
-// reference values are published.
+// The property that Material colour utilities' dynamic colour test "Scheme: ...; Seed color:
+// ...; Contrast level: ...; Dark: ..." checks on every scheme: text roles reach a 4.5:1 contrast
+// with the surface they sit on. It covers our own seed too, for which no reference values are
+// published.
 TEST(ColorScheme, TextRolesAreLegibleOnTheirSurfaces)
 {
     const std::vector<std::pair<Role, Role>> pairs = {
