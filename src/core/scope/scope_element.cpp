@@ -123,20 +123,7 @@ void ScopeElement::notifyDependentsAndObservers()
 
     if (_observers.empty())
         return;
-    std::vector<std::uint64_t> ids;
-    for (const auto &entry : _observers)
-        ids.push_back(entry.first);
-    for (auto id : ids) {
-        auto found = _observers.find(id);
-        if (found == _observers.end())
-            continue;
-        auto onChange = found->second;
-        try {
-            onChange();
-        } catch (...) {
-            reportUncaughtError(std::current_exception(), "an observer of a provider");
-        }
-    }
+    callEachReportingErrors(_observers, "an observer of a provider");
     _scope.requestFrame();
 }
 
@@ -157,13 +144,8 @@ std::optional<std::chrono::milliseconds> ScopeElement::scheduleRetry(const std::
 
 void ScopeElement::runDisposeHooks()
 {
-    for (auto &hook : std::exchange(_disposeHooks, {})) {
-        try {
-            hook();
-        } catch (...) {
-            reportUncaughtError(std::current_exception(), "a dispose hook");
-        }
-    }
+    for (auto &hook : std::exchange(_disposeHooks, {}))
+        callReportingErrors(hook, "a dispose hook");
 }
 
 void ScopeElement::clearDependencies()

@@ -4,6 +4,7 @@
 
 #include "core/error/errors.h"
 #include "core/scope/async_value.h"
+#include "core/scope/callbacks.h"
 #include "core/scope/clock.h"
 #include "core/scope/dependency_error.h"
 #include "core/scope/error_report.h"
@@ -159,23 +160,12 @@ private:
             if (!previous.hasValue() || _state.kind() != AsyncValue<T>::Kind::Data)
                 return;
         }
-        std::vector<std::uint64_t> ids;
-        for (const auto &entry : _listeners)
-            ids.push_back(entry.first);
-        for (auto id : ids) {
-            auto it = _listeners.find(id);
-            if (it == _listeners.end())
-                continue;
-            auto listener = it->second;
-            try {
-                if constexpr (std::is_same_v<V, T>)
-                    listener(*previous.value(), *_state.value());
-                else
-                    listener(previous, _state);
-            } catch (...) {
-                reportUncaughtError(std::current_exception(), "a listen callback");
-            }
-        }
+        callEachReportingErrors(_listeners, "a listen callback", [&](const Listener &listener) {
+            if constexpr (std::is_same_v<V, T>)
+                listener(*previous.value(), *_state.value());
+            else
+                listener(previous, _state);
+        });
     }
 
     std::map<std::uint64_t, Listener> _listeners;

@@ -1,5 +1,7 @@
 #include "core/scope/service_scope.h"
 
+#include "core/scope/callbacks.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -121,21 +123,9 @@ void ServiceScope::_runFrame()
     if (_disposed)
         return;
 
-    auto callbacks = _frameCallbacks;
-    std::vector<std::uint64_t> ids;
-    for (const auto &entry : *callbacks)
-        ids.push_back(entry.first);
-    for (auto id : ids) {
-        auto found = callbacks->find(id);
-        if (found == callbacks->end())
-            continue;
-        auto callback = found->second;
-        try {
-            callback();
-        } catch (...) {
-            reportUncaughtError(std::current_exception(), "a frame callback");
-        }
-    }
+    // The callbacks stay alive while they run, even if one of them ends the scope.
+    const auto callbacks = _frameCallbacks;
+    detail::callEachReportingErrors(*callbacks, "a frame callback");
 }
 
 std::vector<detail::ScopeElement *> ServiceScope::_disposalOrder() const
