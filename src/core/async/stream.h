@@ -8,7 +8,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -34,12 +33,50 @@ struct StreamListener {
 
 namespace detail {
 
+/// One thing that a stream sends: a data event, an error or the end, kept while it waits to be
+/// handed over.
+template<typename T>
+class StreamEvent {
+public:
+    static StreamEvent data(T event) { return StreamEvent(std::in_place_index<0>, std::move(event)); }
+    static StreamEvent error(std::exception_ptr error) { return StreamEvent(std::in_place_index<1>, std::move(error)); }
+    static StreamEvent done() { return StreamEvent(std::in_place_index<2>, Done{}); }
+
+    /// Calls the one of the three that fits the event, with the data or the error.
+    template<typename OnData, typename OnError, typename OnDone>
+    void visit(OnData &&onData, OnError &&onError, OnDone &&onDone) const
+    {
+        if (_event.index() == 0)
+            onData(std::get<0>(_event));
+        else if (_event.index() == 1)
+            onError(std::get<1>(_event));
+        else
+            onDone();
+    }
+
+    void sendTo(StreamSink<T> &sink) const
+    {
+        visit([&](const T &event) { sink.data(event); }, [&](const std::exception_ptr &error) { sink.error(error); },
+              [&] { sink.done(); });
+    }
+
+private:
+    struct Done {};
+
+    template<std::size_t Index, typename Value>
+    StreamEvent(std::in_place_index_t<Index> index, Value &&value)
+        : _event(index, std::forward<Value>(value))
+    {
+    }
+
+    std::variant<T, std::exception_ptr, Done> _event;
+};
+
 /// The listener's end of a subscription: delivers what its source sends, holds events back
 /// while paused and hands them over, in order, once resumed.
 template<typename T>
 class SubscriptionCore final : public StreamSink<T>, public std::enable_shared_from_this<SubscriptionCore<T>> {
-    struct Done {};
-    using Event = std::variant<T, std::exception_ptr, Done>;
+    using Event = StreamEvent<T>;
 
 public:
     explicit SubscriptionCore(StreamListener<T> listener)
@@ -47,9 +84,9 @@ public:
     {
     }
 
-    void data(const T &event) override { deliver(Event(std::in_place_index<0>, event)); }
-    void error(std::exception_ptr error) override { deliver(Event(std::in_place_index<1>, std::move(error))); }
-    void done() override { deliver(Event(std::in_place_index<2>)); }
+    void data(const T &event) override { deliver(Event::data(event)); }
+    void error(std::exception_ptr error) override { deliver(Event::error(std::move(error))); }
+    void done() override { deliver(Event::done()); }
 
     void setDetach(std::function<void()> detach) { _detach = std::move(detach); }
 
@@ -101,18 +138,21 @@ private:
     void dispatch(const Event &event)
     {
         auto keepAlive = this->shared_from_this();
-        if (event.index() == 0) {
-            if (_listener.onData)
-                _listener.onData(std::get<0>(event));
-        } else if (event.index() == 1) {
-            if (_listener.onError)
-                _listener.onError(std::get<1>(event));
-        } else {
-            _cancelled = true;
-            _detach = nullptr;
-            if (_listener.onDone)
-                _listener.onDone();
-        }
+        event.visit(
+            [&](const T &data) {
+                if (_listener.onData)
+                    _listener.onData(data);
+            },
+            [&](const std::exception_ptr &error) {
+                if (_listener.onError)
+                    _listener.onError(error);
+            },
+            [&] {
+                _cancelled = true;
+                _detach = nullptr;
+                if (_listener.onDone)
+                    _listener.onDone();
+            });
     }
 
     StreamListener<T> _listener;
@@ -231,14 +271,11 @@ template<typename T>
 class BroadcastChannel {
     using Sinks = std::vector<std::shared_ptr<StreamSink<T>>>;
 
-    /// One event for the listeners of its moment: data, an error, or the end (with what runs
-    /// once the listeners have it).
+    /// One event for the listeners of its moment, and what runs once they have it (only ever
+    /// given with the end).
     struct Delivery {
-        enum class Kind { Data, Error, Done };
-        Kind kind;
+        detail::StreamEvent<T> event;
         std::shared_ptr<const Sinks> sinks;
-        std::optional<T> event;
-        std::exception_ptr error;
         std::function<void()> onDelivered;
     };
 
@@ -265,23 +302,11 @@ class BroadcastChannel {
         {
             deliveryScheduled = false;
             std::deque<Delivery> batch = std::exchange(pending, {});
-            for (Delivery &delivery : batch) {
-                switch (delivery.kind) {
-                case Delivery::Kind::Data:
-                    for (const auto &sink : *delivery.sinks)
-                        sink->data(*delivery.event);
-                    break;
-                case Delivery::Kind::Error:
-                    for (const auto &sink : *delivery.sinks)
-                        sink->error(delivery.error);
-                    break;
-                case Delivery::Kind::Done:
-                    for (const auto &sink : *delivery.sinks)
-                        sink->done();
-                    if (delivery.onDelivered)
-                        delivery.onDelivered();
-                    break;
-                }
+            for (const Delivery &delivery : batch) {
+                for (const auto &sink : *delivery.sinks)
+                    delivery.event.sendTo(*sink);
+                if (delivery.onDelivered)
+                    delivery.onDelivered();
             }
         }
     };
@@ -295,7 +320,7 @@ public:
     {
         return Stream<T>([state = _state](std::shared_ptr<StreamSink<T>> sink) -> std::function<void()> {
             if (state->closed) {
-                state->enqueue({Delivery::Kind::Done, std::make_shared<const Sinks>(Sinks{sink}), {}, {}, {}});
+                state->enqueue({detail::StreamEvent<T>::done(), std::make_shared<const Sinks>(Sinks{sink}), {}});
                 return [] {};
             }
             auto sinks = std::make_shared<Sinks>(*state->sinks);
@@ -316,14 +341,14 @@ public:
     {
         if (_state->closed || _state->sinks->empty())
             return;
-        _state->enqueue({Delivery::Kind::Data, _state->sinks, std::move(event), {}, {}});
+        _state->enqueue({detail::StreamEvent<T>::data(std::move(event)), _state->sinks, {}});
     }
 
     void addError(std::exception_ptr error)
     {
         if (_state->closed || _state->sinks->empty())
             return;
-        _state->enqueue({Delivery::Kind::Error, _state->sinks, std::nullopt, std::move(error), {}});
+        _state->enqueue({detail::StreamEvent<T>::error(std::move(error)), _state->sinks, {}});
     }
 
     /// Ends the stream. `onDelivered` runs once every listener has been handed the end.
@@ -331,12 +356,12 @@ public:
     {
         if (_state->closed) {
             if (onDelivered)
-                _state->enqueue({Delivery::Kind::Done, std::make_shared<const Sinks>(), std::nullopt, {}, std::move(onDelivered)});
+                _state->enqueue({detail::StreamEvent<T>::done(), std::make_shared<const Sinks>(), std::move(onDelivered)});
             return;
         }
         _state->closed = true;
-        _state->enqueue({Delivery::Kind::Done, std::exchange(_state->sinks, std::make_shared<const Sinks>()),
-                         std::nullopt, {}, std::move(onDelivered)});
+        _state->enqueue({detail::StreamEvent<T>::done(), std::exchange(_state->sinks, std::make_shared<const Sinks>()),
+                         std::move(onDelivered)});
     }
 
     bool isClosed() const { return _state->closed; }
