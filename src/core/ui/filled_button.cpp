@@ -12,11 +12,6 @@ namespace {
 constexpr int kHeight = 40;
 constexpr int kSidePadding = 24;
 
-// Material's state layers: the content colour over the container at these opacities.
-constexpr float kHoverOpacity = 0.08f;
-constexpr float kFocusOpacity = 0.10f;
-constexpr float kPressedOpacity = 0.10f;
-
 } // namespace
 
 FilledButton::FilledButton(const QString &label, QWidget *parent)
@@ -52,18 +47,11 @@ void FilledButton::paintEvent(QPaintEvent *)
     const ColorScheme &s = ColorScheme::appScheme();
     QColor container = toQColor(s.primary);
     QColor content = toQColor(s.onPrimary);
-    float layerOpacity = 0;
     if (!isEnabled()) {
         container = toQColor(s.onSurface);
         container.setAlphaF(0.12f);
         content = toQColor(s.onSurface);
         content.setAlphaF(0.38f);
-    } else if (isDown()) {
-        layerOpacity = kPressedOpacity;
-    } else if (showsFocusLayer()) {
-        layerOpacity = kFocusOpacity;
-    } else if (underMouse()) {
-        layerOpacity = kHoverOpacity;
     }
 
     QPainter painter(this);
@@ -73,10 +61,8 @@ void FilledButton::paintEvent(QPaintEvent *)
     const qreal radius = pill.height() / 2;
     painter.setBrush(container);
     painter.drawRoundedRect(pill, radius, radius);
-    if (layerOpacity > 0) {
-        QColor layer = content;
-        layer.setAlphaF(layerOpacity);
-        painter.setBrush(layer);
+    if (const std::optional<QColor> layer = stateLayer(content)) {
+        painter.setBrush(*layer);
         painter.drawRoundedRect(pill, radius, radius);
     }
 

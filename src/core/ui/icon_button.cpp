@@ -15,10 +15,6 @@ namespace {
 constexpr int kTargetSize = 40;
 constexpr int kIconSize = 24;
 
-constexpr float kHoverOpacity = 0.08f;
-constexpr float kFocusOpacity = 0.10f;
-constexpr float kPressedOpacity = 0.10f;
-
 // In the 24-unit grid: an arc of 300 degrees around the centre, open on the right, and an
 // arrowhead at its upper end pointing clockwise into the opening.
 void paintRefresh(QPainter &painter, const QColor &color)
@@ -89,25 +85,16 @@ void IconButton::paintEvent(QPaintEvent *)
 {
     const ColorScheme &s = ColorScheme::appScheme();
     QColor content = toQColor(s.onSurfaceVariant);
-    float layerOpacity = 0;
     if (!isEnabled()) {
         content = toQColor(s.onSurface);
         content.setAlphaF(0.38f);
-    } else if (isDown()) {
-        layerOpacity = kPressedOpacity;
-    } else if (showsFocusLayer()) {
-        layerOpacity = kFocusOpacity;
-    } else if (underMouse()) {
-        layerOpacity = kHoverOpacity;
     }
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (layerOpacity > 0) {
-        QColor layer = content;
-        layer.setAlphaF(layerOpacity);
+    if (const std::optional<QColor> layer = stateLayer(content)) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(layer);
+        painter.setBrush(*layer);
         painter.drawEllipse(QRectF(rect()));
     }
     const QRectF iconBox((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0, kIconSize,
