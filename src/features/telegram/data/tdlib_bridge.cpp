@@ -1,6 +1,7 @@
 #include "features/telegram/data/tdlib_bridge.h"
 
 #include "core/async/completer.h"
+#include "core/config/version.h"
 #include "core/error/errors.h"
 #include "features/telegram/data/tdlib_chat_list_loader.h"
 #include "features/telegram/domain/tdlib_exception.h"
@@ -309,7 +310,7 @@ void TdlibBridge::_handleInternalUpdate(const TelegramUpdate &update)
             .set("api_hash", _credentials->apiHash)
             .set("system_language_code", "en")
             .set("device_model", "Desktop")
-            .set("application_version", "0.0.1");
+            .set("application_version", kApplicationVersion);
         _bindings.send(*_clientId, parameters);
     } catch (...) {
         // Nobody waits for this reaction; the update is published already, and the bridge goes
