@@ -37,13 +37,10 @@ Fake &fake()
 
 thread_local std::string lastReceived;
 
-/// Counts a thread among the receiving ones from its first td_receive until it ends.
+/// Counts a thread among the receiving ones from its first td_receive until it ends. Made under
+/// the fake's lock, together with the count of that first call.
 struct ReceivingThread {
-    ReceivingThread()
-    {
-        std::lock_guard lock(fake().mutex);
-        ++fake().receivingThreads;
-    }
+    ReceivingThread() { ++fake().receivingThreads; }
     ~ReceivingThread()
     {
         std::lock_guard lock(fake().mutex);
@@ -83,9 +80,9 @@ FAKE_TDJSON_EXPORT void td_send(int, const char *request)
 #ifndef FAKE_TDJSON_WITHOUT_TD_RECEIVE
 FAKE_TDJSON_EXPORT const char *td_receive(double timeout)
 {
-    thread_local ReceivingThread receivingThread;
     std::unique_lock lock(fake().mutex);
     ++fake().receiveCalls;
+    [[maybe_unused]] thread_local ReceivingThread receivingThread;
     const auto deadline = std::chrono::steady_clock::now()
         + std::chrono::duration<double>(timeout * fake().receiveWaitScale);
     if (!fake().pushed.wait_until(lock, deadline, [] { return !fake().inbox.empty() || fake().interrupts; }))

@@ -158,7 +158,7 @@ TEST_F(BridgeTest, AfterDisposeNothingIsPublishedAndTheThreadStops)
 {
     auto seen = collectUpdates();
     initialize();
-    ASSERT_TRUE(runUntil([&] { return fake.receiveCalls() > 0; })) << "the receive thread waits in td_receive";
+    ASSERT_TRUE(runUntil([&] { return fake.receivingThreads() == 1; })) << "the receive thread is in td_receive";
     EXPECT_FALSE(awaitTask(bridge->dispose()).error);
     const auto callsAtDispose = fake.receiveCalls();
     // The stop takes effect once the current receive call returns; it returns with this object,
