@@ -72,8 +72,9 @@ TEST(Shutdown, ClosesTheStartedClientAndLeavesNoBridgeBehind)
         const ClientClose outcome = shutDown(std::move(app.window), c.closeTimeout);
         // The exit's bound: the close's wait, then at most one receive time-out for the join
         // (and a margin for a loaded machine, not a speed goal).
-        if (c.closeTimeout < 1s)
+        if (c.closeTimeout < 1s) {
             EXPECT_LT(elapsed.elapsed(), (c.closeTimeout + 2s + 2s).count());
+        }
 
         EXPECT_EQ(outcome, c.expected);
         EXPECT_EQ(fake.sentOfType("close").size(), c.closeRequests);
