@@ -94,7 +94,7 @@ TdjsonFfiBindings::TdjsonFfiBindings()
     _tdCreateClientId = resolve<int (*)()>(library, "td_create_client_id");
     _tdSend = resolve<void (*)(int, const char *)>(library, "td_send");
     _tdReceive = resolve<const char *(*)(double)>(library, "td_receive");
-    resolve<const char *(*)(const char *)>(library, "td_execute");
+    _tdExecute = resolve<const char *(*)(const char *)>(library, "td_execute");
 }
 
 void *TdjsonFfiBindings::_loadLibrary()
@@ -141,6 +141,16 @@ std::optional<JsonObject> TdjsonFfiBindings::receive(double timeoutSeconds)
         return std::nullopt;
     // The text stays TDLib's; it is read here, before the next call, and never released by us.
     return _decode(text);
+}
+
+std::optional<JsonObject> TdjsonFfiBindings::execute(const JsonObject &request)
+{
+    const NativeText text = _encode(request);
+    const char *answer = _tdExecute(text.get());
+    if (!answer)
+        return std::nullopt;
+    // Like td_receive's, the answer stays TDLib's and is read before the next call.
+    return _decode(answer);
 }
 
 TdjsonFfiBindings::NativeText TdjsonFfiBindings::_encode(const JsonObject &request)

@@ -14,8 +14,7 @@ class TdjsonFfiBindings {
 public:
     /// Opens the library by its bare file name (the platform's usual search decides where it is
     /// found; our build puts the pinned copy beside the program) and resolves td_create_client_id,
-    /// td_send, td_receive and td_execute, in that order. td_execute is never called, but a
-    /// library without it is not one we can use. Raises an ArgumentError that names the file or
+    /// td_send, td_receive and td_execute, in that order. Raises an ArgumentError that names the file or
     /// the entry point, with the platform's reason.
     TdjsonFfiBindings();
 
@@ -34,6 +33,10 @@ public:
     /// is not strict UTF-8, not JSON or not an object, or that exceeds JsonObject's size or
     /// nesting limits, raises a FormatException.
     std::optional<JsonObject> receive(double timeoutSeconds);
+    /// Runs a request that TDLib answers synchronously, on the calling thread and outside any
+    /// client (setting its log's verbosity, say). Returns the answer, or nothing when TDLib gives
+    /// none; an answer that cannot be read raises a FormatException.
+    std::optional<JsonObject> execute(const JsonObject &request);
 
 private:
     using NativeText = std::unique_ptr<char, void (*)(void *)>;
@@ -46,6 +49,7 @@ private:
     int (*_tdCreateClientId)();
     void (*_tdSend)(int, const char *);
     const char *(*_tdReceive)(double);
+    const char *(*_tdExecute)(const char *);
 };
 
 } // namespace corvelle

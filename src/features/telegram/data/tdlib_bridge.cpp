@@ -79,8 +79,14 @@ QCoro::Task<> TdlibBridge::initialize()
 {
     if (_receiveThread)
         co_return;
-    if (!_clientId)
+    if (!_clientId) {
+        // TDLib logs at its default verbosity from the moment a client exists, before any request
+        // of that client is read: the level is set for the whole library first, synchronously.
+        JsonObject quietLog;
+        quietLog.set("@type", "setLogVerbosityLevel").set("new_verbosity_level", 1);
+        _bindings.execute(quietLog);
         _clientId = _bindings.createClientId();
+    }
     if (!_receivePort)
         _receivePort = std::make_shared<TdlibInbox>();
     try {
