@@ -30,6 +30,10 @@ std::string replaceAll(std::string text, const std::string &from, const std::str
     return text;
 }
 
+/// How long a row may take before it counts as stuck. Only a bound against hanging: decoding the
+/// rows of several megabytes takes seconds under ThreadSanitizer on a busy machine.
+constexpr std::chrono::milliseconds kPatience = 60s;
+
 constexpr const char *kDropped = "Dropped something from TDLib that is not a JSON object in UTF-8 within our limits: ";
 constexpr const char *kNotJson = "[json.exception.parse_error.101] parse error at line 1, column ";
 
@@ -136,7 +140,7 @@ TEST_F(BridgeTest, EveryFaultIsContainedAndTheLoopGoesOnLosingNothing)
         SCOPED_TRACE(fault.name);
         const std::size_t warningsBefore = console.messages().size();
         auto waiting = follow(sendForResult(JsonObject(Json{{"@type", "getChat"}, {"chat_id", 1}}),
-                                            fault.timesOutFirst || fault.receiveKeepsTimingOut ? 200ms : 10s));
+                                            fault.timesOutFirst || fault.receiveKeepsTimingOut ? 200ms : kPatience));
         const std::string id = fake.sentOfType("getChat").back()["@extra"];
         if (fault.timesOutFirst) {
             ASSERT_TRUE(runUntil([&] { return waiting->done; }));
@@ -161,7 +165,7 @@ TEST_F(BridgeTest, EveryFaultIsContainedAndTheLoopGoesOnLosingNothing)
         const bool answeredBefore = !fault.caller.empty();
         if (answeredBefore)
             expected.push_back("answer"); // a second answer to a decided request is an update
-        ASSERT_TRUE(runUntil([&] { return seen->size() >= published + expected.size() && waiting->done; }))
+        ASSERT_TRUE(runUntil([&] { return seen->size() >= published + expected.size() && waiting->done; }, kPatience))
             << "published " << seen->size() - published << " of " << expected.size();
         drainEvents();
         std::vector<std::string> types;
