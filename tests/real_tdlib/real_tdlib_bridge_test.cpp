@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -136,14 +135,7 @@ TEST(RealTdlibStartCycles, TwentyStartsOnOneDataDirectoryEachReachThePhoneFormWi
     EXPECT_EQ(phoneForms, kStarts);
     EXPECT_EQ(closedCleanly, kStarts);
     EXPECT_TRUE(errors.empty()) << errors.front();
-    // TDLib's own lines start with their level, "[ 1][t 4]..." (after a colour code): 0 fatal,
-    // 1 error, 2 warning, 3 and more information. A process's first client logs information
-    // until its first request has set the verbosity, the database's version among it; only a
-    // report of a problem counts here.
-    static const QRegularExpression level(QStringLiteral(R"(\[ *(\d+)\]\[t *\d+\])"));
     for (const QString &line : log.split(QLatin1Char('\n'))) {
-        if (const auto match = level.match(line); match.hasMatch() && match.captured(1).toInt() >= 3)
-            continue;
         for (const char *word : {"database", "sqlite", "binlog", "corrupt"})
             EXPECT_FALSE(line.contains(QLatin1String(word), Qt::CaseInsensitive)) << line.toStdString();
     }
