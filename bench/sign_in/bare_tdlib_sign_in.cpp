@@ -2,6 +2,8 @@
 // bare name, starts a client, gives it the same start-up parameters as the program, and stops
 // once TDLib asks for the phone number. It prints the time that took, from before the library
 // is loaded, in microseconds. Usage: corvelle_bench_bare_tdlib_sign_in <data directory>
+#include "core/config/version.h"
+
 #include <nlohmann/json.hpp>
 
 #include <dlfcn.h>
@@ -49,7 +51,7 @@ int main(int argc, char **argv)
                                      {"api_hash", "0123456789abcdef0123456789abcdef"},
                                      {"system_language_code", "en"},
                                      {"device_model", "Desktop"},
-                                     {"application_version", "0.0.1"}};
+                                     {"application_version", corvelle::kApplicationVersion}};
             send(client, parameters.dump().c_str());
         } else if (state == "authorizationStateWaitPhoneNumber") {
             const auto elapsed = std::chrono::steady_clock::now() - start;
