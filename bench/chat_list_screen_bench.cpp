@@ -27,6 +27,13 @@ public:
     QCoro::Task<> submitPhoneNumber(std::string) override { co_return; }
     QCoro::Task<> submitAuthCode(std::string) override { co_return; }
     QCoro::Task<> submitPassword(std::string) override { co_return; }
+    QCoro::Task<> submitEmailAddress(std::string) override { co_return; }
+    QCoro::Task<> submitEmailCode(std::string) override { co_return; }
+    QCoro::Task<> registerUser(std::string, std::string) override { co_return; }
+    QCoro::Task<> requestQrCodeAuthentication() override { co_return; }
+    QCoro::Task<> resendAuthenticationCode() override { co_return; }
+    QCoro::Task<> requestPasswordRecovery() override { co_return; }
+    QCoro::Task<> recoverPassword(std::string, std::string, std::string) override { co_return; }
     QCoro::Task<TelegramChatList> getChats() override
     {
         Completer<TelegramChatList> pending;

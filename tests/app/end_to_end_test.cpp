@@ -4,11 +4,15 @@
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "support/app_harness.h"
+#include "core/ui/status_line.h"
 #include "support/fake_tdjson_control.h"
+#include "support/qr_decode.h"
 
 #include "../features/onboarding/presentation/auth_screen_harness.h"
 
+#include <QApplication>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
@@ -33,10 +37,13 @@ void playTdlib(FakeTdjson &fake)
         } else if (type == "setTdlibParameters") {
             fake.pushObject(authorizationState("authorizationStateWaitPhoneNumber"));
         } else if (type == "setAuthenticationPhoneNumber") {
+            reply({{"@type", "ok"}});
             fake.pushObject(authorizationState("authorizationStateWaitCode"));
         } else if (type == "checkAuthenticationCode") {
+            reply({{"@type", "ok"}});
             fake.pushObject(authorizationState("authorizationStateWaitPassword"));
         } else if (type == "checkAuthenticationPassword") {
+            reply({{"@type", "ok"}});
             fake.pushObject(authorizationState("authorizationStateReady"));
         } else if (type == "getChats") {
             reply({{"@type", "chats"}, {"total_count", 2}, {"chat_ids", {-1001, 42}}});
@@ -97,6 +104,184 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
                                              "api_id", "api_hash", "system_language_code", "device_model",
                                              "application_version"));
     EXPECT_EQ(fake.sentOfType("getChats").size(), 2u);
+
+    app.reset();
+    fake.interruptReceive();
+    bridge.reset();
+}
+
+Json connectionState(const char *state)
+{
+    return {{"@type", "updateConnectionState"}, {"state", {{"@type", state}}}};
+}
+
+/// Answers like TDLib would for a new number: QR code offered, a flood wait, an email address
+/// and its code, a wrong login code and then the right one, registration; and the connection
+/// coming up meanwhile.
+void playNewAccount(FakeTdjson &fake)
+{
+    fake.setResponder([&fake, phoneTries = 0](const Json &request) mutable {
+        const std::string type = request.value("@type", "");
+        auto reply = [&](Json object) {
+            if (request.contains("@extra"))
+                object["@extra"] = request["@extra"];
+            fake.pushObject(object);
+        };
+        auto ok = [&] { reply({{"@type", "ok"}}); };
+        auto error = [&](int code, const char *message) { reply({{"@type", "error"}, {"code", code}, {"message", message}}); };
+        if (type == "setLogVerbosityLevel") {
+            ok();
+            fake.pushObject(authorizationState("authorizationStateWaitTdlibParameters"));
+        } else if (type == "setTdlibParameters") {
+            ok();
+            fake.pushObject(connectionState("connectionStateWaitingForNetwork"));
+            fake.pushObject(authorizationState("authorizationStateWaitPhoneNumber"));
+        } else if (type == "requestQrCodeAuthentication") {
+            ok();
+            fake.pushObject(authorizationStateWith(
+                {{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", "tg://login?token=AQIDBAUGBwgJ"}}));
+        } else if (type == "setAuthenticationPhoneNumber") {
+            if (phoneTries++ == 0)
+                return error(420, "FLOOD_WAIT_90");
+            ok();
+            fake.pushObject(authorizationStateWith({{"@type", "authorizationStateWaitEmailAddress"},
+                                                    {"allow_apple_id", false},
+                                                    {"allow_google_id", false}}));
+        } else if (type == "setAuthenticationEmailAddress") {
+            ok();
+            fake.pushObject(authorizationStateWith(
+                {{"@type", "authorizationStateWaitEmailCode"},
+                 {"code_info", {{"@type", "emailAddressAuthenticationCodeInfo"}, {"email_address_pattern", "a**@example.com"}, {"length", 6}}}}));
+        } else if (type == "checkAuthenticationEmailCode") {
+            ok();
+            fake.pushObject(authorizationStateWith(
+                {{"@type", "authorizationStateWaitCode"},
+                 {"code_info",
+                  {{"@type", "authenticationCodeInfo"}, {"phone_number", "+1 555 0100"}, {"type", {{"@type", "authenticationCodeTypeSms"}, {"length", 5}}}, {"timeout", 60}}}}));
+        } else if (type == "checkAuthenticationCode") {
+            if (request["code"] != "24680")
+                return error(400, "PHONE_CODE_INVALID");
+            ok();
+            fake.pushObject(authorizationStateWith(
+                {{"@type", "authorizationStateWaitRegistration"},
+                 {"terms_of_service", {{"@type", "termsOfService"}, {"text", {{"@type", "formattedText"}, {"text", "Be kind."}, {"entities", Json::array()}}}, {"min_user_age", 0}, {"show_popup", false}}}}));
+        } else if (type == "registerUser") {
+            ok();
+            fake.pushObject(authorizationState("authorizationStateReady"));
+        } else if (type == "getChats") {
+            reply({{"@type", "chats"}, {"total_count", 0}, {"chat_ids", Json::array()}});
+        }
+    });
+}
+
+/// The text on the connection line, or "none".
+QString connectionLine(AppHarness &app)
+{
+    auto *line = app.find<StatusLine>();
+    return line && !line->text().isEmpty() && app.find<QLabel>(line->text()) ? line->text() : QStringLiteral("none");
+}
+
+QString rejectionLine(AppHarness &app)
+{
+    auto *line = app.window->findChild<QLabel *>(QStringLiteral("rejectionLine"));
+    return line && line->isVisibleTo(app.window.get()) ? line->text() : QStringLiteral("none");
+}
+
+/// Whether the form shows with its first field holding the keyboard focus.
+bool formHasFocus(AppHarness &app, const QString &label)
+{
+    auto *field = app.find<TextField>(label);
+    return field && QApplication::focusWidget() == field;
+}
+
+TEST(EndToEnd, ANewAccountThroughEveryFormOfTheSignIn)
+{
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    FakeTdjson fake;
+    playNewAccount(fake);
+
+    std::shared_ptr<TdlibBridge> bridge;
+    std::optional<AppHarness> app(std::in_place, AppHarness::Options{.createService = [&] {
+                                                     bridge = std::make_shared<TdlibBridge>(credentials);
+                                                     return bridge;
+                                                 }});
+    app->window->activateWindow();
+    QApplication::setActiveWindow(app->window.get());
+
+    app->click(QStringLiteral("Continue with Telegram"));
+    ASSERT_TRUE(runUntil([&] { return formHasFocus(*app, QStringLiteral("Phone number")); })) << shownBody(*app).toStdString();
+    EXPECT_EQ(connectionLine(*app), "Waiting for network…");
+    fake.pushObject(connectionState("connectionStateConnecting"));
+    ASSERT_TRUE(runUntil([&] { return connectionLine(*app) == "Connecting…"; }));
+
+    // The QR code, as painted, carries the link; a new link redraws it.
+    app->click(QStringLiteral("Sign in with a QR code instead"));
+    ASSERT_TRUE(runUntil([&] { return app->find<QrCodeView>() != nullptr; }));
+    app->settle();
+    app->saveScreenshot(QStringLiteral("e2e-qr-code"));
+    EXPECT_EQ(decodeQrCodes(app->window->grab().toImage()), QStringList{"tg://login?token=AQIDBAUGBwgJ"});
+    fake.pushObject(authorizationStateWith(
+        {{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", "tg://login?token=CgsMDQ4P"}}));
+    ASSERT_TRUE(runUntil([&] { return app->find<QrCodeView>() && app->find<QrCodeView>()->text().endsWith("CgsMDQ4P"); }));
+    app->settle();
+    EXPECT_EQ(decodeQrCodes(app->window->grab().toImage()), QStringList{"tg://login?token=CgsMDQ4P"});
+
+    // Back to the number (the code expired, say): a flood wait, then the number goes through.
+    fake.pushObject(authorizationState("authorizationStateWaitPhoneNumber"));
+    ASSERT_TRUE(runUntil([&] { return formHasFocus(*app, QStringLiteral("Phone number")); }));
+    typeAndContinue(*app, QStringLiteral("+1 555 0100"));
+    ASSERT_TRUE(runUntil([&] { return rejectionLine(*app) != "none"; }));
+    EXPECT_EQ(rejectionLine(*app), "Too many attempts. Try again in 2 minutes.");
+    app->click(QStringLiteral("Continue"));
+
+    ASSERT_TRUE(runUntil([&] { return formHasFocus(*app, QStringLiteral("Email address")); })) << shownBody(*app).toStdString();
+    EXPECT_EQ(rejectionLine(*app), "none");
+    // Errors that answer no request of the form's never show on it.
+    fake.pushObject({{"@type", "error"}, {"code", 400}, {"message", "EMAIL_INVALID"}, {"@extra", "req999"}});
+    fake.pushObject({{"@type", "error"}, {"code", 400}, {"message", "EMAIL_INVALID"}});
+    app->settle();
+    QTest::qWait(50);
+    app->settle();
+    EXPECT_EQ(rejectionLine(*app), "none");
+    typeAndContinue(*app, QStringLiteral(" ann@example.com "));
+
+    ASSERT_TRUE(runUntil([&] { return formHasFocus(*app, QStringLiteral("Email code")); }));
+    EXPECT_THAT(app->visibleTexts(), ::testing::Contains(QStringLiteral("We sent a code to a**@example.com")));
+    typeAndContinue(*app, QStringLiteral("135790"));
+
+    // A wrong code, then the right one.
+    ASSERT_TRUE(runUntil([&] { return formHasFocus(*app, QStringLiteral("Login code")); }));
+    EXPECT_THAT(app->visibleTexts(), ::testing::Contains(QStringLiteral("We sent the code by SMS to +1 555 0100.")));
+    typeAndContinue(*app, QStringLiteral("11111"));
+    ASSERT_TRUE(runUntil([&] { return rejectionLine(*app) != "none"; }));
+    EXPECT_EQ(rejectionLine(*app), "That code is not right. Check it and try again.");
+    app->saveScreenshot(QStringLiteral("e2e-rejected-code"));
+    auto *code = app->find<TextField>(QStringLiteral("Login code"));
+    code->selectAll();
+    QTest::keyClicks(code, QStringLiteral("24680"));
+    EXPECT_EQ(rejectionLine(*app), "none") << "an edit clears the line";
+    app->click(QStringLiteral("Continue"));
+
+    ASSERT_TRUE(runUntil([&] { return formHasFocus(*app, QStringLiteral("First name")); }));
+    EXPECT_EQ(app->find<QPlainTextEdit>(QStringLiteral("Terms of service"))->toPlainText(), "Be kind.");
+    QTest::keyClicks(app->find<TextField>(QStringLiteral("First name")), QStringLiteral(" Ann "));
+    QTest::keyClicks(app->find<TextField>(QStringLiteral("Last name")), QStringLiteral("Lee"));
+    app->click(QStringLiteral("Continue"));
+
+    ASSERT_TRUE(runUntil([&] { return app->router().location() == "/main" && app->find<MessagePanel>(); }));
+    EXPECT_EQ(connectionLine(*app), "Connecting…") << "the chat list shows the line too";
+    fake.pushObject(connectionState("connectionStateReady"));
+    ASSERT_TRUE(runUntil([&] { return connectionLine(*app) == "none"; }));
+
+    EXPECT_EQ(fake.sentOfType("setAuthenticationPhoneNumber").size(), 2u);
+    EXPECT_EQ(fake.sentOfType("setAuthenticationEmailAddress").at(0)["email_address"], "ann@example.com");
+    EXPECT_EQ(fake.sentOfType("checkAuthenticationEmailCode").at(0)["code"],
+              (Json{{"@type", "emailAddressAuthenticationCode"}, {"code", "135790"}}));
+    const Json registration = fake.sentOfType("registerUser").at(0);
+    EXPECT_EQ(registration["first_name"], "Ann");
+    EXPECT_EQ(registration["last_name"], "Lee");
+    EXPECT_EQ(fake.sentOfType("requestQrCodeAuthentication").at(0)["other_user_ids"], Json::array());
 
     app.reset();
     fake.interruptReceive();

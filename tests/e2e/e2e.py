@@ -8,8 +8,9 @@ output folder.
 
 Cases:
   fake_sign_in     the fake TDLib plays a server: welcome, sign-in, chat list, refresh, close
-  real_tdlib       the pinned TDLib, offline: the phone form, a number submitted, close, and a
-                   second start on the same data directory
+  real_tdlib       the pinned TDLib, offline: the phone form, a number submitted, the connection
+                   line read by OCR (tesseract), close, and a second start on the same data
+                   directory
   second_instance  a second start while the first runs is refused; a killed instance's lock
                    does not block the next start
 
@@ -96,6 +97,19 @@ class Picture:
 
     def row(self, y):
         return self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
+
+    def crop(self, left, top, width, height):
+        rows = [self.row(y)[left * 3:(left + width) * 3] for y in range(top, top + height)]
+        return Picture(width, height, b"".join(rows))
+
+    def scaled(self, factor):
+        """Each pixel as a `factor` × `factor` square: small text reads better for OCR."""
+        rows = []
+        for y in range(self.height):
+            row = self.row(y)
+            wide = b"".join(row[i:i + 3] * factor for i in range(0, len(row), 3))
+            rows.extend([wide] * factor)
+        return Picture(self.width * factor, self.height * factor, b"".join(rows))
 
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
@@ -469,6 +483,19 @@ def expect_no_secrets(program, secrets=SECRETS):
         check(secret not in printed, f"{program.name} printed a secret ({len(secret)} characters) in {program.output_path}")
 
 
+CONNECTION_LINES = ("Waiting for network", "Connecting")
+
+
+def connection_line(program, picture):
+    """Which of CONNECTION_LINES the strip under the application bar shows, read by tesseract,
+    or None."""
+    strip = picture.crop(0, 64, picture.width, 24).scaled(4)
+    path = program.folder / f"{program.name}-connection-line.png"
+    strip.save_png(path)
+    read = subprocess.run(["tesseract", str(path), "-", "--psm", "7"], capture_output=True, text=True).stdout
+    return next((line for line in CONNECTION_LINES if line in read), None)
+
+
 def one_button(picture):
     buttons = picture.filled_buttons()
     return buttons[0] if len(buttons) == 1 else None
@@ -497,9 +524,12 @@ def sign_in_scenario():
         {"request": {"@type": "setLogVerbosityLevel"},
          "replies": [{"@type": "ok"}, authorization_state("authorizationStateWaitTdlibParameters")]},
         {"request": {"@type": "setTdlibParameters"}, "replies": [authorization_state("authorizationStateWaitPhoneNumber")]},
-        {"request": {"@type": "setAuthenticationPhoneNumber"}, "replies": [authorization_state("authorizationStateWaitCode")]},
-        {"request": {"@type": "checkAuthenticationCode"}, "replies": [authorization_state("authorizationStateWaitPassword")]},
-        {"request": {"@type": "checkAuthenticationPassword"}, "replies": [authorization_state("authorizationStateReady")]},
+        {"request": {"@type": "setAuthenticationPhoneNumber"},
+         "replies": [{"@type": "ok"}, authorization_state("authorizationStateWaitCode")]},
+        {"request": {"@type": "checkAuthenticationCode"},
+         "replies": [{"@type": "ok"}, authorization_state("authorizationStateWaitPassword")]},
+        {"request": {"@type": "checkAuthenticationPassword"},
+         "replies": [{"@type": "ok"}, authorization_state("authorizationStateReady")]},
         {"request": {"@type": "getChats"},
          "replies": [{"@type": "chats", "total_count": len(CHATS), "chat_ids": [chat[0] for chat in CHATS]}]},
     ]
@@ -538,11 +568,12 @@ def case_fake_sign_in(args, x, folder):
             before = app.fill_in(form_button, text)
             app.wait_for_requests(request)
             if next_form:
-                # The same button, over a new, empty field with another label.
+                # A button again, over a new, empty field with another label (the forms differ in
+                # what they offer besides, so the button need not stay where it was).
                 shown = app.wait_for_screen(
-                    f"the {next_form}", lambda p: one_button(p) and same_box(one_button(p), form_button)
-                    and p.difference(before) > 150)
+                    f"the {next_form}", lambda p: one_button(p) and p.difference(before) > 150)
                 app.screenshot(next_form, shown)
+                form_button = one_button(shown)
 
         app.wait_for_requests("getChat", len(CHATS))
         chat_list = app.wait_for_chat_list("the chat list")
@@ -578,7 +609,12 @@ def run_real_tdlib(args, x, folder, name, data_home):
             timeout=REAL_TDLIB_TIMEOUT)
         app.screenshot("phone-form", phone_form)
         app.fill_in(one_button(phone_form), PHONE_TYPED)
-        app.screenshot("submitted", app.wait_for_screen("the form after the submission", lambda p: True))
+        # Offline, the line under the application bar says that TDLib waits for the network or
+        # tries to connect; read off the window's pixels by OCR.
+        line = app.wait_for_screen("the connection line after the submission",
+                                   lambda p: connection_line(app, p) is not None, timeout=REAL_TDLIB_TIMEOUT)
+        app.screenshot("submitted", line)
+        print(f"{name}: the connection line reads {connection_line(app, line)!r}")
         expect_clean_exit(app)
         expect_no_secrets(app, [PHONE, PHONE.replace(" ", ""), API_HASH])
     finally:

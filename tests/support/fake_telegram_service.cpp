@@ -25,6 +25,8 @@ FakeTelegramService::~FakeTelegramService()
     const auto gone = std::make_exception_ptr(StateError("The fake Telegram service is gone."));
     failInitialize(gone);
     failGetChats(gone);
+    for (auto &answer : _submissionAnswers)
+        answer.completeError(gone);
 }
 
 void FakeTelegramService::publish(JsonObject object)
@@ -58,22 +60,71 @@ void FakeTelegramService::failInitialize(std::exception_ptr error)
         completer.completeError(error);
 }
 
+QCoro::Task<> FakeTelegramService::_submit(Submission submission)
+{
+    _submissions.push_back(std::move(submission));
+    _submissionAnswers.emplace_back();
+    return waitFor(_submissionAnswers.back());
+}
+
+void FakeTelegramService::answerSubmission(std::size_t index, std::exception_ptr error)
+{
+    Completer<std::monostate> &answer = _submissionAnswers.at(index);
+    if (error)
+        answer.completeError(std::move(error));
+    else
+        answer.complete(std::monostate{});
+}
+
 QCoro::Task<> FakeTelegramService::submitPhoneNumber(std::string phoneNumber)
 {
-    _submissions.push_back({"submitPhoneNumber", std::move(phoneNumber)});
-    co_return;
+    return _submit({"submitPhoneNumber", std::move(phoneNumber)});
 }
 
 QCoro::Task<> FakeTelegramService::submitAuthCode(std::string code)
 {
-    _submissions.push_back({"submitAuthCode", std::move(code)});
-    co_return;
+    return _submit({"submitAuthCode", std::move(code)});
 }
 
 QCoro::Task<> FakeTelegramService::submitPassword(std::string password)
 {
-    _submissions.push_back({"submitPassword", std::move(password)});
-    co_return;
+    return _submit({"submitPassword", std::move(password)});
+}
+
+QCoro::Task<> FakeTelegramService::submitEmailAddress(std::string emailAddress)
+{
+    return _submit({"submitEmailAddress", std::move(emailAddress)});
+}
+
+QCoro::Task<> FakeTelegramService::submitEmailCode(std::string code)
+{
+    return _submit({"submitEmailCode", std::move(code)});
+}
+
+QCoro::Task<> FakeTelegramService::registerUser(std::string firstName, std::string lastName)
+{
+    return _submit({"registerUser", std::move(firstName), std::move(lastName)});
+}
+
+QCoro::Task<> FakeTelegramService::requestQrCodeAuthentication()
+{
+    return _submit({"requestQrCodeAuthentication"});
+}
+
+QCoro::Task<> FakeTelegramService::resendAuthenticationCode()
+{
+    return _submit({"resendAuthenticationCode"});
+}
+
+QCoro::Task<> FakeTelegramService::requestPasswordRecovery()
+{
+    return _submit({"requestPasswordRecovery"});
+}
+
+QCoro::Task<> FakeTelegramService::recoverPassword(std::string recoveryCode, std::string newPassword,
+                                                   std::string newHint)
+{
+    return _submit({"recoverPassword", std::move(recoveryCode), std::move(newPassword), std::move(newHint)});
 }
 
 QCoro::Task<TelegramChatList> FakeTelegramService::getChats()

@@ -12,13 +12,17 @@
 namespace corvelle::testing {
 
 /// A TelegramService that a test drives by hand: it publishes the updates the test gives it,
-/// records what is submitted and each request to close, and leaves initialize and getChats
-/// pending until the test completes or fails them.
+/// records what is submitted and each request to close, and leaves initialize, getChats and
+/// every sign-in request pending until the test completes or fails them.
 class FakeTelegramService final : public TelegramService {
 public:
+    /// A sign-in request: the operation's name ("submitPhoneNumber", "registerUser", ...) and
+    /// its arguments in order, the absent ones empty.
     struct Submission {
-        std::string operation; // "submitPhoneNumber", "submitAuthCode" or "submitPassword"
+        std::string operation;
         std::string value;
+        std::string value2;
+        std::string value3;
         friend bool operator==(const Submission &, const Submission &) = default;
     };
 
@@ -45,7 +49,17 @@ public:
     QCoro::Task<> submitPhoneNumber(std::string phoneNumber) override;
     QCoro::Task<> submitAuthCode(std::string code) override;
     QCoro::Task<> submitPassword(std::string password) override;
+    QCoro::Task<> submitEmailAddress(std::string emailAddress) override;
+    QCoro::Task<> submitEmailCode(std::string code) override;
+    QCoro::Task<> registerUser(std::string firstName, std::string lastName) override;
+    QCoro::Task<> requestQrCodeAuthentication() override;
+    QCoro::Task<> resendAuthenticationCode() override;
+    QCoro::Task<> requestPasswordRecovery() override;
+    QCoro::Task<> recoverPassword(std::string recoveryCode, std::string newPassword, std::string newHint) override;
     const std::vector<Submission> &submissions() const { return _submissions; }
+    /// Answers the submission of that index: accepted, or rejected with `error`. Each is
+    /// answered once; a later answer to the same one is ignored.
+    void answerSubmission(std::size_t index, std::exception_ptr error = nullptr);
 
     QCoro::Task<TelegramChatList> getChats() override;
     int getChatsCalls() const { return _getChatsCalls; }
@@ -63,7 +77,10 @@ private:
     BroadcastChannel<TelegramUpdate> _updates;
     int _initializeCalls = 0;
     std::vector<Completer<std::monostate>> _pendingInitialize;
+    QCoro::Task<> _submit(Submission submission);
+
     std::vector<Submission> _submissions;
+    std::vector<Completer<std::monostate>> _submissionAnswers;
     int _getChatsCalls = 0;
     std::vector<Completer<TelegramChatList>> _pendingGetChats;
     std::vector<std::chrono::milliseconds> _closeClientCalls;

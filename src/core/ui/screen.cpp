@@ -107,6 +107,7 @@ void Screen::_rebuild()
         // once, unless its build hid it.
         if (isVisible() && !(next->isHidden() && next->testAttribute(Qt::WA_WState_ExplicitShowHide)))
             next->show();
+        bodyInstalled();
     }
 }
 

@@ -85,6 +85,13 @@ protected:
     /// The body shown now (nullptr before the first build).
     QWidget *body() const { return _body; }
 
+    /// Asks for a new build with the next frame, for a change of the screen's own state.
+    void markNeedsBuild() { _markNeedsBuild(); }
+
+    /// Called once a build's new body is in place and shown (not when the build kept the old
+    /// one): the moment to give a widget of it the keyboard focus.
+    virtual void bodyInstalled() {}
+
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -117,6 +117,7 @@ void TextField::updateInputMethodHints()
     case InputKind::PlainText: break;
     case InputKind::PhoneNumber: hints = Qt::ImhDialableCharactersOnly; break;
     case InputKind::Number: hints = Qt::ImhDigitsOnly; break;
+    case InputKind::Email: hints = Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase; break;
     }
     if (_obscured)
         hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText

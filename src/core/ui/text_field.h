@@ -13,6 +13,7 @@ enum class InputKind {
     PlainText,
     PhoneNumber,
     Number, ///< a whole number without sign or decimal point
+    Email,  ///< an email address
 };
 
 /// A labelled single-line text field in Material's outlined look, bound to a TextFieldModel.

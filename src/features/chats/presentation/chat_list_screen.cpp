@@ -6,8 +6,10 @@
 #include "core/ui/circular_progress.h"
 #include "core/ui/icon_button.h"
 #include "core/ui/message_panel.h"
+#include "core/ui/status_line.h"
 #include "features/chats/presentation/chat_list_model.h"
 #include "features/chats/presentation/chat_tile_delegate.h"
+#include "features/telegram/application/connection_status.h"
 #include "features/telegram/application/telegram_providers.h"
 
 #include <QListView>
@@ -46,6 +48,8 @@ QWidget *ChatListScreen::build(BuildContext &context)
                 [scope = &context.scope()] { scope->invalidate(chatsProvider); });
         bar->addActionWidget(refresh);
         layout->addWidget(bar);
+        layout->addWidget(new StatusLine(
+            [](BuildContext &line) { return connectionStatusText(line.watch(connectionUpdatesProvider)); }));
         auto *holder = new QWidget;
         _contentHolder = new QStackedLayout(holder);
         layout->addWidget(holder, 1);

@@ -5,12 +5,21 @@
 #include "core/ui/app_bar.h"
 #include "core/ui/circular_progress.h"
 #include "core/ui/filled_button.h"
+#include "core/ui/material_color.h"
 #include "core/ui/message_panel.h"
+#include "core/ui/qr_code_view.h"
+#include "core/ui/status_line.h"
+#include "core/ui/text_button.h"
 #include "core/ui/text_field.h"
+#include "core/ui/theme.h"
 #include "core/ui/wrapping_label.h"
+#include "features/onboarding/presentation/sign_in_texts.h"
+#include "features/telegram/application/connection_status.h"
 #include "features/telegram/application/telegram_providers.h"
-#include "features/telegram/domain/authorization_step.h"
+#include "features/telegram/domain/authorization_details.h"
 
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace corvelle {
@@ -26,6 +35,13 @@ const QString developerMessage = QStringLiteral(
     "TELEGRAM_API_ID=… TELEGRAM_API_HASH=… scripts/run (see the README) "
     "— src/core/config/telegram_api_credentials.h");
 
+const QString premiumMessage = QStringLiteral(
+    "This account can sign in to this app only with Telegram Premium. Telegram Premium can be bought "
+    "in an official Telegram app.");
+
+const QString qrInstructions =
+    QStringLiteral("Scan this code with Telegram on your phone: Settings → Devices → Link Desktop Device.");
+
 /// Plain text in the middle of the body, its lines aligned to the start.
 QWidget *centredText(const QString &text)
 {
@@ -40,93 +56,299 @@ QWidget *centredText(const QString &text)
     return body;
 }
 
+/// A long text that scrolls inside the space it is given and never widens or lengthens the
+/// window: read-only, selectable with the mouse and the keyboard.
+QPlainTextEdit *scrollingText(const QString &text, const QString &accessibleName)
+{
+    auto *area = new QPlainTextEdit(text);
+    area->setReadOnly(true);
+    area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    area->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    area->setAccessibleName(accessibleName);
+    return area;
+}
+
 QString errorTextOf(const std::exception_ptr &error)
 {
     return QString::fromStdString(errorText(error));
 }
 
-/// One form: a labelled field and "Continue", centred vertically inside a 24-pixel inset.
-struct AuthForm {
-    QString label;
-    TextFieldModel *controller;
-    std::function<void()> onSubmit;
-    std::optional<InputKind> keyboardType;
-    bool obscure = false;
+/// A line of explanation above a form's field.
+WrappingLabel *formText(const QString &text)
+{
+    auto *label = new WrappingLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAccessibleName(text);
+    return label;
+}
 
-    QWidget *create() const
+/// The line under a form that says why TDLib rejected what was sent; hidden while empty.
+class RejectionLine : public WrappingLabel {
+public:
+    RejectionLine()
+        : WrappingLabel(QString())
     {
-        auto *form = new QWidget;
-        auto *layout = new QVBoxLayout(form);
-        layout->setContentsMargins(24, 24, 24, 24);
-        layout->setSpacing(0);
-        layout->addStretch();
-        layout->addWidget(new TextField(label, controller, keyboardType.value_or(InputKind::PlainText), obscure));
-        layout->addSpacing(16);
-        auto *button = new FilledButton(QStringLiteral("Continue"));
-        QObject::connect(button, &QAbstractButton::clicked, button, onSubmit);
-        layout->addWidget(button, 0, Qt::AlignHCenter);
-        layout->addStretch();
-        return form;
+        setTextFormat(Qt::PlainText);
+        setFont(typeStyle(TypeRole::BodySmall));
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText, toQColor(ColorScheme::appScheme().error));
+        setPalette(palette);
+        setObjectName(QStringLiteral("rejectionLine"));
+        hide();
+    }
+
+    void say(const QString &text)
+    {
+        setText(text);
+        setAccessibleName(text);
+        setVisible(!text.isEmpty());
     }
 };
 
-/// Submits and forgets: the outcome comes back, if at all, as authorization updates.
-template<typename Submit>
-std::function<void()> submitting(std::shared_ptr<TelegramService> service, TextFieldModel *controller, bool trim,
-                                 Submit submit)
+/// Lays out one form: text above, the fields, the rejection line, "Continue" and text buttons
+/// for other ways on, centred vertically inside a 24-pixel inset.
+class FormBuilder {
+public:
+    FormBuilder()
+        : _form(new QWidget)
+        , _layout(new QVBoxLayout(_form))
+    {
+        _layout->setContentsMargins(24, 24, 24, 24);
+        _layout->setSpacing(0);
+        _layout->addStretch();
+    }
+
+    FormBuilder &text(const QString &text)
+    {
+        if (!text.isEmpty()) {
+            _layout->addWidget(formText(text));
+            _layout->addSpacing(16);
+        }
+        return *this;
+    }
+
+    FormBuilder &widget(QWidget *widget, int spacingAfter = 16)
+    {
+        _layout->addWidget(widget);
+        _layout->addSpacing(spacingAfter);
+        return *this;
+    }
+
+    FormBuilder &field(const QString &label, TextFieldModel *model, InputKind kind = InputKind::PlainText,
+                       bool obscured = false)
+    {
+        if (_fields > 0)
+            _layout->addSpacing(12);
+        _layout->addWidget(new TextField(label, model, kind, obscured));
+        if (!_firstField)
+            _firstField = model;
+        ++_fields;
+        return *this;
+    }
+
+    FormBuilder &rejectionLine(RejectionLine *line)
+    {
+        _layout->addSpacing(4);
+        _layout->addWidget(line);
+        return *this;
+    }
+
+    FormBuilder &continueButton(std::function<void()> onClick)
+    {
+        _layout->addSpacing(16);
+        auto *button = new FilledButton(QStringLiteral("Continue"));
+        QObject::connect(button, &QAbstractButton::clicked, button, std::move(onClick));
+        _layout->addWidget(button, 0, Qt::AlignHCenter);
+        return *this;
+    }
+
+    FormBuilder &textButton(const QString &label, std::function<void()> onClick)
+    {
+        _layout->addSpacing(8);
+        auto *button = new TextButton(label);
+        QObject::connect(button, &QAbstractButton::clicked, button, std::move(onClick));
+        _layout->addWidget(button, 0, Qt::AlignHCenter);
+        return *this;
+    }
+
+    TextFieldModel *firstField() const { return _firstField; }
+
+    QWidget *finish()
+    {
+        _layout->addStretch();
+        return _form;
+    }
+
+private:
+    QWidget *_form;
+    QVBoxLayout *_layout;
+    TextFieldModel *_firstField = nullptr;
+    int _fields = 0;
+};
+
+/// The text of a field as it is sent: trimmed of white space at both ends, or as typed.
+std::string sent(const TextFieldModel &model, bool trim = true)
 {
-    return [service = std::move(service), controller, trim, submit] {
-        const QString text = trim ? controller->text().trimmed() : controller->text();
-        (service.get()->*submit)(text.toStdString());
-    };
+    return (trim ? model.text().trimmed() : model.text()).toStdString();
 }
 
 /// What the screen shows once the client has started: the form, message or placeholder for the
 /// latest authorization update.
+///
+/// Only the answer to the form's latest submission may show under it: each submission has a
+/// number, a new one or a new form makes the earlier numbers stale, and an answer arrives
+/// through the request's own task (the bridge matches TDLib's answer to its request by
+/// "@extra"), so an error that answers anything else never reaches the form.
 class AuthBody : public Screen {
 public:
-    AuthBody(TextFieldModel &phoneController, TextFieldModel &codeController, TextFieldModel &passwordController)
-        : phoneController(phoneController)
-        , codeController(codeController)
-        , passwordController(passwordController)
+    explicit AuthBody(TelegramAuthScreen::Fields &fields)
+        : _fields(fields)
     {
+        // The rejection line goes as soon as the user edits what was rejected.
+        for (TextFieldModel *model : allFields())
+            connect(model, &TextFieldModel::textChanged, this, [this] { clearRejection(); });
     }
 
 protected:
     QWidget *build(BuildContext &context) override
     {
+        _service = context.read(telegramServiceProvider);
+        _focusOn = nullptr;
         return when(
-            context.watch(authorizationUpdatesProvider), [] () -> QWidget * { return new ProgressPlaceholder; },
-            [](const std::exception_ptr &error, const StackTrace &) -> QWidget * {
-                return centredText(QStringLiteral("Error: ") + errorTextOf(error));
+            context.watch(authorizationUpdatesProvider), [this]() -> QWidget * { return shown({}, new ProgressPlaceholder); },
+            [this](const std::exception_ptr &error, const StackTrace &) -> QWidget * {
+                return shown({}, centredText(QStringLiteral("Error: ") + errorTextOf(error)));
             },
-            [&](const TelegramUpdate &update) -> QWidget * { return bodyFor(context, update); });
+            [this](const TelegramUpdate &update) -> QWidget * { return bodyFor(authorizationDetailsOf(update)); });
+    }
+
+    void bodyInstalled() override
+    {
+        if (!_focusOn)
+            return;
+        for (TextField *field : body()->findChildren<TextField *>()) {
+            if (field->model() == _focusOn) {
+                field->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
     }
 
 private:
-    QWidget *bodyFor(BuildContext &context, const TelegramUpdate &update)
+    /// What a form is for: the step, with its details, and whether the password form gave way to
+    /// the recovery form.
+    struct Shown {
+        AuthorizationDetails details;
+        bool recovering = false;
+        friend bool operator==(const Shown &, const Shown &) = default;
+    };
+
+    QWidget *bodyFor(const AuthorizationDetails &details)
     {
-        auto service = context.read(telegramServiceProvider);
-        switch (authorizationStepOf(update)) {
+        const Shown next{details, _recovering && details.step == AuthorizationStep::WaitPassword};
+        // TDLib repeating the state changes nothing: the form stays as it is, focus and all.
+        if (next == _shown && body())
+            return body();
+
+        // The field that has the focus keeps it in the new body; a new form gives it to its
+        // first field.
+        _focusOn = nullptr;
+        if (body()) {
+            if (auto *focused = qobject_cast<TextField *>(body()->window()->focusWidget());
+                focused && body()->isAncestorOf(focused))
+                _focusOn = focused->model();
+        }
+        const bool sameForm = next.details.step == _shown.details.step && next.recovering == _shown.recovering;
+        if (!sameForm) {
+            // A rejection belongs to the form it was given for, and so do answers still to come.
+            ++_submission;
+            _rejection.clear();
+            _focusOn = nullptr;
+        }
+        _recovering = next.recovering;
+
+        FormBuilder form;
+        QWidget *built = formFor(next, form);
+        if (!sameForm)
+            _focusOn = form.firstField();
+        return shown(next, built);
+    }
+
+    QWidget *shown(Shown next, QWidget *body)
+    {
+        _shown = std::move(next);
+        return body;
+    }
+
+    QWidget *formFor(const Shown &shown, FormBuilder &form)
+    {
+        const AuthorizationDetails &details = shown.details;
+        switch (details.step) {
         case AuthorizationStep::ApiCredentialsMissing:
             return new Message(developerMessage);
         case AuthorizationStep::WaitPhoneNumber:
-            return AuthForm{QStringLiteral("Phone number"), &phoneController,
-                            submitting(service, &phoneController, true, &TelegramService::submitPhoneNumber),
-                            InputKind::PhoneNumber, false}
-                .create();
-        case AuthorizationStep::WaitCode:
-            return AuthForm{QStringLiteral("Login code"), &codeController,
-                            submitting(service, &codeController, true, &TelegramService::submitAuthCode),
-                            InputKind::Number, false}
-                .create();
+            return form.field(QStringLiteral("Phone number"), &_fields.phone, InputKind::PhoneNumber)
+                .rejectionLine(rejectionLine())
+                .continueButton(submitting([this] { return _service->submitPhoneNumber(sent(_fields.phone)); }))
+                .textButton(QStringLiteral("Sign in with a QR code instead"),
+                            submitting([this] { return _service->requestQrCodeAuthentication(); }))
+                .finish();
+        case AuthorizationStep::WaitCode: {
+            form.text(codeDeliveryText(details.code))
+                .field(QStringLiteral("Login code"), &_fields.code, InputKind::Number)
+                .rejectionLine(rejectionLine())
+                .continueButton(submitting([this] { return _service->submitAuthCode(sent(_fields.code)); }));
+            if (details.code.canResend)
+                form.textButton(QStringLiteral("Send the code another way"),
+                                submitting([this] { return _service->resendAuthenticationCode(); }));
+            return form.finish();
+        }
+        case AuthorizationStep::WaitEmailAddress:
+            return form.field(QStringLiteral("Email address"), &_fields.emailAddress, InputKind::Email)
+                .rejectionLine(rejectionLine())
+                .continueButton(
+                    submitting([this] { return _service->submitEmailAddress(sent(_fields.emailAddress)); }))
+                .finish();
+        case AuthorizationStep::WaitEmailCode:
+            return form.text(QStringLiteral("We sent a code to ") + QString::fromStdString(details.emailAddressPattern))
+                .field(QStringLiteral("Email code"), &_fields.emailCode, InputKind::Number)
+                .rejectionLine(rejectionLine())
+                .continueButton(submitting([this] { return _service->submitEmailCode(sent(_fields.emailCode)); }))
+                .finish();
+        case AuthorizationStep::WaitOtherDeviceConfirmation: {
+            auto *code = new QrCodeView(QString::fromStdString(details.link));
+            code->setAccessibleName(QStringLiteral("QR code for signing in"));
+            code->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            return form.widget(code).text(qrInstructions).finish();
+        }
+        case AuthorizationStep::WaitRegistration: {
+            if (!details.termsOfService.empty()) {
+                auto *terms = scrollingText(QString::fromStdString(details.termsOfService),
+                                            QStringLiteral("Terms of service"));
+                terms->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+                terms->setFixedHeight(160);
+                form.text(QStringLiteral("By signing up you accept Telegram's terms of service:")).widget(terms);
+            }
+            return form.field(QStringLiteral("First name"), &_fields.firstName)
+                .field(QStringLiteral("Last name"), &_fields.lastName)
+                .rejectionLine(rejectionLine())
+                .continueButton(submitting([this] {
+                    return _service->registerUser(sent(_fields.firstName), sent(_fields.lastName));
+                }))
+                .finish();
+        }
         case AuthorizationStep::WaitPassword:
-            return AuthForm{QStringLiteral("Two-step verification password"), &passwordController,
-                            submitting(service, &passwordController, false, &TelegramService::submitPassword),
-                            std::nullopt, true}
-                .create();
+            return shown.recovering ? recoveryForm(details.password, form) : passwordForm(details.password, form);
+        case AuthorizationStep::WaitPremiumPurchase:
+            return new Message(premiumMessage);
         case AuthorizationStep::Ready:
             return new Message(QStringLiteral("Signed in — redirecting…"));
+        case AuthorizationStep::LoggingOut:
+            return new Message(QStringLiteral("Signing out…"));
+        case AuthorizationStep::Closing:
+            return new Message(QStringLiteral("Closing…"));
         case AuthorizationStep::Closed:
             return new Message(QStringLiteral("Session closed."));
         case AuthorizationStep::NotAuthorization:
@@ -138,9 +360,123 @@ private:
         return new ProgressPlaceholder;
     }
 
-    TextFieldModel &phoneController;
-    TextFieldModel &codeController;
-    TextFieldModel &passwordController;
+    QWidget *passwordForm(const PasswordInfo &password, FormBuilder &form)
+    {
+        if (!password.hint.empty())
+            form.text(QStringLiteral("Hint: ") + QString::fromStdString(password.hint));
+        form.field(QStringLiteral("Two-step verification password"), &_fields.password, InputKind::PlainText, true)
+            .rejectionLine(rejectionLine())
+            .continueButton(submitting([this] { return _service->submitPassword(sent(_fields.password, false)); }));
+        if (password.hasRecoveryEmailAddress) {
+            form.textButton(QStringLiteral("Forgot password?"), submitting(
+                                                                    [this] { return _service->requestPasswordRecovery(); },
+                                                                    [this] {
+                                                                        _recovering = true;
+                                                                        markNeedsBuild();
+                                                                    }));
+        }
+        return form.finish();
+    }
+
+    /// The recovery code replaces the password, and recovering sets a new one: an empty new
+    /// password would remove two-step verification from the account altogether, which the form
+    /// does not offer.
+    QWidget *recoveryForm(const PasswordInfo &password, FormBuilder &form)
+    {
+        const QString pattern = QString::fromStdString(password.recoveryEmailAddressPattern);
+        return form
+            .text(pattern.isEmpty() ? QStringLiteral("We sent a recovery code to your recovery email address.")
+                                    : QStringLiteral("We sent a recovery code to ") + pattern)
+            .field(QStringLiteral("Recovery code"), &_fields.recoveryCode, InputKind::Number)
+            .field(QStringLiteral("New password"), &_fields.newPassword, InputKind::PlainText, true)
+            .field(QStringLiteral("New password hint"), &_fields.newPasswordHint)
+            .rejectionLine(rejectionLine())
+            .continueButton([this] {
+                if (_fields.newPassword.text().isEmpty()) {
+                    ++_submission;
+                    say(QStringLiteral("Choose a new password."));
+                    return;
+                }
+                submitting([this] {
+                    return _service->recoverPassword(sent(_fields.recoveryCode), sent(_fields.newPassword, false),
+                                                     sent(_fields.newPasswordHint));
+                })();
+            })
+            .textButton(QStringLiteral("Use my password instead"),
+                        [this] {
+                            _recovering = false;
+                            markNeedsBuild();
+                        })
+            .finish();
+    }
+
+    /// A press that sends a request: it clears the rejection line, and TDLib's answer to this
+    /// very request, if it is still the form's latest, either runs `onAccepted` or says why it
+    /// was rejected.
+    std::function<void()> submitting(std::function<QCoro::Task<>()> request, std::function<void()> onAccepted = {})
+    {
+        return [this, request = std::move(request), onAccepted = std::move(onAccepted)] {
+            const int submission = ++_submission;
+            clearRejection();
+            awaitAnswer(QPointer<AuthBody>(this), submission, request(), onAccepted);
+        };
+    }
+
+    static QCoro::Task<> awaitAnswer(QPointer<AuthBody> self, int submission, QCoro::Task<> answer,
+                                     std::function<void()> onAccepted)
+    {
+        std::exception_ptr rejection;
+        try {
+            co_await std::move(answer);
+        } catch (...) {
+            rejection = std::current_exception();
+        }
+        if (!self || submission != self->_submission)
+            co_return;
+        if (!rejection) {
+            if (onAccepted)
+                onAccepted();
+        } else if (const std::optional<QString> text = signInErrorText(rejection)) {
+            self->say(*text);
+        }
+    }
+
+    RejectionLine *rejectionLine()
+    {
+        auto *line = new RejectionLine;
+        line->say(_rejection);
+        _rejectionLine = line;
+        return line;
+    }
+
+    void say(const QString &text)
+    {
+        _rejection = text;
+        if (_rejectionLine)
+            _rejectionLine->say(text);
+    }
+
+    void clearRejection()
+    {
+        if (!_rejection.isEmpty())
+            say(QString());
+    }
+
+    std::vector<TextFieldModel *> allFields()
+    {
+        return {&_fields.phone,       &_fields.code,      &_fields.password,     &_fields.emailAddress,
+                &_fields.emailCode,   &_fields.firstName, &_fields.lastName,     &_fields.recoveryCode,
+                &_fields.newPassword, &_fields.newPasswordHint};
+    }
+
+    TelegramAuthScreen::Fields &_fields;
+    std::shared_ptr<TelegramService> _service;
+    Shown _shown;
+    bool _recovering = false;
+    int _submission = 0;
+    QString _rejection;
+    QPointer<RejectionLine> _rejectionLine;
+    TextFieldModel *_focusOn = nullptr;
 };
 
 } // namespace
@@ -152,8 +488,9 @@ TelegramAuthScreen::TelegramAuthScreen(QWidget *parent)
 
 QWidget *TelegramAuthScreen::build(BuildContext &context)
 {
-    // Both in the same build: the listener subscribes to the authorization updates before TDLib
-    // can send anything, since the update stream keeps nothing for late subscribers.
+    // All in the same build: the connection updates and the listener subscribe before TDLib can
+    // send anything, since the update stream keeps nothing for late subscribers.
+    context.read(connectionUpdatesProvider);
     const auto initialization = context.watch(telegramInitializationProvider);
     context.listen(authorizationUpdatesProvider,
                    [this](const AsyncValue<TelegramUpdate> &, const AsyncValue<TelegramUpdate> &next) {
@@ -166,14 +503,15 @@ QWidget *TelegramAuthScreen::build(BuildContext &context)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(new AppBar(QString::fromLatin1(barTitle)));
+    layout->addWidget(new StatusLine(
+        [](BuildContext &line) { return connectionStatusText(line.watch(connectionUpdatesProvider)); }));
     layout->addWidget(when(
-                          initialization, [] () -> QWidget * { return new ProgressPlaceholder; },
+                          initialization, []() -> QWidget * { return new ProgressPlaceholder; },
                           [](const std::exception_ptr &error, const StackTrace &) -> QWidget * {
-                              return centredText(QStringLiteral("Failed to start TDLib: ") + errorTextOf(error));
+                              const QString text = QStringLiteral("Failed to start TDLib: ") + errorTextOf(error);
+                              return scrollingText(text, QStringLiteral("Failed to start TDLib"));
                           },
-                          [this](const std::monostate &) -> QWidget * {
-                              return new AuthBody(_phoneController, _codeController, _passwordController);
-                          }),
+                          [this](const std::monostate &) -> QWidget * { return new AuthBody(_fields); }),
                       1);
     return page;
 }

@@ -6,13 +6,17 @@
 namespace corvelle {
 
 /// The sign-in screen. Showing it starts the Telegram client; it then follows TDLib's
-/// authorization state, asking in turn for the phone number, the login code and the two-step
-/// verification password, and says so (signedIn) once TDLib reports the user signed in; where
-/// the program goes then is the app's business.
-/// It never waits for TDLib: what the user submits comes back as further authorization updates.
+/// authorization state with a form or a message for each state that needs the user (phone
+/// number, login code, email address and code, QR code, registration, two-step verification
+/// password and its recovery), and says so (signedIn) once TDLib reports the user signed in;
+/// where the program goes then is the app's business.
 ///
-/// The screen is its own state: it owns the three fields' text, which survives while another
-/// form is shown and is never cleared.
+/// It never waits for TDLib: what the user submits comes back as further authorization updates,
+/// or, when TDLib rejects it, as one line under the form saying why. A thin line under the
+/// application bar tells while TDLib is not connected.
+///
+/// The screen is its own state: it owns the fields' text, which survives while another form is
+/// shown and is never cleared.
 class TelegramAuthScreen : public Screen {
     Q_OBJECT
 
@@ -20,6 +24,20 @@ public:
     explicit TelegramAuthScreen(QWidget *parent = nullptr);
 
     static constexpr const char *barTitle = "Telegram sign-in";
+
+    /// The text of every field of the sign-in forms.
+    struct Fields {
+        TextFieldModel phone;
+        TextFieldModel code;
+        TextFieldModel password;
+        TextFieldModel emailAddress;
+        TextFieldModel emailCode;
+        TextFieldModel firstName;
+        TextFieldModel lastName;
+        TextFieldModel recoveryCode;
+        TextFieldModel newPassword;
+        TextFieldModel newPasswordHint;
+    };
 
 Q_SIGNALS:
     /// TDLib reported the user signed in. Each such update says it again.
@@ -29,9 +47,7 @@ protected:
     QWidget *build(BuildContext &context) override;
 
 private:
-    TextFieldModel _phoneController;
-    TextFieldModel _codeController;
-    TextFieldModel _passwordController;
+    Fields _fields;
 };
 
 } // namespace corvelle

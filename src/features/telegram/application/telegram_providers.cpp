@@ -3,6 +3,7 @@
 #include "core/async/background_work.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "features/telegram/domain/authorization_step.h"
+#include "features/telegram/domain/connection_state.h"
 
 namespace corvelle {
 
@@ -36,6 +37,11 @@ const FutureProvider<std::monostate> telegramInitializationProvider{
 const StreamProvider<TelegramUpdate> authorizationUpdatesProvider{
     [](CreationContext &context) {
         return context.observe(telegramServiceProvider)->updates().where(isAuthorizationUpdate);
+    }};
+
+const StreamProvider<TelegramUpdate> connectionUpdatesProvider{
+    [](CreationContext &context) {
+        return context.observe(telegramServiceProvider)->updates().where(isConnectionUpdate);
     }};
 
 const FutureProvider<TelegramChatList> chatsProvider{

@@ -21,6 +21,12 @@ extern const FutureProvider<std::monostate> telegramInitializationProvider;
 /// authorizationStepOf). Its data is the latest of them; it is loading until the first.
 extern const StreamProvider<TelegramUpdate> authorizationUpdatesProvider;
 
+/// The service's "updateConnectionState" updates (read their state with connectionStateOf). Its
+/// data is the latest of them; it is loading until the first. TDLib reports a state only when it
+/// changes, so whoever shows it must have the value made before the client starts (reading it is
+/// enough), and the value then stays with the scope.
+extern const StreamProvider<TelegramUpdate> connectionUpdatesProvider;
+
 /// The chats of the main chat list, loaded anew from TDLib each time the value is computed
 /// (invalidate it to load again). It relies on the service being initialized already, which
 /// holds on the only way to the chat list: signing in.

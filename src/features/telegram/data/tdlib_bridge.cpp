@@ -106,28 +106,83 @@ QCoro::Task<> TdlibBridge::initialize()
 
 QCoro::Task<> TdlibBridge::submitPhoneNumber(std::string phoneNumber)
 {
-    _sendSignInRequest("setAuthenticationPhoneNumber", "phone_number", std::move(phoneNumber));
-    co_return;
+    JsonObject request;
+    request.set("@type", "setAuthenticationPhoneNumber").set("phone_number", std::move(phoneNumber));
+    return _signIn(std::move(request));
 }
 
 QCoro::Task<> TdlibBridge::submitAuthCode(std::string code)
 {
-    _sendSignInRequest("checkAuthenticationCode", "code", std::move(code));
-    co_return;
+    JsonObject request;
+    request.set("@type", "checkAuthenticationCode").set("code", std::move(code));
+    return _signIn(std::move(request));
 }
 
 QCoro::Task<> TdlibBridge::submitPassword(std::string password)
 {
-    _sendSignInRequest("checkAuthenticationPassword", "password", std::move(password));
-    co_return;
+    JsonObject request;
+    request.set("@type", "checkAuthenticationPassword").set("password", std::move(password));
+    return _signIn(std::move(request));
 }
 
-void TdlibBridge::_sendSignInRequest(const char *type, const char *key, std::string value)
+QCoro::Task<> TdlibBridge::submitEmailAddress(std::string emailAddress)
 {
-    _requireInitialized();
     JsonObject request;
-    request.set("@type", type).set(key, std::move(value));
-    _bindings.send(*_clientId, request);
+    request.set("@type", "setAuthenticationEmailAddress").set("email_address", std::move(emailAddress));
+    return _signIn(std::move(request));
+}
+
+QCoro::Task<> TdlibBridge::submitEmailCode(std::string code)
+{
+    JsonObject request;
+    request.set("@type", "checkAuthenticationEmailCode")
+        .set("code", Json{{"@type", "emailAddressAuthenticationCode"}, {"code", std::move(code)}});
+    return _signIn(std::move(request));
+}
+
+QCoro::Task<> TdlibBridge::registerUser(std::string firstName, std::string lastName)
+{
+    JsonObject request;
+    request.set("@type", "registerUser")
+        .set("first_name", std::move(firstName))
+        .set("last_name", std::move(lastName))
+        .set("disable_notification", false);
+    return _signIn(std::move(request));
+}
+
+QCoro::Task<> TdlibBridge::requestQrCodeAuthentication()
+{
+    JsonObject request;
+    request.set("@type", "requestQrCodeAuthentication").set("other_user_ids", Json::array());
+    return _signIn(std::move(request));
+}
+
+QCoro::Task<> TdlibBridge::resendAuthenticationCode()
+{
+    JsonObject request;
+    request.set("@type", "resendAuthenticationCode").set("reason", Json{{"@type", "resendCodeReasonUserRequest"}});
+    return _signIn(std::move(request));
+}
+
+QCoro::Task<> TdlibBridge::requestPasswordRecovery()
+{
+    return _signIn(JsonObject(Json{{"@type", "requestAuthenticationPasswordRecovery"}}));
+}
+
+QCoro::Task<> TdlibBridge::recoverPassword(std::string recoveryCode, std::string newPassword, std::string newHint)
+{
+    JsonObject request;
+    request.set("@type", "recoverAuthenticationPassword")
+        .set("recovery_code", std::move(recoveryCode))
+        .set("new_password", std::move(newPassword))
+        .set("new_hint", std::move(newHint));
+    return _signIn(std::move(request));
+}
+
+QCoro::Task<> TdlibBridge::_signIn(JsonObject request)
+{
+    // Sent before the first suspension, so requests leave in the order of the calls.
+    co_await _sendForResult(request, signInAnswerTimeout);
 }
 
 QCoro::Task<TelegramChatList> TdlibBridge::getChats()

@@ -14,9 +14,16 @@ constexpr std::string_view kApiCredentialsMissing = "x.apiCredentialsMissing";
 constexpr std::pair<std::string_view, AuthorizationStep> kStates[] = {
     {"authorizationStateWaitTdlibParameters", AuthorizationStep::WaitTdlibParameters},
     {"authorizationStateWaitPhoneNumber", AuthorizationStep::WaitPhoneNumber},
+    {"authorizationStateWaitPremiumPurchase", AuthorizationStep::WaitPremiumPurchase},
+    {"authorizationStateWaitEmailAddress", AuthorizationStep::WaitEmailAddress},
+    {"authorizationStateWaitEmailCode", AuthorizationStep::WaitEmailCode},
     {"authorizationStateWaitCode", AuthorizationStep::WaitCode},
+    {"authorizationStateWaitOtherDeviceConfirmation", AuthorizationStep::WaitOtherDeviceConfirmation},
+    {"authorizationStateWaitRegistration", AuthorizationStep::WaitRegistration},
     {"authorizationStateWaitPassword", AuthorizationStep::WaitPassword},
     {"authorizationStateReady", AuthorizationStep::Ready},
+    {"authorizationStateLoggingOut", AuthorizationStep::LoggingOut},
+    {"authorizationStateClosing", AuthorizationStep::Closing},
     {"authorizationStateClosed", AuthorizationStep::Closed},
 };
 

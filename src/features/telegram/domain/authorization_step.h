@@ -13,15 +13,25 @@ enum class AuthorizationStep {
     NotAuthorization,
     /// An authorization update whose state is missing, not an object, or has no "@type" string.
     StateAbsent,
-    /// A state the program does not handle (logging out, closing, and any that TDLib adds).
+    /// A state the program does not handle (any that a later TDLib adds).
     Unknown,
     /// TDLib asks for its start-up parameters; the bridge answers it by itself.
     WaitTdlibParameters,
     WaitPhoneNumber,
+    /// The account needs Telegram Premium to sign in here, bought in an official app's store.
+    WaitPremiumPurchase,
+    WaitEmailAddress,
+    WaitEmailCode,
     WaitCode,
+    /// Waits for the QR code of a link to be scanned on a phone that is signed in already.
+    WaitOtherDeviceConfirmation,
+    /// A new number: the user accepts the terms of service and gives a name.
+    WaitRegistration,
     WaitPassword,
     /// Signed in.
     Ready,
+    LoggingOut,
+    Closing,
     /// The client is closed: TDLib's database is left whole and the client takes no requests.
     Closed,
     /// The program was built without the API credentials that TDLib's start-up parameters need.

@@ -33,9 +33,29 @@ public:
     /// Every update published from now on; nothing from before.
     virtual Stream<TelegramUpdate> updates() = 0;
     virtual QCoro::Task<> initialize() = 0;
+
+    // Sign-in. Each request completes when TDLib accepts it and fails with a TdlibException when
+    // TDLib rejects it (a wrong code, say), so that the screen can say why; what follows an
+    // accepted one arrives as authorization updates. TDLib answers only once it has reached
+    // Telegram, which without a network can take any time: the wait is long, and one that ends
+    // unanswered fails with a TimeoutException. The texts go to TDLib as they are given.
+
     virtual QCoro::Task<> submitPhoneNumber(std::string phoneNumber) = 0;
     virtual QCoro::Task<> submitAuthCode(std::string code) = 0;
     virtual QCoro::Task<> submitPassword(std::string password) = 0;
+    virtual QCoro::Task<> submitEmailAddress(std::string emailAddress) = 0;
+    virtual QCoro::Task<> submitEmailCode(std::string code) = 0;
+    /// A new account's name, which also accepts the terms of service.
+    virtual QCoro::Task<> registerUser(std::string firstName, std::string lastName) = 0;
+    /// Asks to sign in by scanning a QR code with a phone that is signed in already.
+    virtual QCoro::Task<> requestQrCodeAuthentication() = 0;
+    /// Asks for the login code again, the next way that TDLib offers, because the user asked.
+    virtual QCoro::Task<> resendAuthenticationCode() = 0;
+    /// Asks for a code, sent to the recovery email address, that replaces the password.
+    virtual QCoro::Task<> requestPasswordRecovery() = 0;
+    /// Signs in with the recovery code, setting a new password (and hint) in place of the lost one.
+    virtual QCoro::Task<> recoverPassword(std::string recoveryCode, std::string newPassword, std::string newHint) = 0;
+
     virtual QCoro::Task<TelegramChatList> getChats() = 0;
 
     /// Asks the client to close, so that what it keeps on disk is left whole, and waits until it

@@ -3,6 +3,7 @@
 #include "core/error/errors.h"
 #include "core/ui/app_bar.h"
 #include "features/onboarding/presentation/telegram_auth_screen.h"
+#include "features/telegram/domain/tdlib_exception.h"
 
 #include <QSignalSpy>
 #include <gmock/gmock.h>
@@ -41,9 +42,19 @@ TEST_F(AuthScreenTest, EachAuthorizationStateHasItsBody)
         {authorizationState("authorizationStateWaitPhoneNumber"), "form: Phone number"},
         {authorizationState("authorizationStateWaitCode"), "form: Login code"},
         {authorizationState("authorizationStateWaitPassword"), "form: Two-step verification password"},
+        {authorizationState("authorizationStateWaitEmailAddress"), "form: Email address"},
+        {authorizationState("authorizationStateWaitEmailCode"), "form: Email code"},
+        {authorizationState("authorizationStateWaitRegistration"), "form: First name"},
+        {authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", "tg://login?token=a"}}),
+         "qr: tg://login?token=a"},
+        {authorizationState("authorizationStateWaitPremiumPurchase"),
+         "message: This account can sign in to this app only with Telegram Premium. Telegram Premium can be bought "
+         "in an official Telegram app."},
+        {authorizationState("authorizationStateLoggingOut"), "message: Signing out…"},
+        {authorizationState("authorizationStateClosing"), "message: Closing…"},
         {authorizationState("authorizationStateClosed"), "message: Session closed."},
         {authorizationState("authorizationStateWaitTdlibParameters"), "placeholder"},
-        {authorizationState("authorizationStateLoggingOut"), "placeholder"},
+        {authorizationState("authorizationStateWaitEncryptionKey"), "placeholder"},
         {{{"@type", "updateAuthorizationState"}, {"authorization_state", Json::object()}}, "placeholder"},
         {{{"@type", "updateAuthorizationState"}}, "placeholder"},
         {{{"@type", "x.apiCredentialsMissing"}, {"authorization_state", {{"@type", "authorizationStateWaitCode"}}}},
@@ -84,6 +95,8 @@ TEST_F(AuthScreenTest, FormsHaveTheirInputKindsAndThePasswordIsObscured)
     const std::vector<std::tuple<std::string, InputKind, bool>> rows = {
         {"authorizationStateWaitPhoneNumber", InputKind::PhoneNumber, false},
         {"authorizationStateWaitCode", InputKind::Number, false},
+        {"authorizationStateWaitEmailAddress", InputKind::Email, false},
+        {"authorizationStateWaitEmailCode", InputKind::Number, false},
         {"authorizationStateWaitPassword", InputKind::PlainText, true},
     };
     for (const auto &[state, kind, obscured] : rows) {
@@ -97,12 +110,14 @@ TEST_F(AuthScreenTest, FormsHaveTheirInputKindsAndThePasswordIsObscured)
     EXPECT_EQ(app->find<TextField>()->displayText(), QString::fromUtf8("•••"));
 }
 
-TEST_F(AuthScreenTest, WhatIsSentIsTrimmedOnlyForPhoneAndCode)
+TEST_F(AuthScreenTest, WhatIsSentIsTrimmedButThePassword)
 {
     const std::vector<std::tuple<std::string, QString, Submission>> rows = {
         {"authorizationStateWaitPhoneNumber", "  +1 555 0100 ", {"submitPhoneNumber", "+1 555 0100"}},
         {"authorizationStateWaitCode", " 12 345\t", {"submitAuthCode", "12 345"}},
         {"authorizationStateWaitPassword", " pass word ", {"submitPassword", " pass word "}},
+        {"authorizationStateWaitEmailAddress", " ann@example.com ", {"submitEmailAddress", "ann@example.com"}},
+        {"authorizationStateWaitEmailCode", " 2468 ", {"submitEmailCode", "2468"}},
     };
     for (const auto &[state, typed, expected] : rows) {
         publish(authorizationState(state));
@@ -128,8 +143,9 @@ TEST_F(AuthScreenTest, TypedTextSurvivesOtherFormsAndARejection)
     typeAndContinue(*app, QStringLiteral("+44 20"));
     publish(authorizationState("authorizationStateWaitCode"));
     typeAndContinue(*app, QStringLiteral("00000"));
-    // TDLib rejects the code: its "error" is no authorization update, so nothing changes.
-    publish({{"@type", "error"}, {"code", 400}, {"message", "PHONE_CODE_INVALID"}});
+    // TDLib rejects the code: the form stays with its text.
+    service->answerSubmission(1, std::make_exception_ptr(TdlibException(400, "PHONE_CODE_INVALID")));
+    app->settle();
     EXPECT_EQ(shownBody(*app), "form: Login code");
     EXPECT_EQ(app->find<TextField>()->text(), "00000");
 

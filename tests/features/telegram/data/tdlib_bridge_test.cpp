@@ -1,6 +1,7 @@
 #include "bridge_fixture.h"
 
 #include "core/error/errors.h"
+#include "features/telegram/domain/tdlib_exception.h"
 #include "support/errors.h"
 
 #include <gmock/gmock.h>
@@ -73,17 +74,58 @@ TEST_F(BridgeTest, WithoutCredentialsTheBridgePublishesThatTheyAreMissing)
     EXPECT_TRUE(fake.sentOfType("setTdlibParameters").empty());
 }
 
-TEST_F(BridgeTest, SignInRequestsPassTheTextUnchanged)
+TEST_F(BridgeTest, SignInRequestsGoOutAsTdlibDocumentsThemWithTheTextUnchanged)
 {
     initialize();
-    EXPECT_FALSE(awaitTask(bridge->submitPhoneNumber("  +1 555 0100 ")).error);
-    EXPECT_FALSE(awaitTask(bridge->submitAuthCode("12345")).error);
-    EXPECT_FALSE(awaitTask(bridge->submitPassword(" secret ")).error);
-    const auto sent = fake.sentTexts();
-    ASSERT_EQ(sent.size(), 4u);
-    EXPECT_EQ(sent[1], R"({"@type":"setAuthenticationPhoneNumber","phone_number":"  +1 555 0100 "})");
-    EXPECT_EQ(sent[2], R"({"@type":"checkAuthenticationCode","code":"12345"})");
-    EXPECT_EQ(sent[3], R"({"@type":"checkAuthenticationPassword","password":" secret "})");
+    fake.clearSent();
+    // TDLib accepts each one.
+    fake.setResponder([this](const Json &sent) {
+        fake.pushObject({{"@type", "ok"}, {"@extra", sent["@extra"]}});
+    });
+    const std::vector<std::pair<std::function<QCoro::Task<>()>, std::string>> requests = {
+        {[&] { return bridge->submitPhoneNumber("  +1 555 0100 "); },
+         R"({"@type":"setAuthenticationPhoneNumber","phone_number":"  +1 555 0100 ","@extra":"req0"})"},
+        {[&] { return bridge->submitAuthCode("12345"); }, R"({"@type":"checkAuthenticationCode","code":"12345","@extra":"req1"})"},
+        {[&] { return bridge->submitPassword(" secret "); },
+         R"({"@type":"checkAuthenticationPassword","password":" secret ","@extra":"req2"})"},
+        {[&] { return bridge->submitEmailAddress("ann@example.com"); },
+         R"({"@type":"setAuthenticationEmailAddress","email_address":"ann@example.com","@extra":"req3"})"},
+        {[&] { return bridge->submitEmailCode("2468"); },
+         R"({"@type":"checkAuthenticationEmailCode","code":{"@type":"emailAddressAuthenticationCode","code":"2468"},"@extra":"req4"})"},
+        {[&] { return bridge->registerUser("Ann", ""); },
+         R"({"@type":"registerUser","first_name":"Ann","last_name":"","disable_notification":false,"@extra":"req5"})"},
+        {[&] { return bridge->requestQrCodeAuthentication(); },
+         R"({"@type":"requestQrCodeAuthentication","other_user_ids":[],"@extra":"req6"})"},
+        {[&] { return bridge->resendAuthenticationCode(); },
+         R"({"@type":"resendAuthenticationCode","reason":{"@type":"resendCodeReasonUserRequest"},"@extra":"req7"})"},
+        {[&] { return bridge->requestPasswordRecovery(); }, R"({"@type":"requestAuthenticationPasswordRecovery","@extra":"req8"})"},
+        {[&] { return bridge->recoverPassword("123456", " new ", ""); },
+         R"({"@type":"recoverAuthenticationPassword","recovery_code":"123456","new_password":" new ","new_hint":"","@extra":"req9"})"},
+    };
+    for (const auto &[request, expected] : requests) {
+        const auto outcome = awaitTask(request());
+        EXPECT_FALSE(outcome.error) << errorText(outcome.error);
+        EXPECT_EQ(fake.sentTexts().back(), expected);
+    }
+    EXPECT_EQ(fake.sentTexts().size(), requests.size());
+}
+
+TEST_F(BridgeTest, ASignInRequestFailsWithTdlibsErrorAndOnlyItsOwnAnswerEndsIt)
+{
+    initialize();
+    auto code = bridge->submitAuthCode("00000");
+    const std::string extra = fake.sent().back()["@extra"];
+    // An error that answers something else, and one that answers nothing, are updates.
+    auto seen = collectUpdates();
+    fake.pushObject({{"@type", "error"}, {"code", 400}, {"message", "PHONE_NUMBER_INVALID"}, {"@extra", "req99"}});
+    fake.pushObject({{"@type", "error"}, {"code", 400}, {"message", "PHONE_NUMBER_INVALID"}});
+    ASSERT_TRUE(runUntil([&] { return seen->size() == 2; }));
+    fake.pushObject({{"@type", "error"}, {"code", 400}, {"message", "PHONE_CODE_INVALID"}, {"@extra", extra}});
+    const auto outcome = awaitTask(std::move(code));
+    const auto *error = errorAs<TdlibException>(outcome.error);
+    ASSERT_NE(error, nullptr) << errorText(outcome.error);
+    EXPECT_EQ(error->code(), 400);
+    EXPECT_EQ(error->message(), "PHONE_CODE_INVALID");
 }
 
 TEST_F(BridgeTest, OperationsBeforeInitializeFailWithTheStateErrorAndSendNothing)
@@ -92,6 +134,13 @@ TEST_F(BridgeTest, OperationsBeforeInitializeFailWithTheStateErrorAndSendNothing
         [&] { return bridge->submitPhoneNumber("1"); },
         [&] { return bridge->submitAuthCode("1"); },
         [&] { return bridge->submitPassword("1"); },
+        [&] { return bridge->submitEmailAddress("1"); },
+        [&] { return bridge->submitEmailCode("1"); },
+        [&] { return bridge->registerUser("1", "2"); },
+        [&] { return bridge->requestQrCodeAuthentication(); },
+        [&] { return bridge->resendAuthenticationCode(); },
+        [&] { return bridge->requestPasswordRecovery(); },
+        [&] { return bridge->recoverPassword("1", "2", "3"); },
     };
     for (const auto &submit : submits) {
         auto task = submit(); // the failure comes through the result, not out of the call

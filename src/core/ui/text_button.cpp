@@ -1,0 +1,63 @@
+#include "core/ui/text_button.h"
+
+#include "core/ui/material_color.h"
+#include "core/ui/theme.h"
+
+#include <QPainter>
+
+namespace corvelle {
+namespace {
+
+constexpr int kHeight = 40;
+constexpr int kSidePadding = 12;
+
+} // namespace
+
+TextButton::TextButton(const QString &label, QWidget *parent)
+    : MaterialButton<QPushButton>(parent)
+{
+    setFont(typeStyle(TypeRole::LabelLarge));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setText(label);
+    setAccessibleName(label);
+}
+
+QSize TextButton::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 2 * kSidePadding, kHeight};
+}
+
+QSize TextButton::minimumSizeHint() const
+{
+    return {kHeight, kHeight};
+}
+
+void TextButton::paintEvent(QPaintEvent *)
+{
+    const ColorScheme &s = ColorScheme::appScheme();
+    QColor content = toQColor(s.primary);
+    if (!isEnabled()) {
+        content = toQColor(s.onSurface);
+        content.setAlphaF(0.38f);
+    }
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (const std::optional<QColor> layer = stateLayer(content)) {
+        const QRectF pill = QRectF(rect());
+        const qreal radius = pill.height() / 2;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(*layer);
+        painter.drawRoundedRect(pill, radius, radius);
+    }
+    const QRect textRect = rect().adjusted(kSidePadding, 0, -kSidePadding, 0);
+    painter.setPen(content);
+    painter.setFont(font());
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+}
+
+} // namespace corvelle

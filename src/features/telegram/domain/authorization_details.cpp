@@ -1,0 +1,126 @@
+#include "features/telegram/domain/authorization_details.h"
+
+#include <limits>
+#include <string_view>
+#include <utility>
+
+namespace corvelle {
+
+namespace {
+
+/// TDLib's AuthenticationCodeType names. A name not listed here is Unknown.
+constexpr std::pair<std::string_view, CodeDelivery> kDeliveries[] = {
+    {"authenticationCodeTypeTelegramMessage", CodeDelivery::TelegramMessage},
+    {"authenticationCodeTypeSms", CodeDelivery::Sms},
+    {"authenticationCodeTypeSmsWord", CodeDelivery::SmsWord},
+    {"authenticationCodeTypeSmsPhrase", CodeDelivery::SmsPhrase},
+    {"authenticationCodeTypeCall", CodeDelivery::Call},
+    {"authenticationCodeTypeFlashCall", CodeDelivery::FlashCall},
+    {"authenticationCodeTypeMissedCall", CodeDelivery::MissedCall},
+    {"authenticationCodeTypeFragment", CodeDelivery::Fragment},
+    {"authenticationCodeTypeFirebaseAndroid", CodeDelivery::FirebaseAndroid},
+    {"authenticationCodeTypeFirebaseIos", CodeDelivery::FirebaseIos},
+};
+
+// Lenient reads: anything but a member of the expected type gives the empty value.
+
+const Json *objectAt(const Json *object, const char *key)
+{
+    if (!object || !object->is_object())
+        return nullptr;
+    const auto found = object->find(key);
+    return found != object->end() && found->is_object() ? &*found : nullptr;
+}
+
+std::string stringAt(const Json *object, const char *key)
+{
+    if (!object || !object->is_object())
+        return {};
+    const auto found = object->find(key);
+    return found != object->end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+bool boolAt(const Json *object, const char *key)
+{
+    if (!object || !object->is_object())
+        return false;
+    const auto found = object->find(key);
+    return found != object->end() && found->is_boolean() && found->get<bool>();
+}
+
+int intAt(const Json *object, const char *key)
+{
+    if (!object || !object->is_object())
+        return 0;
+    const auto found = object->find(key);
+    if (found == object->end() || !found->is_number_integer())
+        return 0;
+    const auto value = found->get<std::int64_t>();
+    return value >= 0 && value <= std::numeric_limits<int>::max() ? int(value) : 0;
+}
+
+CodeDelivery deliveryOf(const Json *type)
+{
+    const std::string name = stringAt(type, "@type");
+    for (const auto &[tdlibName, delivery] : kDeliveries)
+        if (name == tdlibName)
+            return delivery;
+    return CodeDelivery::Unknown;
+}
+
+std::string deliveryDetailOf(CodeDelivery delivery, const Json *type)
+{
+    switch (delivery) {
+    case CodeDelivery::SmsWord: return stringAt(type, "first_letter");
+    case CodeDelivery::SmsPhrase: return stringAt(type, "first_word");
+    case CodeDelivery::FlashCall: return stringAt(type, "pattern");
+    case CodeDelivery::MissedCall: return stringAt(type, "phone_number_prefix");
+    case CodeDelivery::Fragment: return stringAt(type, "url");
+    default: return {};
+    }
+}
+
+LoginCodeInfo loginCodeInfoOf(const Json *codeInfo)
+{
+    LoginCodeInfo info;
+    info.phoneNumber = stringAt(codeInfo, "phone_number");
+    const Json *type = objectAt(codeInfo, "type");
+    info.delivery = deliveryOf(type);
+    info.deliveryDetail = deliveryDetailOf(info.delivery, type);
+    info.length = intAt(type, "length");
+    info.canResend = objectAt(codeInfo, "next_type") != nullptr;
+    return info;
+}
+
+} // namespace
+
+AuthorizationDetails authorizationDetailsOf(const TelegramUpdate &update)
+{
+    AuthorizationDetails details;
+    details.step = authorizationStepOf(update);
+    const Json *state = update.raw().view().find("authorization_state");
+    switch (details.step) {
+    case AuthorizationStep::WaitCode:
+        details.code = loginCodeInfoOf(objectAt(state, "code_info"));
+        break;
+    case AuthorizationStep::WaitPassword:
+        details.password.hint = stringAt(state, "password_hint");
+        details.password.hasRecoveryEmailAddress = boolAt(state, "has_recovery_email_address");
+        details.password.recoveryEmailAddressPattern = stringAt(state, "recovery_email_address_pattern");
+        break;
+    case AuthorizationStep::WaitEmailCode:
+        details.emailAddressPattern = stringAt(objectAt(state, "code_info"), "email_address_pattern");
+        break;
+    case AuthorizationStep::WaitOtherDeviceConfirmation:
+        details.link = stringAt(state, "link");
+        break;
+    case AuthorizationStep::WaitRegistration:
+        details.termsOfService = stringAt(objectAt(objectAt(state, "terms_of_service"), "text"), "text");
+        break;
+    default:
+        break;
+    }
+    return details;
+}
+
+} // namespace corvelle

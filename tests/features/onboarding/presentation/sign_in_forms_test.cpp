@@ -1,0 +1,332 @@
+// The sign-in forms beyond the first three: what each shows and sends, the line that says why
+// TDLib rejected a submission, the focus, and the connection line.
+#include "auth_screen_harness.h"
+
+#include "core/ui/status_line.h"
+#include "core/ui/text_button.h"
+#include "features/telegram/domain/tdlib_exception.h"
+#include "support/qr_decode.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QPlainTextEdit>
+#include <gmock/gmock.h>
+
+namespace corvelle::testing {
+namespace {
+
+using Submission = FakeTelegramService::Submission;
+using ::testing::ElementsAre;
+
+std::exception_ptr tdlibError(const std::string &message, int code = 400)
+{
+    return std::make_exception_ptr(TdlibException(code, message));
+}
+
+Json codeState(Json type, bool canResend)
+{
+    Json info = {{"@type", "authenticationCodeInfo"}, {"phone_number", "+44 20 7946 0000"}, {"type", std::move(type)},
+                 {"timeout", 60}};
+    info["next_type"] = canResend ? Json{{"@type", "authenticationCodeTypeSms"}, {"length", 5}} : Json();
+    return authorizationStateWith({{"@type", "authorizationStateWaitCode"}, {"code_info", info}});
+}
+
+Json passwordState(const std::string &hint, bool recovery, const std::string &pattern = "")
+{
+    return authorizationStateWith({{"@type", "authorizationStateWaitPassword"},
+                                   {"password_hint", hint},
+                                   {"has_recovery_email_address", recovery},
+                                   {"has_passport_data", false},
+                                   {"recovery_email_address_pattern", pattern}});
+}
+
+class SignInFormsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.emplace(AppHarness::Options{.initialRoute = QStringLiteral("/auth"), .service = service});
+        service->completeInitialize();
+        app->settle();
+        app->window->activateWindow();
+        QApplication::setActiveWindow(app->window.get());
+        app->settle();
+    }
+
+    void publish(const Json &update)
+    {
+        service->publish(JsonObject(update));
+        app->settle();
+    }
+
+    void reject(std::size_t submission, const std::string &message, int code = 400)
+    {
+        service->answerSubmission(submission, tdlibError(message, code));
+        app->settle();
+    }
+
+    /// The rejection line's text, or "hidden".
+    QString rejection() const
+    {
+        auto *line = app->window->findChild<QLabel *>(QStringLiteral("rejectionLine"));
+        return line && line->isVisibleTo(app->window.get()) ? line->text() : QStringLiteral("hidden");
+    }
+
+    TextField *field(const QString &label) const { return app->find<TextField>(label); }
+
+    std::shared_ptr<FakeTelegramService> service = std::make_shared<FakeTelegramService>();
+    std::optional<AppHarness> app;
+};
+
+TEST_F(SignInFormsTest, ARejectionShowsUnderTheFormUntilAnEditAPressOrAnotherState)
+{
+    publish(authorizationState("authorizationStateWaitCode"));
+    typeAndContinue(*app, QStringLiteral("11111"));
+    EXPECT_EQ(rejection(), "hidden") << "nothing while TDLib has not answered";
+    reject(0, "PHONE_CODE_INVALID");
+    EXPECT_EQ(rejection(), "That code is not right. Check it and try again.");
+    EXPECT_EQ(field(QStringLiteral("Login code"))->text(), "11111") << "the text is kept";
+    EXPECT_TRUE(app->find<QAbstractButton>(QStringLiteral("Continue"))->isEnabled());
+
+    // An edit clears it.
+    QTest::keyClick(field(QStringLiteral("Login code")), Qt::Key_Backspace);
+    EXPECT_EQ(rejection(), "hidden");
+
+    // So does pressing again, before the answer comes.
+    reject(0, "PHONE_CODE_INVALID"); // answered already: ignored
+    app->click(QStringLiteral("Continue"));
+    reject(1, "PHONE_CODE_EXPIRED");
+    EXPECT_EQ(rejection(), "That code has expired. Ask for a new one.");
+    app->click(QStringLiteral("Continue"));
+    EXPECT_EQ(rejection(), "hidden");
+
+    // And a new state: the line does not come back with the form.
+    reject(2, "PHONE_CODE_INVALID");
+    ASSERT_NE(rejection(), "hidden");
+    publish(authorizationState("authorizationStateWaitPassword"));
+    EXPECT_EQ(rejection(), "hidden");
+    publish(authorizationState("authorizationStateWaitCode"));
+    EXPECT_EQ(rejection(), "hidden");
+}
+
+TEST_F(SignInFormsTest, OnlyTheAnswerToTheLatestSubmissionOfTheFormShows)
+{
+    publish(authorizationState("authorizationStateWaitPhoneNumber"));
+    typeAndContinue(*app, QStringLiteral("+1"));
+    app->click(QStringLiteral("Continue"));
+    reject(0, "PHONE_NUMBER_INVALID"); // the earlier press: stale
+    EXPECT_EQ(rejection(), "hidden");
+    service->answerSubmission(1); // accepted
+    app->settle();
+    EXPECT_EQ(rejection(), "hidden");
+
+    // An answer that comes after the form changed belongs to the old form.
+    typeAndContinue(*app, QStringLiteral("0"));
+    publish(authorizationState("authorizationStateWaitCode"));
+    reject(2, "PHONE_NUMBER_INVALID");
+    EXPECT_EQ(rejection(), "hidden");
+
+    // An error that TDLib says must not be shown, and an update that looks like an error.
+    typeAndContinue(*app, QStringLiteral("1"));
+    reject(3, "Some internal reason", 406);
+    EXPECT_EQ(rejection(), "hidden");
+    publish({{"@type", "error"}, {"code", 400}, {"message", "PHONE_CODE_INVALID"}});
+    EXPECT_EQ(rejection(), "hidden");
+}
+
+TEST_F(SignInFormsTest, EachFormShowsTheRejectionOfItsOwnRequest)
+{
+    const std::vector<std::tuple<Json, std::string, QString>> rows = {
+        {authorizationState("authorizationStateWaitPhoneNumber"), "PHONE_NUMBER_BANNED",
+         "This phone number is banned from Telegram."},
+        {authorizationState("authorizationStateWaitEmailAddress"), "EMAIL_INVALID", "That email address is not valid."},
+        {authorizationState("authorizationStateWaitEmailCode"), "EMAIL_CODE_INVALID",
+         "That code is not right. Check it and try again."},
+        {authorizationState("authorizationStateWaitRegistration"), "FIRSTNAME_INVALID",
+         "That first name is not valid. Use 1 to 64 characters."},
+        {passwordState("", false), "PASSWORD_HASH_INVALID", "That password is not right."},
+        {passwordState("", false), "Too Many Requests: retry after 125", "Too many attempts. Try again in 3 minutes."},
+    };
+    for (const auto &[state, message, expected] : rows) {
+        publish(state);
+        app->click(QStringLiteral("Continue"));
+        reject(service->submissions().size() - 1, message);
+        EXPECT_EQ(rejection(), expected) << state.dump();
+    }
+}
+
+TEST_F(SignInFormsTest, TheCodeFormSaysWhereTheCodeWentAndCanAskForAnotherWay)
+{
+    publish(codeState({{"@type", "authenticationCodeTypeSms"}, {"length", 5}}, true));
+    EXPECT_THAT(app->visibleTexts().join('\n').toStdString(),
+                ::testing::HasSubstr("We sent the code by SMS to +44 20 7946 0000."));
+    app->click(QStringLiteral("Send the code another way"));
+    EXPECT_THAT(service->submissions(), ElementsAre(Submission{"resendAuthenticationCode"}));
+    reject(0, "SEND_CODE_UNAVAILABLE");
+    EXPECT_EQ(rejection(), "The code cannot be sent another way.");
+
+    publish(codeState({{"@type", "authenticationCodeTypeTelegramMessage"}, {"length", 5}}, false));
+    EXPECT_THAT(app->visibleTexts().join('\n').toStdString(),
+                ::testing::HasSubstr("We sent the code to the Telegram app on your other device."));
+    EXPECT_EQ(app->find<TextButton>(QStringLiteral("Send the code another way")), nullptr)
+        << "no next way, no button";
+}
+
+TEST_F(SignInFormsTest, ThePhoneFormOffersTheQrCodeWhichShowsTheLatestLink)
+{
+    publish(authorizationState("authorizationStateWaitPhoneNumber"));
+    app->click(QStringLiteral("Sign in with a QR code instead"));
+    EXPECT_THAT(service->submissions(), ElementsAre(Submission{"requestQrCodeAuthentication"}));
+
+    for (const std::string link : {"tg://login?token=AQID-first", "tg://login?token=BAUG_second"}) {
+        publish(authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", link}}));
+        auto *code = app->find<QrCodeView>();
+        ASSERT_NE(code, nullptr);
+        EXPECT_GE(code->modulePixels(), QrCodeView::minimumModulePixels);
+        EXPECT_EQ(decodeQrCodes(app->window->grab().toImage()), QStringList{QString::fromStdString(link)});
+    }
+    EXPECT_THAT(app->visibleTexts(), ::testing::Contains(QStringLiteral(
+                                         "Scan this code with Telegram on your phone: Settings → Devices → Link Desktop Device.")));
+}
+
+TEST_F(SignInFormsTest, RegistrationShowsTheTermsAndSendsTheTrimmedName)
+{
+    const std::string terms = "Telegram's terms.\n" + std::string(4000, 'x');
+    publish(authorizationStateWith(
+        {{"@type", "authorizationStateWaitRegistration"},
+         {"terms_of_service", {{"text", {{"@type", "formattedText"}, {"text", terms}, {"entities", Json::array()}}},
+                               {"min_user_age", 0},
+                               {"show_popup", false}}}}));
+    auto *shownTerms = app->find<QPlainTextEdit>(QStringLiteral("Terms of service"));
+    ASSERT_NE(shownTerms, nullptr);
+    EXPECT_EQ(shownTerms->toPlainText().toStdString(), terms);
+    EXPECT_EQ(app->window->size(), QSize(480, 800)) << "long terms scroll; the window does not grow";
+
+    QTest::keyClicks(field(QStringLiteral("First name")), QStringLiteral("  Ann "));
+    QTest::keyClicks(field(QStringLiteral("Last name")), QStringLiteral(" Lee "));
+    app->click(QStringLiteral("Continue"));
+    EXPECT_THAT(service->submissions(), ElementsAre(Submission{"registerUser", "Ann", "Lee"}));
+}
+
+TEST_F(SignInFormsTest, APasswordCanBeRecoveredWithANewOne)
+{
+    publish(passwordState("my cat", true));
+    EXPECT_THAT(app->visibleTexts(), ::testing::Contains(QStringLiteral("Hint: my cat")));
+    app->click(QStringLiteral("Forgot password?"));
+    EXPECT_THAT(service->submissions(), ElementsAre(Submission{"requestPasswordRecovery"}));
+    EXPECT_EQ(shownBody(*app), "form: Two-step verification password") << "until TDLib accepts";
+    service->answerSubmission(0);
+    publish(passwordState("my cat", true, "a***@example.com"));
+    EXPECT_EQ(shownBody(*app), "form: Recovery code");
+    EXPECT_THAT(app->visibleTexts(), ::testing::Contains(QStringLiteral("We sent a recovery code to a***@example.com")));
+
+    // Without a new password, nothing is sent: it would remove two-step verification.
+    QTest::keyClicks(field(QStringLiteral("Recovery code")), QStringLiteral(" 123456 "));
+    app->click(QStringLiteral("Continue"));
+    EXPECT_EQ(rejection(), "Choose a new password.");
+    EXPECT_EQ(service->submissions().size(), 1u);
+
+    QTest::keyClicks(field(QStringLiteral("New password")), QStringLiteral(" new one"));
+    QTest::keyClicks(field(QStringLiteral("New password hint")), QStringLiteral("new "));
+    app->click(QStringLiteral("Continue"));
+    EXPECT_EQ(service->submissions().back(), (Submission{"recoverPassword", "123456", " new one", "new"}));
+    reject(1, "PASSWORD_RECOVERY_EXPIRED");
+    EXPECT_EQ(rejection(), "That recovery code has expired. Ask for a new one.");
+
+    app->click(QStringLiteral("Use my password instead"));
+    app->settle();
+    EXPECT_EQ(shownBody(*app), "form: Two-step verification password");
+    // Without a recovery address, no way to recover is offered.
+    publish(passwordState("", false));
+    EXPECT_EQ(app->find<TextButton>(QStringLiteral("Forgot password?")), nullptr);
+    EXPECT_FALSE(app->visibleTexts().join('\n').contains(QStringLiteral("Hint:")));
+}
+
+TEST_F(SignInFormsTest, ANewFormTakesTheFocusAndARepeatedStateKeepsItWithTheCursor)
+{
+    const std::vector<std::pair<Json, QString>> forms = {
+        {authorizationState("authorizationStateWaitPhoneNumber"), "Phone number"},
+        {codeState({{"@type", "authenticationCodeTypeSms"}, {"length", 5}}, true), "Login code"},
+        {authorizationState("authorizationStateWaitEmailAddress"), "Email address"},
+        {authorizationState("authorizationStateWaitEmailCode"), "Email code"},
+        {authorizationState("authorizationStateWaitRegistration"), "First name"},
+        {passwordState("", true), "Two-step verification password"},
+    };
+    for (const auto &[state, label] : forms) {
+        publish(state);
+        ASSERT_NE(field(label), nullptr) << label.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), field(label)) << label.toStdString();
+    }
+
+    // The user types into the second field of a form; TDLib says the same again, then
+    // something new for the same form: the field keeps the focus and the cursor its place.
+    publish(authorizationState("authorizationStateWaitRegistration"));
+    TextField *last = field(QStringLiteral("Last name"));
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(last, QStringLiteral("Leeds"));
+    QTest::keyClick(last, Qt::Key_Left);
+    publish(authorizationState("authorizationStateWaitRegistration"));
+    EXPECT_EQ(field(QStringLiteral("Last name")), last) << "the very same form stays";
+    publish(authorizationStateWith({{"@type", "authorizationStateWaitRegistration"},
+                                    {"terms_of_service", {{"text", {{"text", "New terms"}}}}}}));
+    TextField *rebuilt = field(QStringLiteral("Last name"));
+    EXPECT_NE(rebuilt, last);
+    EXPECT_EQ(QApplication::focusWidget(), rebuilt);
+    EXPECT_EQ(rebuilt->cursorPosition(), 4);
+    QTest::keyClick(rebuilt, Qt::Key_Return); // Enter submits nothing
+    EXPECT_TRUE(service->submissions().empty());
+}
+
+TEST_F(SignInFormsTest, TheConnectionLineShowsWhileTdlibIsNotConnected)
+{
+    publish(authorizationState("authorizationStateWaitPhoneNumber"));
+    TextField *phone = field(QStringLiteral("Phone number"));
+    const auto line = [&] {
+        auto *status = app->find<StatusLine>();
+        return status && !status->text().isEmpty() && app->find<QLabel>(status->text()) ? status->text()
+                                                                                 : QStringLiteral("none");
+    };
+    EXPECT_EQ(line(), "none") << "nothing before TDLib says";
+    const std::vector<std::pair<std::string, QString>> states = {
+        {"connectionStateWaitingForNetwork", "Waiting for network…"},
+        {"connectionStateConnectingToProxy", "Connecting to proxy…"},
+        {"connectionStateConnecting", "Connecting…"},
+        {"connectionStateUpdating", "Updating…"},
+        {"connectionStateReady", "none"},
+        {"connectionStateSomethingNew", "none"},
+    };
+    for (const auto &[state, expected] : states) {
+        publish({{"@type", "updateConnectionState"}, {"state", {{"@type", state}}}});
+        EXPECT_EQ(line(), expected) << state;
+        EXPECT_EQ(field(QStringLiteral("Phone number")), phone) << "the form is left alone";
+    }
+
+    // The chat list shows it too.
+    publish({{"@type", "updateConnectionState"}, {"state", {{"@type", "connectionStateConnecting"}}}});
+    publish(authorizationState("authorizationStateReady"));
+    ASSERT_TRUE(runUntil([&] { return app->router().location() == "/main"; }));
+    app->settle();
+    EXPECT_EQ(line(), "Connecting…");
+    publish({{"@type", "updateConnectionState"}, {"state", {{"@type", "connectionStateReady"}}}});
+    EXPECT_EQ(line(), "none");
+}
+
+TEST(SignInStart, AFailureScrollsInsideTheWindowAndCanBeSelected)
+{
+    auto service = std::make_shared<FakeTelegramService>();
+    AppHarness app({.initialRoute = QStringLiteral("/auth"), .service = service});
+    const std::string longText = "the client is gone\n" + std::string(200, '\n') + std::string(3000, 'y');
+    service->failInitialize(std::make_exception_ptr(StateError(longText)));
+    app.settle();
+    auto *area = app.find<QPlainTextEdit>(QStringLiteral("Failed to start TDLib"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->toPlainText().startsWith("Failed to start TDLib: Bad state: the client is gone"));
+    EXPECT_TRUE(area->isReadOnly());
+    EXPECT_TRUE(area->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    EXPECT_EQ(app.window->size(), QSize(480, 800));
+    EXPECT_GE(app.window->minimumSizeHint().height(), 0);
+    EXPECT_LE(app.window->minimumSizeHint().height(), 800) << "the text does not ask for more room";
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "it scrolls";
+}
+
+} // namespace
+} // namespace corvelle::testing
