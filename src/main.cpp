@@ -1,22 +1,66 @@
 #include "app/app.h"
+#include "app/exit_signals.h"
+#include "app/instance_channel.h"
 #include "app/instance_lock.h"
 #include "app/shutdown.h"
+#include "app/window_geometry.h"
 #include "core/config/application_data_folder.h"
 #include "core/config/application_name.h"
 #include "core/error/errors.h"
 #include "core/ui/screen.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QSettings>
+#include <QThread>
 
 #include <cstdio>
+#include <optional>
+
+namespace {
+
+/// How long a start waits for a copy of the program that is still closing (its window gone,
+/// TDLib closing its client) to end.
+constexpr std::chrono::milliseconds closingWait{10000};
+constexpr std::chrono::milliseconds raiseAnswerWait{2000};
+
+enum class Start { Run, AlreadyRunning, Failed };
+
+/// Takes the data folder's instance lock, or hands the start over to the copy that holds it.
+/// A copy that listens is running: it is asked to raise its window and this start ends. One that
+/// does not listen is closing (or still starting): the lock is tried again until it comes free
+/// or the wait is over.
+Start takeInstanceLock(std::optional<corvelle::InstanceLock> &lock, const QString &dataDirectory)
+{
+    const QDeadlineTimer deadline(closingWait);
+    for (;;) {
+        lock.emplace(dataDirectory);
+        switch (lock->status()) {
+        case corvelle::InstanceLock::Status::Acquired:
+            return Start::Run;
+        case corvelle::InstanceLock::Status::Unavailable:
+            std::fprintf(stderr, "%s cannot lock its data folder: %s.\n", corvelle::applicationName,
+                         qPrintable(lock->errorText()));
+            return Start::Failed;
+        case corvelle::InstanceLock::Status::HeldByAnotherInstance:
+            break;
+        }
+        if (corvelle::InstanceServer::askToRaise(dataDirectory, raiseAnswerWait) || deadline.hasExpired())
+            return Start::AlreadyRunning;
+        // Nothing to wake this start when the lock comes free: it looks again shortly.
+        QThread::msleep(100);
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication::setApplicationName(QString::fromLatin1(corvelle::applicationName));
 
     // One copy per data directory, decided before anything else: a copy that finds another one
-    // running says so and ends, without a window and without touching the directory. The
-    // message goes to the console only; a dialog would wait for somebody to close it.
+    // running hands over to it and ends, without a window and without touching the directory.
+    // The message goes to the console only; a dialog would wait for somebody to close it.
     QString dataDirectory;
     try {
         dataDirectory = corvelle::applicationDataFolder();
@@ -24,25 +68,41 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s cannot use its data folder: %s.\n", corvelle::applicationName, e.message().c_str());
         return 1;
     }
-    const corvelle::InstanceLock lock(dataDirectory);
-    switch (lock.status()) {
-    case corvelle::InstanceLock::Status::Acquired:
+    std::optional<corvelle::InstanceLock> lock;
+    switch (takeInstanceLock(lock, dataDirectory)) {
+    case Start::Run:
         break;
-    case corvelle::InstanceLock::Status::HeldByAnotherInstance:
+    case Start::AlreadyRunning:
         std::fprintf(stderr, "%s is already running.\n", corvelle::applicationName);
         return 1;
-    case corvelle::InstanceLock::Status::Unavailable:
-        std::fprintf(stderr, "%s cannot lock its data folder: %s.\n", corvelle::applicationName,
-                     qPrintable(lock.errorText()));
+    case Start::Failed:
         return 1;
     }
 
     QApplication application(argc, argv);
+    // Closing the window, the session's end and Ctrl+C all leave through the same door.
+    const corvelle::ExitSignals exitSignals([] { QApplication::closeAllWindows(); });
+
     auto window = std::make_unique<corvelle::ScopeHost>(std::make_unique<corvelle::ServiceScope>());
     window->setChild(new corvelle::App);
-    window->resize(480, 800);
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(corvelle::applicationName),
+                       QString::fromLatin1(corvelle::applicationName));
+    corvelle::restoreWindowGeometry(*window, settings);
     window->show();
+
+    corvelle::InstanceServer instances;
+    QObject::connect(&instances, &corvelle::InstanceServer::raiseRequested, window.get(), [&window] {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+    instances.listen(dataDirectory);
+
     const int status = QApplication::exec();
+    // From here a new start waits for this one to end rather than asking it for its window.
+    instances.close();
+    corvelle::saveWindowGeometry(*window, settings);
     corvelle::shutDown(std::move(window));
     return status;
 }

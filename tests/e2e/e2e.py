@@ -11,8 +11,11 @@ Cases:
   real_tdlib       the pinned TDLib, offline: the phone form, a number submitted, the connection
                    line read by OCR (tesseract), close, and a second start on the same data
                    directory
-  second_instance  a second start while the first runs is refused; a killed instance's lock
-                   does not block the next start
+  second_instance  a second start while the first runs raises the first window and ends; a
+                   killed instance's lock does not block the next start
+  closing_restart  a start while the previous copy still closes TDLib waits for it
+  exit_signals     SIGTERM, SIGINT and SIGHUP end the program cleanly; a second signal at once
+  window_geometry  the window reopens where it closed; a place off the screen gives the default
 
 Screens are told apart by what the window shows, not by accessibility queries: the one filled
 button of the welcome screen and of each sign-in form, the chat list's rows (a title and a
@@ -24,6 +27,7 @@ import argparse
 import ctypes
 import json
 import os
+import re
 import shutil
 import signal
 import struct
@@ -262,7 +266,9 @@ class XServer:
         self.log = open(folder / "xvfb.log", "wb")
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            # -noreset: by default the server resets when its last client goes, and a program
+            # started during the reset cannot connect.
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=self.log, stderr=subprocess.STDOUT)
         os.close(write_end)
         number = b""
@@ -293,6 +299,30 @@ class XServer:
         """The visible windows named "Corvelle" of process `pid`."""
         out = self.xdotool("search", "--onlyvisible", "--pid", pid, "--name", "^Corvelle$", check_status=False)
         return [int(line) for line in out.split()]
+
+    def focused_window(self):
+        out = self.xdotool("getwindowfocus", "-f", check_status=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def focus_root(self):
+        """Gives the keyboard focus to the root window, away from every program's window."""
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        xlib.XFlush.argtypes = [ctypes.c_void_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = xlib.XOpenDisplay(self.display.encode())
+        check(display, "cannot open the X display")
+        xlib.XSetInputFocus(display, 1, 1, 0)  # PointerRoot, RevertToPointerRoot, CurrentTime
+        xlib.XFlush(display)
+        xlib.XCloseDisplay(display)
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window, as xdotool reports it."""
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
     def capture(self, window):
         data = subprocess.run(["xwd", "-silent", "-id", str(window)], env={**os.environ, "DISPLAY": self.display},
@@ -348,7 +378,7 @@ class Program:
         runtime_dir = folder / "runtime"
         runtime_dir.mkdir(mode=0o700, exist_ok=True)
         env.update(DISPLAY=x.display, QT_QPA_PLATFORM="xcb", XDG_DATA_HOME=str(data_home),
-                   XDG_RUNTIME_DIR=str(runtime_dir))
+                   XDG_CONFIG_HOME=str(data_home) + "-config", XDG_RUNTIME_DIR=str(runtime_dir))
         if fake_tdjson_dir:
             env["LD_LIBRARY_PATH"] = str(fake_tdjson_dir)
         elif "CORVELLE_TDLIB_DIR" in os.environ:
@@ -617,6 +647,10 @@ def run_real_tdlib(args, x, folder, name, data_home):
         print(f"{name}: the connection line reads {connection_line(app, line)!r}")
         expect_clean_exit(app)
         expect_no_secrets(app, [PHONE, PHONE.replace(" ", ""), API_HASH])
+        # TDLib's log is quiet from before its first client: none of its lines, which begin
+        # "[ 3][t 1][1702...][File.cpp:123]" and the like, reach the output.
+        tdlib_lines = [line for line in app.printed().splitlines() if re.match(r"\[\s*\d+\]\[t\s*\d+\]", line)]
+        check(not tdlib_lines, f"{name} printed TDLib's log: {tdlib_lines[:3]}")
     finally:
         app.finish()
 
@@ -641,6 +675,16 @@ def case_second_instance(args, x, folder):
         welcome = first.wait_for_screen("the welcome screen", one_button)
         first.screenshot("welcome", welcome)
         before = tree(data_home)
+        # The keyboard focus goes elsewhere (the root window), as when the user works in
+        # another program; the second start must bring it back to the first window.
+        x.focus_root()
+        check(x.focused_window() != first.window, "the first window kept the focus")
+        # Without a window manager, a window takes the focus itself, stamped with the time of
+        # the last X event it saw, and the X server refuses a stamp older than the focus change
+        # above. A pointer passing over the window, as a user's would, brings its time up to date.
+        # (Under a window manager the request goes to the manager instead.)
+        x.xdotool("mousemove", "--window", first.window, 200, 200)
+        x.xdotool("mousemove", "--window", first.window, 210, 210)
 
         second = Program(x, args.corvelle, folder, "second", data_home, args.fake_tdjson_dir, sign_in_scenario())
         try:
@@ -654,6 +698,7 @@ def case_second_instance(args, x, folder):
         check("Corvelle is already running." in second.printed(), "the second start did not say that Corvelle runs")
         check(not second.requests(), "the second start used TDLib")
         check(tree(data_home) == before, "the second start changed the data directory")
+        wait_until(lambda: x.focused_window() == first.window, 5, "the first window to become the active one")
 
         # The first one goes on as before: it starts TDLib when asked and ends cleanly.
         check(first.process.poll() is None, "the first instance ended")
@@ -685,7 +730,140 @@ def case_second_instance(args, x, folder):
         after_crash.finish()
 
 
-CASES = {"fake_sign_in": case_fake_sign_in, "real_tdlib": case_real_tdlib, "second_instance": case_second_instance}
+def scenario_with_slow_close():
+    """The sign-in scenario, but TDLib takes for ever to close: it says it is closing and never
+    that it is closed, so the program's exit waits its full bound."""
+    scenario = sign_in_scenario()
+    scenario["rules"].insert(0, {"request": {"@type": "close"},
+                                 "replies": [authorization_state("authorizationStateClosing")]})
+    return scenario
+
+
+def start_to_phone_form(program):
+    """Starts the program's TDLib client: the welcome screen, then the phone form."""
+    program.wait_for_window()
+    welcome = program.wait_for_screen("the welcome screen", one_button)
+    program.click(*centre(one_button(welcome)))
+    program.wait_for_requests("setTdlibParameters")
+    return program.wait_for_screen(
+        "the phone number form", lambda p: one_button(p) and not same_box(one_button(p), one_button(welcome)))
+
+
+def case_closing_restart(args, x, folder):
+    """A start while the previous copy still closes TDLib waits for it, then starts as usual."""
+    data_home = folder / "data"
+    first = Program(x, args.program, folder, "closing", data_home, args.fake_tdjson_dir, scenario_with_slow_close())
+    try:
+        start_to_phone_form(first)
+        closed_at = time.monotonic()
+        x.request_close(first.window)
+        first.wait_for_requests("close")
+        second = Program(x, args.program, folder, "next", data_home, args.fake_tdjson_dir, sign_in_scenario())
+        try:
+            time.sleep(1.0)
+            check(first.process.poll() is None, "the closing copy did not take its time (the scenario is wrong)")
+            check(second.process.poll() is None and not x.windows(second.process.pid),
+                  "the next start did not wait for the closing copy")
+            status = first.process.wait(EXIT_BOUND + 25)
+            first_ended = time.monotonic()
+            print(f"closing: exit status {status}, {first_ended - closed_at:.2f} s after its window was closed")
+            check(status == 0, f"the closing copy ended with status {status}")
+            check(second.process.poll() is None, f"the next start ended with status {second.process.poll()}: "
+                                                 f"{second.printed()!r}")
+            second.wait_for_window()
+            shown_at = time.monotonic()
+            print(f"next: its window showed {shown_at - first_ended:.2f} s after the closing copy ended")
+            second.screenshot("welcome", second.wait_for_screen("the welcome screen", one_button))
+            check(not second.requests(), "the next start used TDLib before the user asked")
+            expect_clean_exit(second)
+        finally:
+            second.finish()
+    finally:
+        first.finish()
+
+
+def case_exit_signals(args, x, folder):
+    """SIGTERM, SIGINT and SIGHUP end the program as closing its window does; a second signal
+    during the wait for TDLib ends it at once."""
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        name = signal.Signals(number).name.lower()
+        program = Program(x, args.program, folder, name, folder / f"data-{name}", args.fake_tdjson_dir,
+                          sign_in_scenario())
+        try:
+            start_to_phone_form(program)
+            sent_at = time.monotonic()
+            program.process.send_signal(number)
+            status = program.process.wait(EXIT_BOUND + 25)
+            seconds = time.monotonic() - sent_at
+            print(f"{name}: exit status {status}, {seconds:.2f} s after the signal")
+            check(status == 0, f"{name} ended the program with status {status}; it printed:\n{program.printed()}")
+            check(seconds <= EXIT_BOUND, f"the program took {seconds:.1f} s to end after {name}")
+            check(program.requests()[-1].get("@type") == "close", f"after {name}, TDLib was not asked to close")
+        finally:
+            program.finish()
+
+    program = Program(x, args.program, folder, "twice", folder / "data-twice", args.fake_tdjson_dir,
+                      scenario_with_slow_close())
+    try:
+        start_to_phone_form(program)
+        program.process.send_signal(signal.SIGTERM)
+        program.wait_for_requests("close")
+        again_at = time.monotonic()
+        program.process.send_signal(signal.SIGTERM)
+        status = program.process.wait(EXIT_BOUND + 25)
+        seconds = time.monotonic() - again_at
+        print(f"twice: exit status {status}, {seconds:.2f} s after the second signal")
+        check(status == -signal.SIGTERM, f"a second SIGTERM ended the program with status {status}, not by the signal")
+        check(seconds < 1.0, f"the program took {seconds:.1f} s to end after a second SIGTERM")
+    finally:
+        program.finish()
+
+
+def case_window_geometry(args, x, folder):
+    """The window opens where and as large as it was when it closed; a place off every screen
+    now gives the default again."""
+    data_home = folder / "data"
+    first = Program(x, args.corvelle, folder, "first", data_home)
+    try:
+        first.wait_for_window()
+        first.wait_for_screen("the welcome screen", one_button)
+        check(x.geometry(first.window)[2:] == (480, 800), f"a first run opened at {x.geometry(first.window)}")
+        x.xdotool("windowsize", "--sync", first.window, 560, 700)
+        x.xdotool("windowmove", "--sync", first.window, 130, 90)
+        wait_until(lambda: x.geometry(first.window) == (130, 90, 560, 700), 5, "the window to move")
+        expect_clean_exit(first)
+    finally:
+        first.finish()
+
+    second = Program(x, args.corvelle, folder, "second", data_home)
+    try:
+        second.wait_for_window()
+        second.wait_for_screen("the welcome screen", one_button)
+        check(x.geometry(second.window) == (130, 90, 560, 700),
+              f"the second run opened at {x.geometry(second.window)}, not where the first closed")
+        expect_clean_exit(second)
+    finally:
+        second.finish()
+
+    settings = Path(str(data_home) + "-config") / "Corvelle" / "Corvelle.ini"
+    text = settings.read_text()
+    check("130 90 560 700" in text, f"the settings hold no geometry: {text!r}")
+    settings.write_text(text.replace("130 90 560 700", "5000 4000 560 700"))
+    third = Program(x, args.corvelle, folder, "off-screen", data_home)
+    try:
+        third.wait_for_window()
+        third.wait_for_screen("the welcome screen", one_button)
+        geometry = x.geometry(third.window)
+        check(geometry[2:] == (480, 800) and geometry[0] < 1280 and geometry[1] < 1024,
+              f"a place off the screen gave {geometry}, not the default size on the screen")
+        expect_clean_exit(third)
+    finally:
+        third.finish()
+
+
+CASES = {"fake_sign_in": case_fake_sign_in, "real_tdlib": case_real_tdlib, "second_instance": case_second_instance,
+         "closing_restart": case_closing_restart, "exit_signals": case_exit_signals,
+         "window_geometry": case_window_geometry}
 
 
 def main():

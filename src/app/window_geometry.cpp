@@ -1,0 +1,55 @@
+#include "app/window_geometry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QWidget>
+
+namespace corvelle {
+
+namespace {
+
+const QString kGeometryKey = QStringLiteral("window/geometry");
+const QString kMaximizedKey = QStringLiteral("window/maximized");
+constexpr int kGrip = 48;
+
+} // namespace
+
+bool isUsableWindowGeometry(const QRect &saved, const QList<QRect> &screens)
+{
+    if (!saved.isValid() || saved.width() < 1 || saved.height() < 1)
+        return false;
+    for (const QRect &screen : screens) {
+        // The top strip, where the frame's title bar is, must be reachable.
+        const QRect top(saved.left(), saved.top(), saved.width(), kGrip);
+        const QRect reachable = top.intersected(screen);
+        if (reachable.width() >= kGrip && reachable.height() >= qMin(kGrip, saved.height()))
+            return true;
+    }
+    return false;
+}
+
+void restoreWindowGeometry(QWidget &window, QSettings &settings)
+{
+    const QRect saved = settings.value(kGeometryKey).toRect();
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    if (isUsableWindowGeometry(saved, screens)) {
+        window.setGeometry(saved);
+        if (settings.value(kMaximizedKey).toBool())
+            window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    } else {
+        window.resize(defaultWindowSize);
+    }
+}
+
+void saveWindowGeometry(const QWidget &window, QSettings &settings)
+{
+    const bool maximized = window.isMaximized() || window.isFullScreen();
+    settings.setValue(kGeometryKey, maximized ? window.normalGeometry() : window.geometry());
+    settings.setValue(kMaximizedKey, window.isMaximized());
+    settings.sync();
+}
+
+} // namespace corvelle

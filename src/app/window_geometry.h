@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
+class QSettings;
+class QWidget;
+
+namespace corvelle {
+
+/// The window's size on a first run, and whenever the saved place cannot be used.
+inline constexpr QSize defaultWindowSize{480, 800};
+
+/// Whether a saved window geometry (the window's own area, without the frame) can be used on
+/// the screens there are now (their available areas): it can when enough of it lies on one of
+/// them to take hold of and move it: a strip along its top edge, where the title bar is, at least
+/// 48 pixels wide and 48 high (or the window's height, if less). An empty geometry is refused.
+bool isUsableWindowGeometry(const QRect &saved, const QList<QRect> &screens);
+
+/// Gives `window` the size and position it had when it last closed, as `settings` keep them, if
+/// they are usable on the screens now; otherwise the default size, in the place that the window
+/// system chooses.
+void restoreWindowGeometry(QWidget &window, QSettings &settings);
+
+/// Keeps the window's size and position (as they are when neither maximized nor full screen)
+/// in `settings`.
+void saveWindowGeometry(const QWidget &window, QSettings &settings);
+
+} // namespace corvelle

@@ -1,0 +1,45 @@
+#include "app/exit_signals.h"
+
+#include "support/event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace corvelle {
+namespace {
+
+TEST(ExitSignals, EachSignalReachesTheEventLoopAndNotTheHandlersCaller)
+{
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        int calls = 0;
+        {
+            ExitSignals signals([&] { ++calls; });
+            std::raise(number);
+            EXPECT_EQ(calls, 0) << "nothing runs inside the signal handler";
+            EXPECT_TRUE(testing::runUntil([&] { return calls == 1; })) << number;
+            testing::drainEvents();
+            EXPECT_EQ(calls, 1);
+        }
+        // Gone, it leaves the previous handler: the signal is no longer caught here.
+        struct sigaction now = {};
+        ::sigaction(number, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << number;
+    }
+}
+
+TEST(ExitSignalsDeathTest, ASecondSignalEndsTheProcessAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ExitSignals signals([] {});
+            std::raise(SIGTERM);
+            std::raise(SIGTERM); // before the event loop has even seen the first
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+}
+
+} // namespace
+} // namespace corvelle

@@ -1,0 +1,86 @@
+#include "app/instance_channel.h"
+
+#include "support/event_loop.h"
+
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace corvelle {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::runUntil;
+
+/// Asks from another thread, as a second copy of the program asks from its own process, while
+/// this thread's event loop serves.
+bool askWhileServing(const QString &directory, std::chrono::milliseconds timeout = 2000ms)
+{
+    auto answer = std::async(std::launch::async, [&] { return InstanceServer::askToRaise(directory, timeout); });
+    runUntil([&] { return answer.wait_for(0ms) == std::future_status::ready; }, timeout + 2000ms);
+    return answer.get();
+}
+
+TEST(InstanceChannel, ASecondStartReachesTheRunningCopyUntilItStopsListening)
+{
+    QTemporaryDir folder;
+    EXPECT_FALSE(InstanceServer::askToRaise(folder.path(), 500ms)) << "nobody listens yet";
+
+    InstanceServer server;
+    QSignalSpy raises(&server, &InstanceServer::raiseRequested);
+    ASSERT_TRUE(server.listen(folder.path()));
+    EXPECT_TRUE(askWhileServing(folder.path()));
+    EXPECT_TRUE(askWhileServing(folder.path()));
+    EXPECT_EQ(raises.count(), 2);
+
+    server.close();
+    EXPECT_FALSE(askWhileServing(folder.path(), 500ms)) << "a closing copy takes no requests";
+    EXPECT_EQ(raises.count(), 2);
+}
+
+TEST(InstanceChannel, TheSocketLeftByACopyThatIsGoneIsReplaced)
+{
+    QTemporaryDir folder;
+    {
+        InstanceServer gone;
+        ASSERT_TRUE(gone.listen(folder.path()));
+    }
+    // A crashed copy leaves its socket file; Qt's close removes it, so make one by hand.
+    QFile leftover(folder.filePath(QString::fromLatin1(InstanceServer::socketName)));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    InstanceServer server;
+    QSignalSpy raises(&server, &InstanceServer::raiseRequested);
+    ASSERT_TRUE(server.listen(folder.path()));
+    EXPECT_TRUE(askWhileServing(folder.path()));
+    EXPECT_EQ(raises.count(), 1);
+}
+
+TEST(InstanceChannel, AnythingButTheOneRequestIsIgnored)
+{
+    QTemporaryDir folder;
+    InstanceServer server;
+    QSignalSpy raises(&server, &InstanceServer::raiseRequested);
+    ASSERT_TRUE(server.listen(folder.path()));
+    const QString path = folder.filePath(QString::fromLatin1(InstanceServer::socketName));
+    for (const QByteArray &text : {QByteArray("quit\n"), QByteArray("raise"), QByteArray(100000, 'r'), QByteArray()}) {
+        QLocalSocket client;
+        client.connectToServer(path);
+        ASSERT_TRUE(client.waitForConnected(1000));
+        client.write(text);
+        client.flush();
+        // The server answers by closing (or, for silence, by its own time-out), never by raising.
+        ASSERT_TRUE(runUntil([&] { return client.state() == QLocalSocket::UnconnectedState; }, 5000ms))
+            << text.left(20).toStdString();
+    }
+    EXPECT_EQ(raises.count(), 0);
+    EXPECT_TRUE(askWhileServing(folder.path())) << "and it still serves";
+}
+
+} // namespace
+} // namespace corvelle
