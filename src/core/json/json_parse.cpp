@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,15 +77,11 @@ public:
         Json object(Json::value_t::object);
         auto &members = object.get_ref<Json::object_t &>();
         members.reserve(_items.size() - first);
-        for (auto item = _items.begin() + std::ptrdiff_t(first); item != _items.end(); ++item) {
-            // A repeated key keeps its first place and takes the last value, as in Json::parse.
-            const auto same = std::find_if(members.begin(), members.end(),
-                                           [&](const auto &member) { return member.first == item->first; });
-            if (same != members.end())
-                same->second = std::move(item->second);
-            else
-                members.emplace_back(std::move(item->first), std::move(item->second));
-        }
+        const auto begin = _items.begin() + std::ptrdiff_t(first);
+        if (_items.size() - first <= kScannedMembers)
+            addMembersScanning(members, begin, _items.end());
+        else
+            addMembersIndexed(members, begin, _items.end());
         _items.resize(first);
         return value(std::move(object));
     }
@@ -107,6 +105,43 @@ public:
     }
 
 private:
+    using Items = std::vector<std::pair<std::string, Json>>;
+
+    /// Up to this many members, a repeated key is looked for among those before it: for the
+    /// small objects that are nearly all TDLib sends, that beats any index.
+    static constexpr std::size_t kScannedMembers = 16;
+
+    // Both keep a repeated key in its first place with its last value, as Json::parse does.
+
+    static void addMembersScanning(Json::object_t &members, Items::iterator item, Items::iterator end)
+    {
+        for (; item != end; ++item) {
+            const auto same = std::find_if(members.begin(), members.end(),
+                                           [&](const auto &member) { return member.first == item->first; });
+            if (same != members.end())
+                same->second = std::move(item->second);
+            else
+                members.emplace_back(std::move(item->first), std::move(item->second));
+        }
+    }
+
+    /// In time linear in the members, however many there are. The index's keys view the
+    /// members' own keys, which stay where they are: the members were reserved in full.
+    static void addMembersIndexed(Json::object_t &members, Items::iterator item, Items::iterator end)
+    {
+        std::unordered_map<std::string_view, std::size_t> index;
+        index.reserve(std::size_t(end - item));
+        for (; item != end; ++item) {
+            const auto same = index.find(item->first);
+            if (same != index.end()) {
+                (members.begin() + std::ptrdiff_t(same->second))->second = std::move(item->second);
+            } else {
+                members.emplace_back(std::move(item->first), std::move(item->second));
+                index.emplace(members.back().first, members.size() - 1);
+            }
+        }
+    }
+
     bool open(bool isObject)
     {
         if (_open.size() >= _maxDepth)

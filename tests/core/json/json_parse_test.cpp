@@ -8,12 +8,19 @@
 namespace corvelle {
 namespace {
 
+/// `count` members "k0", "k1", ... without the braces, each value telling `round` apart.
+std::string members(int count, int round = 0)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":{\"n\":[" + std::to_string(i) + ",{\"x\":"
+                + std::to_string(round) + "}]}";
+    return text;
+}
+
 std::string manyMembers(int count)
 {
-    std::string text = "{";
-    for (int i = 0; i < count; ++i)
-        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":{\"n\":[" + std::to_string(i) + ",{\"x\":\"y\"}]}";
-    return text + "}";
+    return "{" + members(count) + "}";
 }
 
 TEST(ParseJson, GivesTheValueOfTheLibrarysOwnParse)
@@ -31,6 +38,9 @@ TEST(ParseJson, GivesTheValueOfTheLibrarysOwnParse)
         // Enough members that the library's object grows several times while it reads them.
         manyMembers(70),
         R"([{"k":1,"k":2},{"k":3}])",
+        // Repeated keys in objects big enough to be indexed: first place, last value.
+        "{" + members(40) + "," + members(30, 1) + ",\"last\":0}",
+        R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"k":11,"l":12,"m":13,"n":14,"o":15,"p":16,"q":17,"a":18,"q":19,"":20,"":21})",
     };
     for (const auto &text : texts) {
         const Json parsed = parseJson(text, 100);

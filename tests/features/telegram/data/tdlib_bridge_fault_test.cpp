@@ -23,6 +23,16 @@ std::string withString(const char *type, std::size_t bytes)
     return std::string(R"({"@type":")") + type + R"(","text":")" + std::string(bytes, 'x') + R"("})";
 }
 
+/// An object of `count` members with distinct keys, the last of them repeated.
+std::string wide(std::size_t count)
+{
+    std::string text = R"({"@type":"wide")";
+    text.reserve(count * 12);
+    for (std::size_t i = 0; i < count; ++i)
+        text += ",\"k" + std::to_string(i) + "\":0";
+    return text + ",\"k0\":1}";
+}
+
 std::string replaceAll(std::string text, const std::string &from, const std::string &to)
 {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -81,6 +91,9 @@ const std::vector<Fault> &faults()
         {"nested one level deeper", {nested(JsonObject::maxDepth + 1)}, {}, "",
          std::string(kDropped) + "JSON nested deeper than 100 levels"},
         {"nested a million levels deep", {nested(1'000'000)}, {}, "", std::string(kDropped) + "JSON nested deeper than 100 levels"},
+        // Repeated keys are found in constant time: half a million members take a fraction of a
+        // second, where looking for each key among those before it would take hours.
+        {"an object of 500,000 members", {wide(500'000)}, {"wide"}},
         // Answers that answer nothing waiting are ordinary updates.
         {"an object without \"@extra\"", {R"({"@type":"chat"})"}, {"chat"}},
         {"an answer with an unknown \"@extra\"", {R"({"@type":"chat","@extra":"req999999"})"}, {"chat"}},
