@@ -18,7 +18,10 @@ namespace {
 TEST(StackTrace, FramesNameTheProgramsOwnFunctions)
 {
     const std::string text = traceFromANamedFunction().toString();
-    EXPECT_EQ(text.rfind("#0  corvelle::traceFromANamedFunction()+", 0), 0u) << text;
+    // The first frame, or the second where the sanitizers keep StackTrace::current() a frame of
+    // its own.
+    const auto named = text.find("  corvelle::traceFromANamedFunction()+");
+    EXPECT_TRUE(named == 2 || named == text.find("\n#1") + 3) << text;
     EXPECT_NE(text.find("testing::Test::Run()+"), std::string::npos) << "the test runner, linked in, too:\n" << text;
 }
 

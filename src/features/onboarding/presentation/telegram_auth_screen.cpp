@@ -112,8 +112,8 @@ public:
 class FormBuilder {
 public:
     FormBuilder()
-        : _form(new QWidget)
-        , _layout(new QVBoxLayout(_form))
+        : _form(std::make_unique<QWidget>())
+        , _layout(new QVBoxLayout(_form.get()))
     {
         _layout->setContentsMargins(24, 24, 24, 24);
         _layout->setSpacing(0);
@@ -175,14 +175,16 @@ public:
 
     TextFieldModel *firstField() const { return _firstField; }
 
+    /// The form, for the caller to own. A builder never finished (the state wanted a message
+    /// instead) deletes what it began.
     QWidget *finish()
     {
         _layout->addStretch();
-        return _form;
+        return _form.release();
     }
 
 private:
-    QWidget *_form;
+    std::unique_ptr<QWidget> _form;
     QVBoxLayout *_layout;
     TextFieldModel *_firstField = nullptr;
     int _fields = 0;
