@@ -3,6 +3,7 @@
 #include "auth_screen_harness.h"
 
 #include "core/ui/status_line.h"
+#include "core/error/errors.h"
 #include "core/ui/text_button.h"
 #include "features/telegram/domain/tdlib_exception.h"
 #include "support/qr_decode.h"
@@ -326,6 +327,71 @@ TEST(SignInStart, AFailureScrollsInsideTheWindowAndCanBeSelected)
     EXPECT_GE(app.window->minimumSizeHint().height(), 0);
     EXPECT_LE(app.window->minimumSizeHint().height(), 800) << "the text does not ask for more room";
     EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "it scrolls";
+}
+
+} // namespace
+} // namespace corvelle::testing
+
+namespace corvelle::testing {
+namespace {
+
+/// Whether some visible label shows `text` as plain text: exactly these characters, never
+/// rendered as markup.
+bool showsPlain(AppHarness &app, const QString &text)
+{
+    for (QLabel *label : app.window->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(app.window.get()) && label->text().contains(text))
+            return label->textFormat() == Qt::PlainText;
+    }
+    return false;
+}
+
+TEST(OutsideText, MarkupFromTdlibOrAnErrorShowsAsTyped)
+{
+    const QString markup = QStringLiteral("<b>bold</b> <a href=\"x\">link</a> <img src=\"/etc/passwd\">");
+    const std::string raw = markup.toStdString();
+
+    // "Error: " and an error's text.
+    {
+        auto service = std::make_shared<FakeTelegramService>();
+        AppHarness app({.initialRoute = QStringLiteral("/auth"), .service = service});
+        service->completeInitialize();
+        app.settle();
+        service->publishError(std::make_exception_ptr(StateError(raw)));
+        app.settle();
+        EXPECT_TRUE(showsPlain(app, markup));
+    }
+    // TDLib's own words: a rejection, a code delivery line with the number TDLib gave, a hint,
+    // a terms text, an email pattern.
+    {
+        auto service = std::make_shared<FakeTelegramService>();
+        AppHarness app({.initialRoute = QStringLiteral("/auth"), .service = service});
+        service->completeInitialize();
+        app.settle();
+        const auto publish = [&](const Json &update) {
+            service->publish(JsonObject(update));
+            app.settle();
+        };
+        publish(authorizationState("authorizationStateWaitPhoneNumber"));
+        app.click(QStringLiteral("Continue"));
+        service->answerSubmission(0, std::make_exception_ptr(TdlibException(400, raw)));
+        app.settle();
+        EXPECT_TRUE(showsPlain(app, markup)) << "a rejection";
+        publish(authorizationStateWith(
+            {{"@type", "authorizationStateWaitCode"},
+             {"code_info", {{"phone_number", raw}, {"type", {{"@type", "authenticationCodeTypeSms"}}}}}}));
+        EXPECT_TRUE(showsPlain(app, markup)) << "the delivery line";
+        publish(passwordState(raw, false));
+        EXPECT_TRUE(showsPlain(app, markup)) << "the hint";
+        publish(authorizationStateWith(
+            {{"@type", "authorizationStateWaitEmailCode"}, {"code_info", {{"email_address_pattern", raw}}}}));
+        EXPECT_TRUE(showsPlain(app, markup)) << "the email pattern";
+    }
+    // The location of a page that does not exist.
+    {
+        AppHarness app({.initialRoute = QStringLiteral("/") + markup});
+        EXPECT_TRUE(showsPlain(app, QStringLiteral("<b>bold</b>"))) << app.visibleTexts().join('\n').toStdString();
+    }
 }
 
 } // namespace
