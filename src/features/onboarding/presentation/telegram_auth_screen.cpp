@@ -320,6 +320,9 @@ private:
                 .continueButton(submitting([this] { return _service->submitEmailCode(sent(_fields.emailCode)); }))
                 .finish();
         case AuthorizationStep::WaitOtherDeviceConfirmation: {
+            // Without a link there is nothing to scan yet.
+            if (details.link.empty())
+                return new ProgressPlaceholder;
             auto *code = new QrCodeView(QString::fromStdString(details.link));
             code->setAccessibleName(QStringLiteral("QR code for signing in"));
             code->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

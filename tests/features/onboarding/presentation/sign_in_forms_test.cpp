@@ -396,3 +396,42 @@ TEST(OutsideText, MarkupFromTdlibOrAnErrorShowsAsTyped)
 
 } // namespace
 } // namespace corvelle::testing
+
+namespace corvelle::testing {
+namespace {
+
+TEST_F(SignInFormsTest, MalformedStatesGiveThePlaceholderOrTheirFormAndNeverAnError)
+{
+    const std::vector<std::pair<Json, QString>> rows = {
+        {authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", 42}}), "placeholder"},
+        {authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", ""}}), "placeholder"},
+        {authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"}}), "placeholder"},
+        {authorizationStateWith({{"@type", "authorizationStateWaitCode"},
+                                 {"code_info", {{"phone_number", "+1"}, {"type", {{"@type", "authenticationCodeTypeTelepathy"}}}}}}),
+         "form: Login code"},
+        {authorizationStateWith({{"@type", "authorizationStateWaitCode"}, {"code_info", "sms"}}), "form: Login code"},
+        {authorizationStateWith({{"@type", "authorizationStateWaitPassword"}, {"password_hint", Json::array()}}),
+         "form: Two-step verification password"},
+        {authorizationStateWith({{"@type", "authorizationStateWaitRegistration"}, {"terms_of_service", 7}}), "form: First name"},
+        {authorizationStateWith({{"@type", "authorizationStateWaitEmailCode"}, {"code_info", nullptr}}), "form: Email code"},
+    };
+    for (const auto &[update, expected] : rows) {
+        publish(update);
+        EXPECT_EQ(shownBody(*app), expected) << update.dump();
+    }
+    // The code form of an unknown delivery says nothing about where the code went.
+    publish(rows[3].first);
+    EXPECT_FALSE(app->visibleTexts().join('\n').contains(QStringLiteral("We ")));
+
+    // A connection state that is not an object shows no line, and changes nothing else.
+    for (const Json &state : {Json("connectionStateConnecting"), Json(), Json::array(), Json{{"@type", 5}}}) {
+        publish({{"@type", "updateConnectionState"}, {"state", state}});
+        auto *line = app->find<StatusLine>();
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->text().isEmpty()) << state.dump();
+        EXPECT_EQ(shownBody(*app), "form: Login code");
+    }
+}
+
+} // namespace
+} // namespace corvelle::testing
