@@ -33,6 +33,17 @@ std::string wide(std::size_t count)
     return text + ",\"k0\":1}";
 }
 
+/// An object of `count` members whose keys of `keyBytes` bytes differ only in their last digits.
+std::string similarKeys(std::size_t count, std::size_t keyBytes)
+{
+    std::string text = R"({"@type":"similar")";
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string number = std::to_string(i);
+        text += ",\"" + std::string(keyBytes - number.size(), 'k') + number + "\":0";
+    }
+    return text + "}";
+}
+
 std::string replaceAll(std::string text, const std::string &from, const std::string &to)
 {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -94,6 +105,11 @@ const std::vector<Fault> &faults()
         // Repeated keys are found in constant time: half a million members take a fraction of a
         // second, where looking for each key among those before it would take hours.
         {"an object of 500,000 members", {wide(500'000)}, {"wide"}},
+        // Nor does anything else on the receive path cost more than linear time.
+        {"a key of eight megabytes", {R"({"@type":"longKey",")" + std::string(8 << 20, 'k') + R"(":1})"}, {"longKey"}},
+        {"20,000 members whose 200-byte keys differ only at the end", {similarKeys(20'000, 200)}, {"similar"}},
+        {"a burst of 20,000 small objects", std::vector<std::string>(20'000, R"({"@type":"small"})"),
+         std::vector<std::string>(20'000, "small")},
         // Answers that answer nothing waiting are ordinary updates.
         {"an object without \"@extra\"", {R"({"@type":"chat"})"}, {"chat"}},
         {"an answer with an unknown \"@extra\"", {R"({"@type":"chat","@extra":"req999999"})"}, {"chat"}},
