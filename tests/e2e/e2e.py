@@ -16,6 +16,8 @@ Cases:
   closing_restart  a start while the previous copy still closes TDLib waits for it
   exit_signals     SIGTERM, SIGINT and SIGHUP end the program cleanly; a second signal at once
   window_geometry  the window reopens where it closed; a place off the screen gives the default
+  kill_cycles      the real TDLib: twenty starts killed (SIGKILL) at random moments, each next
+                   start reaching the phone form with no database complaint
 
 Screens are told apart by what the window shows, not by accessibility queries: the one filled
 button of the welcome screen and of each sign-in form, the chat list's rows (a title and a
@@ -27,6 +29,7 @@ import argparse
 import ctypes
 import json
 import os
+import random
 import re
 import shutil
 import signal
@@ -386,6 +389,7 @@ class Program:
             # is then the caller, and its run path is not the program's. scripts/test names the
             # program's own folder instead.
             env["LD_LIBRARY_PATH"] = os.environ["CORVELLE_TDLIB_DIR"]
+        self.request_log_used = scenario is not None
         if scenario is not None:
             scenario_path = folder / f"{name}-scenario.json"
             self.request_log.unlink(missing_ok=True)
@@ -739,14 +743,16 @@ def scenario_with_slow_close():
     return scenario
 
 
-def start_to_phone_form(program):
+def start_to_phone_form(program, timeout=STATE_TIMEOUT):
     """Starts the program's TDLib client: the welcome screen, then the phone form."""
     program.wait_for_window()
     welcome = program.wait_for_screen("the welcome screen", one_button)
     program.click(*centre(one_button(welcome)))
-    program.wait_for_requests("setTdlibParameters")
+    if program.request_log_used:
+        program.wait_for_requests("setTdlibParameters")
     return program.wait_for_screen(
-        "the phone number form", lambda p: one_button(p) and not same_box(one_button(p), one_button(welcome)))
+        "the phone number form", lambda p: one_button(p) and not same_box(one_button(p), one_button(welcome)),
+        timeout=timeout)
 
 
 def case_closing_restart(args, x, folder):
@@ -861,9 +867,51 @@ def case_window_geometry(args, x, folder):
         third.finish()
 
 
+def case_kill_cycles(args, x, folder):
+    """Twenty starts on one data folder with the real TDLib, each killed (SIGKILL) at a random
+    moment within two seconds of its start or of submitting a phone number: every next start
+    reaches the phone form, with no database complaint from TDLib and no lock in its way."""
+    data_home = folder / "data"
+    rng = random.Random(20261215)  # the moments vary from cycle to cycle, the same in every run
+    cycles = 20
+    for cycle in range(cycles + 1):
+        app = Program(x, args.program, folder, f"cycle-{cycle:02d}", data_home)
+        try:
+            app.wait_for_window()
+            welcome = app.wait_for_screen("the welcome screen", one_button)
+            app.click(*centre(one_button(welcome)))
+            started_at = time.monotonic()  # TDLib starts with this click
+            # Each start, the first included, must reach the phone form after the previous kill.
+            phone_form = app.wait_for_screen(
+                "the phone number form", lambda p: one_button(p) and not same_box(one_button(p), one_button(welcome)),
+                timeout=REAL_TDLIB_TIMEOUT)
+            if cycle == cycles:
+                expect_clean_exit(app)
+                break
+            delay = rng.uniform(0.0, 2.0)
+            if cycle % 2:
+                app.fill_in(one_button(phone_form), PHONE_TYPED)
+                moment, since = time.monotonic() + delay, "the submission"
+            else:
+                moment, since = started_at + delay, "the start"
+            time.sleep(max(0.0, moment - time.monotonic()))
+            app.process.send_signal(signal.SIGKILL)
+            app.process.wait()
+            print(f"cycle {cycle}: killed {delay:.2f} s after {since}")
+        finally:
+            app.finish()
+    complaints = []
+    for output in sorted(folder.glob("cycle-*-output.txt")):
+        for line in output.read_text(errors="replace").splitlines():
+            if any(word in line.lower() for word in ("database", "sqlite", "binlog", "corrupt")):
+                complaints.append(f"{output.name}: {line}")
+    check(not complaints, "TDLib complained about its database:\n" + "\n".join(complaints[:10]))
+    check(not (data_home / "Corvelle" / "corvelle.lock").exists(), "a lock was left behind after the clean exit")
+
+
 CASES = {"fake_sign_in": case_fake_sign_in, "real_tdlib": case_real_tdlib, "second_instance": case_second_instance,
          "closing_restart": case_closing_restart, "exit_signals": case_exit_signals,
-         "window_geometry": case_window_geometry}
+         "window_geometry": case_window_geometry, "kill_cycles": case_kill_cycles}
 
 
 def main():
