@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/data_folder_problem.h"
 #include "app/exit_signals.h"
 #include "app/instance_channel.h"
 #include "app/instance_lock.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdio>
@@ -61,11 +63,20 @@ int main(int argc, char *argv[])
     // One copy per data directory, decided before anything else: a copy that finds another one
     // running hands over to it and ends, without a window and without touching the directory.
     // The message goes to the console only; a dialog would wait for somebody to close it.
-    QString dataDirectory;
-    try {
-        dataDirectory = corvelle::applicationDataFolder();
-    } catch (const corvelle::IoException &e) {
-        std::fprintf(stderr, "%s cannot use its data folder: %s.\n", corvelle::applicationName, e.message().c_str());
+    const QString dataDirectory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dataDirectory.isEmpty()) {
+        std::fprintf(stderr, "%s knows no data folder on this system.\n", corvelle::applicationName);
+        return 1;
+    }
+    // A folder that cannot be written (not made, read-only, its disk full) is said in the window,
+    // where the user looks, instead of a spinner that never ends; nothing else starts.
+    if (const std::optional<QString> problem = corvelle::dataFolderWriteProblem(dataDirectory)) {
+        std::fprintf(stderr, "%s cannot write to its data folder: %s (%s).\n", corvelle::applicationName,
+                     qPrintable(dataDirectory), qPrintable(*problem));
+        QApplication application(argc, argv);
+        const auto window = corvelle::dataFolderProblemWindow(dataDirectory, *problem);
+        window->show();
+        QApplication::exec();
         return 1;
     }
     std::optional<corvelle::InstanceLock> lock;

@@ -18,6 +18,9 @@ Cases:
   window_geometry  the window reopens where it closed; a place off the screen gives the default
   kill_cycles      the real TDLib: twenty starts killed (SIGKILL) at random moments, each next
                    start reaching the phone form with no database complaint
+  data_folder      a data folder that cannot be made, is read-only (a tmpfs remounted) or whose
+                   disk is full (a small tmpfs, filled): the window says so; writable again, it
+                   starts
 
 Screens are told apart by what the window shows, not by accessibility queries: the one filled
 button of the welcome screen and of each sign-in form, the chat list's rows (a title and a
@@ -909,9 +912,89 @@ def case_kill_cycles(args, x, folder):
     check(not (data_home / "Corvelle" / "corvelle.lock").exists(), "a lock was left behind after the clean exit")
 
 
+def window_text(program, picture):
+    """All the text that tesseract reads in the window, lines joined by spaces."""
+    path = program.folder / f"{program.name}-window-text.png"
+    picture.scaled(2).save_png(path)
+    read = subprocess.run(["tesseract", str(path), "-", "--psm", "3"], capture_output=True, text=True).stdout
+    return " ".join(read.split())
+
+
+def mount(*arguments):
+    return subprocess.run(["mount", *map(str, arguments)], capture_output=True, text=True).returncode == 0
+
+
+def case_data_folder(args, x, folder):
+    """A data folder that cannot be made, is read-only or whose disk is full: the window says so,
+    nothing else is written, and once the folder is writable again the next start works."""
+    def expect_problem(name, data_home):
+        app = Program(x, args.program, folder, name, data_home)
+        try:
+            app.wait_for_window()
+            shown = app.wait_for_screen(f"the data folder message of {name}",
+                                        lambda p: "cannot write to its data folder" in window_text(app, p))
+            app.screenshot("message", shown)
+            print(f"{name}: {window_text(app, shown)!r}")
+            status, _ = app.close_window()
+            check(status == 1, f"{name} ended with status {status} after showing the message")
+            check(not Path(str(data_home) + "-config").exists(), f"{name} wrote its settings although it could not run")
+            check(not app.requests(), f"{name} started TDLib")
+        finally:
+            app.finish()
+
+    def expect_welcome(name, data_home):
+        app = Program(x, args.program, folder, name, data_home)
+        try:
+            app.wait_for_window()
+            app.screenshot("welcome", app.wait_for_screen(f"the welcome screen of {name}", one_button))
+            expect_clean_exit(app)
+        finally:
+            app.finish()
+
+    # Cannot be made: where the folder should be, there is a file.
+    blocked = folder / "blocked"
+    blocked.write_text("a file, not a folder")
+    expect_problem("not-a-folder", blocked)
+    blocked.unlink()
+    expect_welcome("made-again", blocked)
+
+    mounted = []
+    try:
+        read_only, full = folder / "read-only", folder / "full"
+        for point in (read_only, full):
+            point.mkdir(exist_ok=True)
+        if not (mount("-t", "tmpfs", "-o", "size=64m", "tmpfs", read_only) and mount("-t", "tmpfs", "-o", "size=2m", "tmpfs", full)):
+            print("NOTE: this machine does not let the test mount a tmpfs; the read-only and full cases did not run")
+            return
+        mounted += [read_only, full]
+
+        # Read-only: a tmpfs remounted read-only, its Corvelle folder already there.
+        (read_only / "Corvelle").mkdir()
+        check(mount("-o", "remount,ro", read_only), "cannot remount the tmpfs read-only")
+        expect_problem("read-only", read_only)
+        check(mount("-o", "remount,rw", read_only), "cannot remount the tmpfs writable")
+        expect_welcome("writable-again", read_only)
+
+        # Full: a small tmpfs, filled up.
+        with open(full / "filler", "wb") as filler:
+            try:
+                while True:
+                    filler.write(b"\0" * 65536)
+                    filler.flush()
+            except OSError:
+                pass
+        expect_problem("disk-full", full)
+        (full / "filler").unlink()
+        check(mount("-o", "remount,size=64m", full), "cannot grow the tmpfs")
+        expect_welcome("room-again", full)
+    finally:
+        for point in mounted:
+            subprocess.run(["umount", "-l", str(point)], capture_output=True)
+
+
 CASES = {"fake_sign_in": case_fake_sign_in, "real_tdlib": case_real_tdlib, "second_instance": case_second_instance,
          "closing_restart": case_closing_restart, "exit_signals": case_exit_signals,
-         "window_geometry": case_window_geometry, "kill_cycles": case_kill_cycles}
+         "window_geometry": case_window_geometry, "kill_cycles": case_kill_cycles, "data_folder": case_data_folder}
 
 
 def main():
