@@ -41,8 +41,6 @@ Start takeInstanceLock(std::optional<corvelle::InstanceLock> &lock, const QStrin
         case corvelle::InstanceLock::Status::Acquired:
             return Start::Run;
         case corvelle::InstanceLock::Status::Unavailable:
-            std::fprintf(stderr, "%s cannot lock its data folder: %s.\n", corvelle::applicationName,
-                         qPrintable(lock->errorText()));
             return Start::Failed;
         case corvelle::InstanceLock::Status::HeldByAnotherInstance:
             break;
@@ -68,25 +66,29 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s knows no data folder on this system.\n", corvelle::applicationName);
         return 1;
     }
+    std::optional<corvelle::InstanceLock> lock;
+    std::optional<QString> problem;
+    switch (takeInstanceLock(lock, dataDirectory)) {
+    case Start::Run:
+        // Only the lock's holder looks further: a second start touches nothing.
+        problem = corvelle::dataFolderWriteProblem(dataDirectory);
+        break;
+    case Start::AlreadyRunning:
+        std::fprintf(stderr, "%s is already running.\n", corvelle::applicationName);
+        return 1;
+    case Start::Failed:
+        problem = corvelle::dataFolderWriteProblem(dataDirectory).value_or(lock->errorText());
+        break;
+    }
     // A folder that cannot be written (not made, read-only, its disk full) is said in the window,
     // where the user looks, instead of a spinner that never ends; nothing else starts.
-    if (const std::optional<QString> problem = corvelle::dataFolderWriteProblem(dataDirectory)) {
+    if (problem) {
         std::fprintf(stderr, "%s cannot write to its data folder: %s (%s).\n", corvelle::applicationName,
                      qPrintable(dataDirectory), qPrintable(*problem));
         QApplication application(argc, argv);
         const auto window = corvelle::dataFolderProblemWindow(dataDirectory, *problem);
         window->show();
         QApplication::exec();
-        return 1;
-    }
-    std::optional<corvelle::InstanceLock> lock;
-    switch (takeInstanceLock(lock, dataDirectory)) {
-    case Start::Run:
-        break;
-    case Start::AlreadyRunning:
-        std::fprintf(stderr, "%s is already running.\n", corvelle::applicationName);
-        return 1;
-    case Start::Failed:
         return 1;
     }
 
