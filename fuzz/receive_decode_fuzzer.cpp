@@ -10,7 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <string_view>
+#include <utility>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -37,17 +42,53 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+/// How deep `value` nests (a scalar: 0, an empty list: 1), counted without recursion.
+static std::size_t depthOf(const corvelle::Json &value)
+{
+    std::size_t deepest = 0;
+    std::vector<std::pair<const corvelle::Json *, std::size_t>> open{{&value, 0}};
+    while (!open.empty()) {
+        const auto [item, depth] = open.back();
+        open.pop_back();
+        if (!item->is_structured())
+            continue;
+        deepest = std::max(deepest, depth + 1);
+        for (const auto &child : *item)
+            open.emplace_back(&child, depth + 1);
+    }
+    return deepest;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     push(reinterpret_cast<const char *>(data), size);
     std::optional<corvelle::JsonObject> object;
+    bool refused = false;
     try {
         object = bindings->receive(0.0);
     } catch (const corvelle::FormatException &) {
+        refused = true;
+    }
+    if (!refused && !object)
+        fail("the pushed text was not received");
+
+    // The oracle: nlohmann's own parser on the same text (up to its first NUL, as TDLib's C
+    // string ends there), held to the same limits, must accept what the program accepts, with
+    // the same object, and refuse what it refuses.
+    const char *text = reinterpret_cast<const char *>(data);
+    const std::string_view received(text, ::strnlen(text, size));
+    const corvelle::Json expected = corvelle::Json::parse(received, nullptr, false);
+    const bool acceptable = !expected.is_discarded() && expected.is_object()
+        && received.size() <= corvelle::JsonObject::maxTextBytes && depthOf(expected) <= corvelle::JsonObject::maxDepth;
+    if (refused) {
+        if (acceptable)
+            fail("the program refused a text that nlohmann's parser takes within the limits");
         return 0;
     }
-    if (!object)
-        fail("the pushed text was not received");
+    if (!acceptable)
+        fail("the program took a text that nlohmann's parser refuses or that lies beyond the limits");
+    if (object->view().json() != expected)
+        fail("the program's object differs from nlohmann's");
 
     corvelle::TdlibRequestCorrelator correlator;
     corvelle::JsonObject offered = *object;
