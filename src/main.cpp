@@ -7,12 +7,15 @@
 #include "core/ui/screen.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QApplication::setApplicationName(QString::fromLatin1(corvelle::applicationName));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvelle.Corvelle"));
 
     // One copy per data directory, decided before anything else: a copy that finds another one
     // running says so and ends, without a window and without touching the directory. The
@@ -38,6 +41,11 @@ int main(int argc, char *argv[])
     }
 
     QApplication application(argc, argv);
+    // The icon's sizes, rendered from data/io.github.corvelle.Corvelle.svg at build time.
+    QIcon icon;
+    for (const QFileInfo &size : QDir(QStringLiteral(":/icon")).entryInfoList())
+        icon.addFile(size.filePath());
+    QApplication::setWindowIcon(icon);
     auto window = std::make_unique<corvelle::ScopeHost>(std::make_unique<corvelle::ServiceScope>());
     window->setChild(new corvelle::App);
     window->resize(480, 800);
