@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QIcon>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -52,11 +54,21 @@ Start takeInstanceLock(std::optional<corvelle::InstanceLock> &lock, const QStrin
     }
 }
 
+/// The windows' icon: its sizes, rendered from data/io.github.corvelle.Corvelle.svg at build time.
+void setApplicationIcon()
+{
+    QIcon icon;
+    for (const QFileInfo &size : QDir(QStringLiteral(":/icon")).entryInfoList())
+        icon.addFile(size.filePath());
+    QApplication::setWindowIcon(icon);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication::setApplicationName(QString::fromLatin1(corvelle::applicationName));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvelle.Corvelle"));
 
     // One copy per data directory, decided before anything else: a copy that finds another one
     // running hands over to it and ends, without a window and without touching the directory.
@@ -86,6 +98,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s cannot write to its data folder: %s (%s).\n", corvelle::applicationName,
                      qPrintable(dataDirectory), qPrintable(*problem));
         QApplication application(argc, argv);
+        setApplicationIcon();
         const auto window = corvelle::dataFolderProblemWindow(dataDirectory, *problem);
         window->show();
         QApplication::exec();
@@ -93,6 +106,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication application(argc, argv);
+    setApplicationIcon();
     // Closing the window, the session's end and Ctrl+C all leave through the same door.
     const corvelle::ExitSignals exitSignals([] { QApplication::closeAllWindows(); });
 

@@ -5,6 +5,7 @@ directory of its own (XDG_DATA_HOME), real X input from xdotool, and screenshots
 output folder.
 
   e2e.py CASE --program corvelle_e2e --corvelle corvelle --fake-tdjson-dir DIR --output DIR
+  e2e.py installed (--install-from BUILD_DIR | --installed-program PATH) --version VERSION --output DIR
 
 Cases:
   fake_sign_in     the fake TDLib plays a server: welcome, sign-in, chat list, refresh, close
@@ -21,6 +22,11 @@ Cases:
   data_folder      a data folder that cannot be made, is read-only (a tmpfs remounted) or whose
                    disk is full (a small tmpfs, filled): the window says so; writable again, it
                    starts
+  installed        the program as installed, by `cmake --install` of a build into a folder of its
+                   own (--install-from) or by the Debian package (--installed-program, from
+                   scripts/package --check): the files, a valid desktop entry and metainfo, the
+                   run path; then the installed program's window with the desktop entry's window
+                   class and the theme's icon, and TDLib loaded from the installed lib/corvelle
 
 Screens are told apart by what the window shows, not by accessibility queries: the one filled
 button of the welcome screen and of each sign-in form, the chat list's rows (a title and a
@@ -30,6 +36,8 @@ and what the fake TDLib was asked (its request log).
 
 import argparse
 import ctypes
+import configparser
+import gzip
 import json
 import os
 import random
@@ -41,6 +49,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import xml.etree.ElementTree as ElementTree
 import zlib
 from pathlib import Path
 
@@ -329,6 +338,28 @@ class XServer:
         out = self.xdotool("getwindowgeometry", "--shell", window)
         values = dict(line.split("=", 1) for line in out.split())
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+    def xprop(self, window, *arguments):
+        result = subprocess.run(["xprop", "-id", str(window), "-notype", *arguments],
+                                env={**os.environ, "DISPLAY": self.display}, capture_output=True, text=True, timeout=30)
+        check(result.returncode == 0, f"xprop failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def wm_class(self, window):
+        """The window's WM_CLASS: its instance and class names."""
+        return re.findall(r'"([^"]*)"', self.xprop(window, "WM_CLASS"))
+
+    def window_icons(self, window):
+        """The window's icons (_NET_WM_ICON) as {size: [ARGB of each pixel, row by row]}."""
+        out = self.xprop(window, "-f", "_NET_WM_ICON", "32c", "=$0+\n", "_NET_WM_ICON")
+        if "=" not in out:
+            return {}
+        values = [int(value) for value in out.split("=", 1)[1].split(",")]
+        icons = {}
+        while len(values) >= 2:
+            width, height = values[0], values[1]
+            icons[(width, height)] = values[2:2 + width * height]
+            values = values[2 + width * height:]
+        return icons
 
     def capture(self, window):
         data = subprocess.run(["xwd", "-silent", "-id", str(window)], env={**os.environ, "DISPLAY": self.display},
@@ -992,21 +1023,204 @@ def case_data_folder(args, x, folder):
             subprocess.run(["umount", "-l", str(point)], capture_output=True)
 
 
+# ---------------------------------------------------------------------------------------------
+# The installed program.
+
+APP_ID = "io.github.corvelle.Corvelle"
+INSTALLED_RUNPATH = "$ORIGIN/../lib/corvelle"
+THEME_ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+INSTALLED_FILES = {
+    "bin/corvelle", "lib/corvelle/libtdjson.so",
+    f"share/applications/{APP_ID}.desktop", f"share/metainfo/{APP_ID}.metainfo.xml",
+    f"share/icons/hicolor/scalable/apps/{APP_ID}.svg",
+    *(f"share/icons/hicolor/{size}x{size}/apps/{APP_ID}.png" for size in THEME_ICON_SIZES),
+    "share/man/man1/corvelle.1.gz", "share/doc/corvelle/copyright", "share/doc/corvelle/changelog.gz",
+    "share/lintian/overrides/corvelle",
+}
+
+
+def read_png(path):
+    """Width, height and RGBA bytes of an 8-bit RGBA PNG without interlacing (rsvg-convert's)."""
+    data = Path(path).read_bytes()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG file")
+    position, compressed = 8, b""
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        position += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            check((depth, colour, interlace) == (8, 6, 0), f"{path} is not 8-bit RGBA without interlacing")
+        elif kind == b"IDAT":
+            compressed += body
+    raw, stride = zlib.decompress(compressed), width * 4
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = row[i - 4] if i >= 4 else 0
+            up, up_left = previous[i], previous[i - 4] if i >= 4 else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 0xFF
+            elif kind == 2:
+                row[i] = (row[i] + up) & 0xFF
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                guess = left + up - up_left
+                row[i] = (row[i] + min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
+                                       (abs(guess - up_left), 2, up_left))[2]) & 0xFF
+        rows.append(bytes(row))
+        previous = row
+    return width, height, b"".join(rows)
+
+
+def run_tool(command):
+    result = subprocess.run([str(part) for part in command], capture_output=True, text=True, timeout=120)
+    return result.returncode, (result.stdout + result.stderr).strip()
+
+
+def expect_valid_installation(root, version):
+    """Checks the installed files under the prefix `root` and gives the desktop entry's keys."""
+    missing = sorted(name for name in INSTALLED_FILES if not (root / name).is_file())
+    check(not missing, f"the installation lacks {missing}")
+
+    desktop_file = root / "share/applications" / f"{APP_ID}.desktop"
+    status, said = run_tool(["desktop-file-validate", desktop_file])
+    check(status == 0 and not said, f"desktop-file-validate {desktop_file} (status {status}):\n{said}")
+    metainfo_file = root / "share/metainfo" / f"{APP_ID}.metainfo.xml"
+    status, said = run_tool(["appstreamcli", "validate", "--no-net", metainfo_file])
+    findings = [line for line in said.splitlines() if re.match(r"[EWI]: ", line)]
+    check(status == 0 and not findings, f"appstreamcli validate {metainfo_file} (status {status}):\n{said}")
+
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str
+    parser.read(desktop_file, encoding="utf-8")
+    entry = parser["Desktop Entry"]
+    check((root / "bin" / entry["Exec"].split()[0]).is_file(), f"Exec={entry['Exec']} names no installed program")
+    check((root / "share/icons/hicolor/scalable/apps" / f"{entry['Icon']}.svg").is_file(),
+          f"Icon={entry['Icon']} names no icon of the hicolor theme")
+
+    component = ElementTree.parse(metainfo_file).getroot()
+    check(component.findtext("id") == APP_ID, f"the metainfo's id is {component.findtext('id')!r}")
+    check(component.findtext("launchable") == desktop_file.name,
+          f"the metainfo launches {component.findtext('launchable')!r}, not {desktop_file.name}")
+    releases = [release.get("version") for release in component.iter("release")]
+    check(releases and releases[0] == version, f"the metainfo's newest release is {releases[:1]}, not {version}")
+    with gzip.open(root / "share/doc/corvelle/changelog.gz", "rt") as changelog:
+        first = changelog.readline()
+    check(first.startswith(f"corvelle ({version}) "), f"the changelog's newest entry is {first.strip()!r}, not {version}")
+
+    program = root / "bin/corvelle"
+    status, dynamic = run_tool(["readelf", "--dynamic", program])
+    check(status == 0, f"readelf --dynamic {program}: {dynamic}")
+    paths = re.findall(r"\((RPATH|RUNPATH)\)\s+Library r(?:un)?path: \[(.*)\]", dynamic)
+    check(paths == [("RUNPATH", INSTALLED_RUNPATH)], f"{program} has the run path {paths}, not {INSTALLED_RUNPATH}")
+    tdjson = root / "lib/corvelle/libtdjson.so"
+    check(tdjson.read_bytes()[:4] == b"\x7fELF", f"{tdjson} is not a shared library")
+    return entry
+
+
+def expect_theme_icon_on_window(x, window, theme):
+    """The window's icon is the theme's, size for size: the same alpha everywhere and the same
+    colour where it is opaque (Qt premultiplies the rest, which may round it). Gives the sizes."""
+    icons = x.window_icons(window)
+    check(icons, "the window has no icon (_NET_WM_ICON)")
+    for (width, height), argb in icons.items():
+        png = theme / f"{width}x{height}" / "apps" / f"{APP_ID}.png"
+        check(png.is_file(), f"the window's {width} x {height} icon has no counterpart in the icon theme")
+        _, _, rgba = read_png(png)
+        for i, value in enumerate(argb):
+            r, g, b, a = rgba[i * 4:i * 4 + 4]
+            if value >> 24 != a or (a == 255 and value & 0xFFFFFF != (r << 16 | g << 8 | b)):
+                raise Failure(f"the window's {width} px icon differs from {png} at ({i % width}, {i // width})")
+    return sorted(width for width, _ in icons)
+
+
+def loaded_tdjson(process):
+    """The file of the TDLib that `process` has mapped, or None."""
+    check(process.poll() is None, f"the program ended with status {process.returncode}")
+    maps = Path(f"/proc/{process.pid}/maps").read_text()
+    return next((line.split(None, 5)[5] for line in maps.splitlines()
+                 if len(line.split(None, 5)) == 6 and line.endswith("/libtdjson.so")), None)
+
+
+def case_installed(args, x, folder):
+    with tempfile.TemporaryDirectory(prefix="corvelle-install-") as destdir:
+        if args.install_from:
+            # As a package build installs: the prefix /usr, under a staging folder (DESTDIR).
+            result = subprocess.run([args.cmake, "--install", str(args.install_from), "--prefix", "/usr"],
+                                    env={**os.environ, "DESTDIR": destdir}, capture_output=True, text=True, timeout=120)
+            check(result.returncode == 0, f"cmake --install failed:\n{result.stdout}{result.stderr}")
+            root = Path(destdir) / "usr"
+            present = {str(path.relative_to(destdir)) for path in Path(destdir).rglob("*") if not path.is_dir()}
+            expected = {f"usr/{name}" for name in INSTALLED_FILES}
+            check(present == expected, f"cmake --install put in {sorted(present - expected)} besides "
+                                       f"and left out {sorted(expected - present)}")
+        else:
+            root = args.installed_program.resolve().parent.parent
+        entry = expect_valid_installation(root, args.version)
+        print(f"installed in {root}: every file, a valid desktop entry and metainfo, the run path {INSTALLED_RUNPATH}")
+
+        app = Program(x, root / "bin/corvelle", folder, "installed", folder / "data")
+        try:
+            app.wait_for_window()
+            welcome = app.wait_for_screen("the welcome screen", one_button)
+            app.screenshot("welcome", welcome)
+            wm_class = x.wm_class(app.window)
+            print(f"installed: WM_CLASS {wm_class}, the desktop entry's StartupWMClass {entry['StartupWMClass']!r}")
+            check(len(wm_class) == 2 and wm_class[1] == entry["StartupWMClass"],
+                  f"the window's class {wm_class} is not the desktop entry's {entry['StartupWMClass']!r}")
+            sizes = expect_theme_icon_on_window(x, app.window, root / "share/icons/hicolor")
+            print(f"installed: the window's icon is the theme's at {sizes} px")
+
+            # TDLib is loaded when the user asks to sign in: the installed copy, by the run path.
+            tdjson = str((root / "lib/corvelle/libtdjson.so").resolve())
+            app.click(*centre(one_button(welcome)))
+            loaded = wait_until(lambda: loaded_tdjson(app.process), STATE_TIMEOUT, "TDLib to be loaded")
+            check(loaded == tdjson, f"the installed program loaded {loaded}, not {tdjson}")
+            print(f"installed: TDLib loaded from {loaded}")
+            app.screenshot("signing-in", app.wait_for_screen("the sign-in screen", lambda p: p.difference(welcome) > 150))
+            expect_clean_exit(app)
+        finally:
+            app.finish()
+
+
 CASES = {"fake_sign_in": case_fake_sign_in, "real_tdlib": case_real_tdlib, "second_instance": case_second_instance,
          "closing_restart": case_closing_restart, "exit_signals": case_exit_signals,
-         "window_geometry": case_window_geometry, "kill_cycles": case_kill_cycles, "data_folder": case_data_folder}
+         "window_geometry": case_window_geometry, "kill_cycles": case_kill_cycles, "data_folder": case_data_folder,
+         "installed": case_installed}
+# What each case needs besides its output folder.
+CASE_ARGUMENTS = {"fake_sign_in": ("program", "fake_tdjson_dir"), "real_tdlib": ("program",),
+                  "second_instance": ("corvelle", "fake_tdjson_dir"),
+                  "closing_restart": ("program", "fake_tdjson_dir"), "exit_signals": ("program", "fake_tdjson_dir"),
+                  "window_geometry": ("program",), "kill_cycles": ("program",), "data_folder": ("program",),
+                  "installed": ("version",)}
+CASE_TOOLS = {"real_tdlib": ("tesseract",), "data_folder": ("tesseract", "mount"),
+              "installed": ("xprop", "desktop-file-validate", "appstreamcli", "readelf")}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--program", type=Path, required=True, help="corvelle_e2e: the program with test credentials")
-    parser.add_argument("--corvelle", type=Path, required=True, help="the program as built for users")
-    parser.add_argument("--fake-tdjson-dir", type=Path, required=True, help="the folder of the scenario-playing fake TDLib")
+    parser.add_argument("--program", type=Path, help="corvelle_e2e: the program with test credentials")
+    parser.add_argument("--corvelle", type=Path, help="the program as built for users")
+    parser.add_argument("--fake-tdjson-dir", type=Path, help="the folder of the scenario-playing fake TDLib")
+    installed = parser.add_mutually_exclusive_group()
+    installed.add_argument("--install-from", type=Path, help="installed: the build folder to install")
+    installed.add_argument("--installed-program", type=Path, help="installed: the program of an installation")
+    parser.add_argument("--cmake", default="cmake", help="installed: the cmake that installs the build")
+    parser.add_argument("--version", help="installed: the version that the installation must be of")
     parser.add_argument("--output", type=Path, required=True, help="where screenshots and output go")
     args = parser.parse_args()
+    for name in CASE_ARGUMENTS[args.case]:
+        if getattr(args, name) is None:
+            parser.error(f"{args.case} needs --{name.replace('_', '-')}")
+    if args.case == "installed" and not (args.install_from or args.installed_program):
+        parser.error("installed needs --install-from or --installed-program")
 
-    for tool in ("Xvfb", "xdotool", "xwd"):
+    for tool in ("Xvfb", "xdotool", "xwd", *CASE_TOOLS.get(args.case, ())):
         if not shutil.which(tool):
             print(f"{tool} is missing; scripts/setup installs it", file=sys.stderr)
             return 1

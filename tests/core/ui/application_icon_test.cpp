@@ -1,0 +1,37 @@
+#include "core/ui/material_color.h"
+
+#include <QColor>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace corvelle {
+namespace {
+
+// The application icon (data/, installed in the icon theme and rendered into the window's icon)
+// names its colours as literals. It is drawn in the scheme's primary colour and white, so a new
+// seed colour must come with a redrawn icon.
+TEST(ApplicationIcon, IsDrawnInThePrimaryColourOfTheSchemeAndWhite)
+{
+    // Qt Test's QT_TESTCASE_SOURCEDIR is the tests' source folder.
+    QFile svg(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../data/io.github.corvelle.Corvelle.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly)) << svg.fileName().toStdString();
+    const QString drawing = QString::fromUtf8(svg.readAll());
+
+    std::set<std::string> colours;
+    auto match = QRegularExpression(QStringLiteral(R"re((?:fill|stroke)="([^"]*)")re")).globalMatch(drawing);
+    while (match.hasNext()) {
+        const QString colour = match.next().captured(1).toLower();
+        if (colour != QLatin1String("none"))
+            colours.insert(colour.toStdString());
+    }
+
+    const std::string primary = toQColor(ColorScheme::appScheme().primary).name().toStdString();
+    EXPECT_EQ(colours, (std::set<std::string>{primary, "#ffffff"}));
+}
+
+} // namespace
+} // namespace corvelle
