@@ -8,6 +8,7 @@
 #include "core/config/application_data_folder.h"
 #include "core/config/application_name.h"
 #include "core/error/errors.h"
+#include "core/ui/accessibility.h"
 #include "core/ui/screen.h"
 
 #include <QApplication>
@@ -99,6 +100,7 @@ int main(int argc, char *argv[])
                      qPrintable(dataDirectory), qPrintable(*problem));
         QApplication application(argc, argv);
         setApplicationIcon();
+        corvelle::installAccessibility();
         const auto window = corvelle::dataFolderProblemWindow(dataDirectory, *problem);
         window->show();
         QApplication::exec();
@@ -107,6 +109,7 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     setApplicationIcon();
+    corvelle::installAccessibility();
     // Closing the window, the session's end and Ctrl+C all leave through the same door.
     const corvelle::ExitSignals exitSignals([] { QApplication::closeAllWindows(); });
 

@@ -2,6 +2,7 @@
 
 #include "app/router.h"
 #include "core/config/application_name.h"
+#include "core/ui/accessibility.h"
 #include "core/ui/theme.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ public:
         , _layout(new QVBoxLayout(this))
     {
         _layout->setContentsMargins(0, 0, 0, 0);
+        setArrangingOnly(this);
         _showPage();
         connect(_router.get(), &Router::locationChanged, this, [this, &scope] {
             _pending = true;

@@ -1,5 +1,6 @@
 #include "app/router.h"
 
+#include "core/ui/accessibility.h"
 #include "core/ui/material_color.h"
 #include "core/ui/wrapping_label.h"
 #include "features/chats/presentation/chat_list_screen.h"
@@ -108,6 +109,7 @@ const Provider<std::shared_ptr<Router>> routerProvider{[](CreationContext &) {
 
 NotFoundPage::NotFoundPage(const RouteError &error, Router &router)
 {
+    setArrangingOnly(this);
     auto *layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
     layout->setSpacing(0);

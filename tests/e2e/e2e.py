@@ -28,10 +28,11 @@ Cases:
                    run path; then the installed program's window with the desktop entry's window
                    class and the theme's icon, and TDLib loaded from the installed lib/corvelle
 
-Screens are told apart by what the window shows, not by accessibility queries: the one filled
-button of the welcome screen and of each sign-in form, the chat list's rows (a title and a
-preview each, a badge where there are unread messages), a picture that stays still (no spinner),
-and what the fake TDLib was asked (its request log).
+Screens are told apart by what the window shows, not by accessibility queries (screen_reader.py
+drives the program through those alone): the one filled button of the welcome screen and of each
+sign-in form, the chat list's rows (a title and a preview each, a badge where there are unread
+messages), a picture that stays still (no spinner), and what the fake TDLib was asked (its
+request log).
 """
 
 import argparse
@@ -404,7 +405,7 @@ class XServer:
 
 
 class Program:
-    def __init__(self, x, executable, folder, name, data_home, fake_tdjson_dir=None, scenario=None):
+    def __init__(self, x, executable, folder, name, data_home, fake_tdjson_dir=None, scenario=None, extra_env=None):
         self.x, self.folder, self.name = x, folder, name
         self.output_path = folder / f"{name}-output.txt"
         self.request_log = folder / f"{name}-requests.jsonl"
@@ -416,6 +417,7 @@ class Program:
         runtime_dir.mkdir(mode=0o700, exist_ok=True)
         env.update(DISPLAY=x.display, QT_QPA_PLATFORM="xcb", XDG_DATA_HOME=str(data_home),
                    XDG_CONFIG_HOME=str(data_home) + "-config", XDG_RUNTIME_DIR=str(runtime_dir))
+        env.update(extra_env or {})
         if fake_tdjson_dir:
             env["LD_LIBRARY_PATH"] = str(fake_tdjson_dir)
         elif "CORVELLE_TDLIB_DIR" in os.environ:

@@ -9,13 +9,16 @@
 //
 // A reply that is not an update ("@type" not beginning with "update") carries the request's
 // "@extra", as TDLib's answers do. Without a rule for it, "close" is answered as TDLib answers
-// it: "authorizationStateClosing", then "authorizationStateClosed".
+// it: "authorizationStateClosing", then "authorizationStateClosed". A rule with "once": true is
+// used for one request only (so that a request can go unanswered the first time, say), and the
+// next rule that matches answers the requests after it.
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 extern "C" void fake_tdjson_push(const char *data, std::size_t length);
@@ -27,6 +30,7 @@ using nlohmann::json;
 
 struct Scenario {
     std::string requestLog;
+    std::mutex rulesInUse; // requests may come from more than one thread
     json rules;
 };
 
@@ -53,7 +57,7 @@ bool matches(const json &pattern, const json &request)
 /// Runs inside td_send, after the fake has recorded the request.
 void play(void *context, const char *text)
 {
-    const auto &scenario = *static_cast<const Scenario *>(context);
+    auto &scenario = *static_cast<Scenario *>(context);
     if (!scenario.requestLog.empty()) {
         std::ofstream log(scenario.requestLog, std::ios::app);
         log << text << '\n';
@@ -63,11 +67,16 @@ void play(void *context, const char *text)
         return;
     json replies = json::array();
     bool ruled = false;
-    for (const auto &rule : scenario.rules) {
-        if (matches(rule.value("request", json::object()), request)) {
-            replies = rule.value("replies", json::array());
-            ruled = true;
-            break;
+    {
+        const std::lock_guard lock(scenario.rulesInUse);
+        for (auto rule = scenario.rules.begin(); rule != scenario.rules.end(); ++rule) {
+            if (matches(rule->value("request", json::object()), request)) {
+                replies = rule->value("replies", json::array());
+                ruled = true;
+                if (rule->value("once", false))
+                    scenario.rules.erase(rule);
+                break;
+            }
         }
     }
     if (!ruled && request.value("@type", "") == "close")
@@ -93,7 +102,7 @@ void play(void *context, const char *text)
     if (!scenario.is_object() || !scenario.value("rules", json()).is_array())
         fail(std::string("not an object with a list of \"rules\": ") + path);
     // Lives as long as the library, which the program never unloads.
-    static Scenario playing{scenario.value("request_log", ""), scenario["rules"]};
+    static Scenario playing{scenario.value("request_log", ""), {}, scenario["rules"]};
     fake_tdjson_set_responder(play, &playing);
 }
 

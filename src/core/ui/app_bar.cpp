@@ -1,5 +1,6 @@
 #include "core/ui/app_bar.h"
 
+#include "core/ui/accessibility.h"
 #include "core/ui/material_color.h"
 #include "core/ui/theme.h"
 
@@ -25,6 +26,8 @@ AppBar::AppBar(const QString &title, QWidget *parent)
 {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Readers meet the title and the actions; the window's description names the screen.
+    setArrangingOnly(this);
 
     _title->setTextFormat(Qt::PlainText);
     _title->setFont(typeStyle(TypeRole::TitleLarge));

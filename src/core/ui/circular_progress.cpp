@@ -1,5 +1,6 @@
 #include "core/ui/circular_progress.h"
 
+#include "core/ui/accessibility.h"
 #include "core/ui/material_color.h"
 
 #include <QEasingCurve>
@@ -45,7 +46,7 @@ CircularProgress::CircularProgress(QWidget *parent)
     , _animation(new QVariantAnimation(this))
 {
     setFixedSize(kSize, kSize);
-    setAccessibleName(tr("Loading"));
+    setBusyProgress(this, tr("Loading"));
     _animation->setStartValue(0.0);
     _animation->setEndValue(1.0);
     _animation->setDuration(kCycleMs * kCyclesPerLoop);
@@ -102,10 +103,12 @@ void CircularProgress::paintEvent(QPaintEvent *)
     painter.drawArc(circle, int(std::lround((90 - start) * 16)), int(std::lround(-sweep * 16)));
 }
 
-ProgressPlaceholder::ProgressPlaceholder(QWidget *parent)
+ProgressPlaceholder::ProgressPlaceholder(const QString &waitingFor, QWidget *parent)
     : QWidget(parent)
     , _indicator(new CircularProgress(this))
 {
+    setArrangingOnly(this);
+    setBusyProgress(_indicator, waitingFor);
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_indicator, 0, 0, Qt::AlignCenter);

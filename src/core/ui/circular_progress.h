@@ -8,7 +8,8 @@ namespace corvelle {
 
 /// Material's indeterminate circular progress indicator: a 48 px square in which an arc in the
 /// primary colour grows, shrinks and turns. The animation runs only while the indicator is
-/// visible; hidden, it costs nothing.
+/// visible; hidden, it costs nothing. Readers see a busy progress bar named "Loading" unless
+/// told what it waits for (setBusyProgress).
 class CircularProgress : public QWidget {
     Q_OBJECT
 
@@ -31,11 +32,12 @@ private:
 };
 
 /// A body that shows only a CircularProgress, centred: what a screen shows while it waits.
+/// Readers meet the indicator alone, as a busy progress bar named for what it waits for.
 class ProgressPlaceholder : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ProgressPlaceholder(QWidget *parent = nullptr);
+    explicit ProgressPlaceholder(const QString &waitingFor, QWidget *parent = nullptr);
 
     CircularProgress *indicator() const { return _indicator; }
 

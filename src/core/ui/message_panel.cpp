@@ -1,5 +1,6 @@
 #include "core/ui/message_panel.h"
 
+#include "core/ui/accessibility.h"
 #include "core/ui/material_color.h"
 
 namespace corvelle {
@@ -20,13 +21,17 @@ MessagePanel::MessagePanel(const QString &text, QWidget *parent)
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, toQColor(ColorScheme::appScheme().onSurface));
     setPalette(palette);
+    setAlert(this);
     setMessage(text);
 }
 
 void MessagePanel::setMessage(const QString &text)
 {
+    const bool changed = text != this->text();
     setText(text);
     setAccessibleName(text);
+    if (changed)
+        announceAlert(this);
 }
 
 } // namespace corvelle

@@ -1,5 +1,7 @@
 #include "core/ui/screen.h"
 
+#include "core/ui/accessibility.h"
+
 #include <QVBoxLayout>
 
 namespace corvelle {
@@ -8,6 +10,8 @@ ScopeHost::ScopeHost(std::unique_ptr<ServiceScope> scope, QWidget *parent)
     : QWidget(parent)
     , _scope(std::move(scope))
 {
+    // As the window, readers see a frame named by its title; its screens they pass through.
+    setArrangingOnly(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -52,6 +56,8 @@ Screen::Screen(QWidget *parent)
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
+    // A screen only holds its body: readers meet the body's content directly.
+    setArrangingOnly(this);
 }
 
 Screen::~Screen() = default;

@@ -352,7 +352,7 @@ TEST(CircularProgress, AnimatesOnlyWhileVisibleAndSitsInTheMiddle)
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *placeholder = new ProgressPlaceholder;
+    auto *placeholder = new ProgressPlaceholder(QStringLiteral("Loading"));
     layout->addWidget(placeholder);
     CircularProgress *indicator = placeholder->indicator();
     EXPECT_FALSE(indicator->isAnimating());

@@ -72,7 +72,7 @@ QWidget *ChatListScreen::build(BuildContext &context)
 QWidget *ChatListScreen::_contentFor(const Content &content)
 {
     if (std::holds_alternative<std::monostate>(content))
-        return new ProgressPlaceholder;
+        return new ProgressPlaceholder(QStringLiteral("Loading chats"));
     if (const auto *message = std::get_if<QString>(&content))
         return new MessagePanel(*message);
     // The view is set up completely before it gets its rows: some settings (the scroll mode

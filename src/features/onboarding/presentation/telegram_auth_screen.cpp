@@ -2,6 +2,7 @@
 
 #include "core/error/errors.h"
 #include "core/scope/async_value.h"
+#include "core/ui/accessibility.h"
 #include "core/ui/app_bar.h"
 #include "core/ui/circular_progress.h"
 #include "core/ui/filled_button.h"
@@ -39,6 +40,9 @@ const QString premiumMessage = QStringLiteral(
     "This account can sign in to this app only with Telegram Premium. Telegram Premium can be bought "
     "in an official Telegram app.");
 
+/// What the progress indicator waits for while TDLib has not told which form to show.
+const QString waitingForTelegram = QStringLiteral("Waiting for Telegram");
+
 const QString qrInstructions =
     QStringLiteral("Scan this code with Telegram on your phone: Settings → Devices → Link Desktop Device.");
 
@@ -52,6 +56,7 @@ QWidget *centredText(const QString &text)
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setAccessibleName(text);
+    setAlert(label);
     layout->addWidget(label, 0, Qt::AlignCenter);
     return body;
 }
@@ -96,14 +101,20 @@ public:
         palette.setColor(QPalette::WindowText, toQColor(ColorScheme::appScheme().error));
         setPalette(palette);
         setObjectName(QStringLiteral("rejectionLine"));
+        setAlert(this);
         hide();
     }
 
+    /// Shows `text` (hides the line for none); readers hear it as it appears or changes.
     void say(const QString &text)
     {
+        const bool changed = text != this->text();
         setText(text);
         setAccessibleName(text);
+        const bool wasVisible = isVisible();
         setVisible(!text.isEmpty());
+        if (changed && wasVisible && !text.isEmpty())
+            announceAlert(this);
     }
 };
 
@@ -219,7 +230,7 @@ protected:
         _service = context.read(telegramServiceProvider);
         _focusOn = nullptr;
         return when(
-            context.watch(authorizationUpdatesProvider), [this]() -> QWidget * { return shown({}, new ProgressPlaceholder); },
+            context.watch(authorizationUpdatesProvider), [this]() -> QWidget * { return shown({}, new ProgressPlaceholder(waitingForTelegram)); },
             [this](const std::exception_ptr &error, const StackTrace &) -> QWidget * {
                 return shown({}, centredText(QStringLiteral("Error: ") + errorTextOf(error)));
             },
@@ -322,7 +333,7 @@ private:
         case AuthorizationStep::WaitOtherDeviceConfirmation: {
             // Without a link there is nothing to scan yet.
             if (details.link.empty())
-                return new ProgressPlaceholder;
+                return new ProgressPlaceholder(QStringLiteral("Waiting for the QR code"));
             auto *code = new QrCodeView(QString::fromStdString(details.link));
             code->setAccessibleName(QStringLiteral("QR code for signing in"));
             code->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -362,7 +373,7 @@ private:
         case AuthorizationStep::WaitTdlibParameters:
             break;
         }
-        return new ProgressPlaceholder;
+        return new ProgressPlaceholder(waitingForTelegram);
     }
 
     QWidget *passwordForm(const PasswordInfo &password, FormBuilder &form)
@@ -511,7 +522,7 @@ QWidget *TelegramAuthScreen::build(BuildContext &context)
     layout->addWidget(new StatusLine(
         [](BuildContext &line) { return connectionStatusText(line.watch(connectionUpdatesProvider)); }));
     layout->addWidget(when(
-                          initialization, []() -> QWidget * { return new ProgressPlaceholder; },
+                          initialization, []() -> QWidget * { return new ProgressPlaceholder(QStringLiteral("Starting TDLib")); },
                           [](const std::exception_ptr &error, const StackTrace &) -> QWidget * {
                               const QString text = QStringLiteral("Failed to start TDLib: ") + errorTextOf(error);
                               return scrollingText(text, QStringLiteral("Failed to start TDLib"));

@@ -1,0 +1,274 @@
+#!/usr/bin/python3
+"""Corvelle as a screen reader meets it: the program in an X server of its own (Xvfb), with a
+session bus and the desktop's accessibility bus (AT-SPI) started for it and the bus told that a
+screen reader runs, driven only through the accessibility interfaces, as Orca drives it: text set
+through the editable-text interface and buttons pressed through their actions, no mouse and no
+keyboard. From the welcome screen through the phone number, a rejected and then an accepted
+code, and the password, to the chat list (loading, then its rows), and refresh; on each screen
+the tree is checked: the window a frame named "Corvelle", no nameless container between it and
+the content, each field an editable text named by its label (the password's a password text that
+does not show it), each button a push button named by its text, the list's items named "title,
+preview, N unread", the progress indicator a busy progress bar named for what it waits for, and
+the rejection line an alert that is announced (a "showing" event) when it appears.
+
+  screen_reader.py --program corvelle_e2e --fake-tdjson-dir DIR --output DIR
+
+It runs under Debian's python3, which python3-pyatspi installs into.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import warnings
+from pathlib import Path
+
+import e2e
+from e2e import CHATS, CODE, PASSWORD, PHONE, PHONE_TYPED, STATE_TIMEOUT, Failure, Program, XServer, check, wait_until
+
+AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+REJECTED_CODE = "11111"
+REJECTION_TEXT = "That code is not right. Check it and try again."
+
+
+class AccessibilityBus:
+    """A session bus with the accessibility bus beside it, and the flag that a screen reader sets
+    when it starts, as a desktop session with Orca running has them."""
+
+    def __init__(self, folder, x):
+        self.log = open(folder / "buses.log", "wb")
+        self.processes = []
+        daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                                  stdout=subprocess.PIPE, stderr=self.log)
+        self.processes.append(daemon)
+        address = daemon.stdout.readline().decode().strip()
+        check(address, "dbus-daemon gave no address (see buses.log)")
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": address, "DISPLAY": x.display}
+        # The accessibility library of this process finds the buses through these.
+        os.environ.update(self.env)
+        self.processes.append(subprocess.Popen([AT_SPI_BUS_LAUNCHER, "--launch-immediately"],
+                                               env=os.environ, stdout=self.log, stderr=subprocess.STDOUT))
+
+        def reader_flag_set():
+            return subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                 "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:ScreenReaderEnabled",
+                 "variant:boolean:true"], capture_output=True).returncode == 0
+        wait_until(reader_flag_set, 10, "the accessibility bus")
+
+    def close(self):
+        for process in reversed(self.processes):
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        self.log.close()
+
+
+class Reader:
+    """What a screen reader does with the tree: it walks it, reads roles, names and states, sets
+    text, presses, and hears the events."""
+
+    def __init__(self, pid):
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi, GLib
+        self.Atspi, self.context = Atspi, GLib.MainContext.default()
+        self.pid = pid
+        self.heard = []  # (event type, role, name, detail1)
+        self.listener = Atspi.EventListener.new(self._hear)
+        self.listener.register("object:state-changed:showing")
+
+    def _hear(self, event):
+        try:
+            self.heard.append((event.type, event.source.get_role_name(), event.source.get_name(), event.detail1))
+        except Exception:  # the source may be gone by now
+            pass
+
+    def pump(self):
+        while self.context.iteration(False):
+            pass
+
+    def wait(self, what, find, timeout=STATE_TIMEOUT):
+        def found():
+            self.pump()
+            return find()
+        return wait_until(found, timeout, what)
+
+    # -- the tree
+
+    def frame(self):
+        """The program's window (which should be a frame), or None."""
+        desktop = self.Atspi.get_desktop(0)
+        for index in range(desktop.get_child_count()):
+            application = desktop.get_child_at_index(index)
+            if application is not None and application.get_process_id() == self.pid:
+                application.clear_cache()
+                windows = self.children(application)
+                return windows[0] if windows else None
+        return None
+
+    def children(self, node):
+        return [child for child in (node.get_child_at_index(i) for i in range(node.get_child_count()))
+                if child is not None]
+
+    def walk(self, node, path=()):
+        path = (*path, f"{node.get_role_name()} {node.get_name()!r}")
+        yield node, path
+        for child in self.children(node):
+            yield from self.walk(child, path)
+
+    def states(self, node):
+        state_set = node.get_state_set()
+        return {name for name in ("showing", "editable", "focusable", "busy", "sensitive")
+                if state_set.contains(getattr(self.Atspi.StateType, name.upper()))}
+
+    def shown(self, role, name=None):
+        """The first showing node of `role` (and `name`) in the window, or None."""
+        frame = self.frame()
+        if frame is None:
+            return None
+        for node, _ in self.walk(frame):
+            if node.get_role_name() == role and (name is None or node.get_name() == name) \
+                    and "showing" in self.states(node):
+                return node
+        return None
+
+    def expect_screen(self, what, roles_and_names):
+        """Waits until every (role, name) shows, then checks the frame and the containers."""
+        self.wait(what, lambda: all(self.shown(role, name) for role, name in roles_and_names))
+        frame = self.frame()
+        check(frame.get_role_name() == "frame" and frame.get_name() == "Corvelle",
+              f"{what}: the window is a {frame.get_role_name()} named {frame.get_name()!r}, not a frame named 'Corvelle'")
+        for node, path in self.walk(frame):
+            if node.get_role_name() in ("filler", "panel") and not node.get_name():
+                raise Failure(f"{what}: a nameless container stands in the way: {' > '.join(path)}")
+        for role, name in roles_and_names:
+            node = self.shown(role, name)
+            if role == "push button":
+                check("focusable" in self.states(node), f"{what}: the button {name!r} cannot take the focus")
+        return frame
+
+    def set_text(self, field, text):
+        check("EditableText" in field.get_interfaces(), f"the field {field.get_name()!r} takes no text")
+        check(self.Atspi.EditableText.set_text_contents(field, text), f"setting the text of {field.get_name()!r} failed")
+
+    def text_of(self, node):
+        check("Text" in node.get_interfaces(), f"{node.get_name()!r} has no text to read")
+        return self.Atspi.Text.get_text(node, 0, -1)
+
+    def press(self, button):
+        Action = self.Atspi.Action
+        check("Action" in button.get_interfaces(), f"the button {button.get_name()!r} has no action")
+        with warnings.catch_warnings():
+            # at-spi2-core 2.46 marks it deprecated and offers nothing else for the name.
+            warnings.simplefilter("ignore", DeprecationWarning)
+            names = [Action.get_action_name(button, i) for i in range(Action.get_n_actions(button))]
+        check("Press" in names, f"the button {button.get_name()!r} offers {names}, not Press")
+        check(Action.do_action(button, names.index("Press")), f"pressing {button.get_name()!r} failed")
+
+
+def scenario():
+    """The sign-in scenario, with the first code rejected and the first chat list request left
+    unanswered, so that the rejection line and the progress indicator show until acted on."""
+    rules = e2e.sign_in_scenario()["rules"]
+    rejected = {"request": {"@type": "checkAuthenticationCode"}, "once": True,
+                "replies": [{"@type": "error", "code": 400, "message": "PHONE_CODE_INVALID"}]}
+    unanswered = {"request": {"@type": "getChats"}, "once": True, "replies": []}
+    return {"rules": [rejected, unanswered, *rules]}
+
+
+def row_name(title, content, unread):
+    preview = content["text"]["text"] if content["@type"] == "messageText" else content["@type"]
+    return f"{title}, {preview}" + (f", {unread} unread" if unread else "")
+
+
+def run(args, x, folder):
+    bus = AccessibilityBus(folder, x)
+    app = Program(x, args.program, folder, "reader", folder / "data", args.fake_tdjson_dir, scenario(),
+                  extra_env=bus.env)
+    try:
+        reader = Reader(app.process.pid)
+        reader.expect_screen("the welcome screen", [("label", "Corvelle"), ("push button", "Continue with Telegram")])
+        app.wait_for_window()
+        app.screenshot("welcome")
+        reader.press(reader.shown("push button", "Continue with Telegram"))
+
+        frame = reader.expect_screen("the phone number form", [("text", "Phone number"), ("push button", "Continue")])
+        check(frame.get_description() == "Telegram sign-in",
+              f"the window's description on the sign-in screen is {frame.get_description()!r}")
+        phone = reader.shown("text", "Phone number")
+        check("editable" in reader.states(phone), "the phone number field is not editable")
+        reader.set_text(phone, PHONE_TYPED)
+        reader.press(reader.shown("push button", "Continue"))
+        app.wait_for_requests("setAuthenticationPhoneNumber")
+
+        reader.expect_screen("the code form", [("text", "Login code"), ("push button", "Continue")])
+        reader.set_text(reader.shown("text", "Login code"), REJECTED_CODE)
+        reader.press(reader.shown("push button", "Continue"))
+        reader.expect_screen("the rejection line", [("alert", REJECTION_TEXT)])
+        check(("object:state-changed:showing", "alert", REJECTION_TEXT, 1) in reader.heard,
+              f"the rejection line was not announced; heard {reader.heard}")
+        app.screenshot("code-rejected")
+        reader.set_text(reader.shown("text", "Login code"), CODE)
+        reader.press(reader.shown("push button", "Continue"))
+        app.wait_for_requests("checkAuthenticationCode", 2)
+
+        password_field = ("password text", "Two-step verification password")
+        reader.expect_screen("the password form", [password_field, ("push button", "Continue")])
+        password = reader.shown(*password_field)
+        reader.set_text(password, PASSWORD)
+        shown_text = reader.text_of(password)
+        check(PASSWORD.strip() not in shown_text, "the password field shows the password to a reader")
+        reader.press(reader.shown("push button", "Continue"))
+        app.wait_for_requests("checkAuthenticationPassword")
+
+        reader.expect_screen("the chat list loading", [("progress bar", "Loading chats"), ("push button", "Refresh")])
+        check("busy" in reader.states(reader.shown("progress bar", "Loading chats")), "the progress bar is not busy")
+        app.screenshot("loading")
+        rows = [row_name(title, content, unread) for _, title, content, unread in CHATS]
+        for refreshes in (2, 3):
+            reader.press(reader.shown("push button", "Refresh"))
+            app.wait_for_requests("getChats", refreshes)
+            frame = reader.expect_screen("the chat list", [("list", "Chats"), *(("list item", row) for row in rows)])
+            chat_list = reader.shown("list", "Chats")
+            items = [item.get_name() for item in reader.children(chat_list) if item.get_role_name() == "list item"]
+            check(items == rows, f"the list's items are {items}, not {rows}")
+        check(frame.get_description() == "Chats", f"the window's description on the chat list is {frame.get_description()!r}")
+        app.screenshot("chat-list")
+
+        e2e.expect_clean_exit(app)
+        sent = {r["@type"]: r for r in app.requests()}
+        check(sent["setAuthenticationPhoneNumber"].get("phone_number") == PHONE, "the phone number did not arrive trimmed")
+        check(sent["checkAuthenticationCode"].get("code") == CODE, "the login code did not arrive as set")
+        check(sent["checkAuthenticationPassword"].get("password") == PASSWORD, "the password did not arrive as set")
+        e2e.expect_no_secrets(app)
+    finally:
+        app.finish()
+        bus.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", type=Path, required=True, help="corvelle_e2e: the program with test credentials")
+    parser.add_argument("--fake-tdjson-dir", type=Path, required=True, help="the fake TDLib's folder")
+    parser.add_argument("--output", type=Path, required=True, help="where screenshots and output go")
+    args = parser.parse_args()
+    folder = args.output / "screen_reader"
+    e2e.shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    x = XServer(folder)
+    try:
+        run(args, x, folder)
+    except Failure as failure:
+        print(f"FAILED: {failure}\n(screenshots and output: {folder})", file=sys.stderr)
+        return 1
+    finally:
+        x.close()
+    print(f"passed (screenshots and output: {folder})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
