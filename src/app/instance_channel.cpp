@@ -49,11 +49,6 @@ void InstanceServer::close()
     _server->close();
 }
 
-bool InstanceServer::isListening() const
-{
-    return _server->isListening();
-}
-
 void InstanceServer::_serveNext()
 {
     while (QLocalSocket *client = _server->nextPendingConnection()) {

@@ -29,7 +29,6 @@ public:
     bool listen(const QString &directory);
     /// Stops listening: later starts then wait for the lock.
     void close();
-    bool isListening() const;
 
     /// Asks the copy listening in `directory` to raise its window. True once that copy has
     /// confirmed it; false if none listens or none answers within `timeout`.

@@ -1,6 +1,7 @@
 #include "features/telegram/domain/authorization_details.h"
 
-#include <limits>
+#include "features/telegram/domain/lenient_json.h"
+
 #include <string_view>
 #include <utility>
 
@@ -21,43 +22,6 @@ constexpr std::pair<std::string_view, CodeDelivery> kDeliveries[] = {
     {"authenticationCodeTypeFirebaseAndroid", CodeDelivery::FirebaseAndroid},
     {"authenticationCodeTypeFirebaseIos", CodeDelivery::FirebaseIos},
 };
-
-// Lenient reads: anything but a member of the expected type gives the empty value.
-
-const Json *objectAt(const Json *object, const char *key)
-{
-    if (!object || !object->is_object())
-        return nullptr;
-    const auto found = object->find(key);
-    return found != object->end() && found->is_object() ? &*found : nullptr;
-}
-
-std::string stringAt(const Json *object, const char *key)
-{
-    if (!object || !object->is_object())
-        return {};
-    const auto found = object->find(key);
-    return found != object->end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-bool boolAt(const Json *object, const char *key)
-{
-    if (!object || !object->is_object())
-        return false;
-    const auto found = object->find(key);
-    return found != object->end() && found->is_boolean() && found->get<bool>();
-}
-
-int intAt(const Json *object, const char *key)
-{
-    if (!object || !object->is_object())
-        return 0;
-    const auto found = object->find(key);
-    if (found == object->end() || !found->is_number_integer())
-        return 0;
-    const auto value = found->get<std::int64_t>();
-    return value >= 0 && value <= std::numeric_limits<int>::max() ? int(value) : 0;
-}
 
 CodeDelivery deliveryOf(const Json *type)
 {

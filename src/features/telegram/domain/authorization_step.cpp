@@ -1,5 +1,7 @@
 #include "features/telegram/domain/authorization_step.h"
 
+#include "features/telegram/domain/lenient_json.h"
+
 #include <string_view>
 #include <utility>
 
@@ -35,17 +37,13 @@ AuthorizationStep authorizationStepOf(const TelegramUpdate &update)
         return AuthorizationStep::ApiCredentialsMissing;
     if (update.type() != kAuthorizationUpdate)
         return AuthorizationStep::NotAuthorization;
-    // Read by hand rather than with the raising reads: a malformed state is a state the screen
+    // Read leniently rather than with the raising reads: a malformed state is a state the screen
     // cannot act on, not an error.
-    const Json *state = update.raw().view().find("authorization_state");
-    if (!state || !state->is_object())
+    const std::string *name = stringMemberAt(objectAt(&update.raw().json(), "authorization_state"), "@type");
+    if (!name)
         return AuthorizationStep::StateAbsent;
-    const auto type = state->find("@type");
-    if (type == state->end() || !type->is_string())
-        return AuthorizationStep::StateAbsent;
-    const auto &name = type->get_ref<const std::string &>();
     for (const auto &[tdlibName, step] : kStates)
-        if (name == tdlibName)
+        if (*name == tdlibName)
             return step;
     return AuthorizationStep::Unknown;
 }

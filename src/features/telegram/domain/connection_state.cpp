@@ -1,5 +1,7 @@
 #include "features/telegram/domain/connection_state.h"
 
+#include "features/telegram/domain/lenient_json.h"
+
 #include <string_view>
 #include <utility>
 
@@ -28,13 +30,7 @@ ConnectionState connectionStateOf(const TelegramUpdate &update)
 {
     if (!isConnectionUpdate(update))
         return ConnectionState::Unknown;
-    const Json *state = update.raw().view().find("state");
-    if (!state || !state->is_object())
-        return ConnectionState::Unknown;
-    const auto type = state->find("@type");
-    if (type == state->end() || !type->is_string())
-        return ConnectionState::Unknown;
-    const auto &name = type->get_ref<const std::string &>();
+    const std::string name = stringAt(objectAt(&update.raw().json(), "state"), "@type");
     for (const auto &[tdlibName, value] : kStates)
         if (name == tdlibName)
             return value;

@@ -1,0 +1,53 @@
+#include "features/telegram/domain/lenient_json.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace corvelle {
+
+namespace {
+
+const Json *memberAt(const Json *object, const char *key)
+{
+    if (!object || !object->is_object())
+        return nullptr;
+    const auto found = object->find(key);
+    return found != object->end() ? &*found : nullptr;
+}
+
+} // namespace
+
+const Json *objectAt(const Json *object, const char *key)
+{
+    const Json *member = memberAt(object, key);
+    return member && member->is_object() ? member : nullptr;
+}
+
+const std::string *stringMemberAt(const Json *object, const char *key)
+{
+    const Json *member = memberAt(object, key);
+    return member && member->is_string() ? &member->get_ref<const std::string &>() : nullptr;
+}
+
+std::string stringAt(const Json *object, const char *key)
+{
+    const std::string *member = stringMemberAt(object, key);
+    return member ? *member : std::string();
+}
+
+bool boolAt(const Json *object, const char *key)
+{
+    const Json *member = memberAt(object, key);
+    return member && member->is_boolean() && member->get<bool>();
+}
+
+int intAt(const Json *object, const char *key)
+{
+    const Json *member = memberAt(object, key);
+    if (!member || !member->is_number_integer())
+        return 0;
+    const auto value = member->get<std::int64_t>();
+    return value >= 0 && value <= std::numeric_limits<int>::max() ? int(value) : 0;
+}
+
+} // namespace corvelle

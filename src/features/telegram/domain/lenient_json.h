@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/json/json_object.h"
+
+#include <string>
+
+namespace corvelle {
+
+// Lenient reads of what TDLib sends, for what a screen only shows: a member that is missing or of
+// another kind than expected reads as nothing (a null pointer, an empty string, false, 0), never
+// as an error. `object` may itself be null or not an object.
+
+/// The object at `key`, or null.
+const Json *objectAt(const Json *object, const char *key);
+/// The string at `key`, or null.
+const std::string *stringMemberAt(const Json *object, const char *key);
+/// The string at `key`, or empty.
+std::string stringAt(const Json *object, const char *key);
+/// The boolean at `key`; false unless it is true.
+bool boolAt(const Json *object, const char *key);
+/// The integer at `key` when it fits an int and is not negative; 0 otherwise.
+int intAt(const Json *object, const char *key);
+
+} // namespace corvelle
