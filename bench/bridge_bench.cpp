@@ -1,13 +1,18 @@
-// The TDLib bridge against a stand-in TDLib that is never the slow side (support/bench_tdjson):
-// the receive path, one request's round trip, and the chat list load, each beside the bare loop
-// that any client of the same library would need at the least.
+// The TDLib bridge against a stand-in TDLib that is never the slow side (support/bench_tdjson) and
+// answers from a thread of its own, as TDLib does: the chat list load, which no request of
+// TDLib's can stand in for offline (real_tdlib_bench.cpp measures the rest on TDLib itself), and
+// the receive path and round trip on the stand-in, each beside the bare loop that any client of
+// the same library would need at the least.
 //
-// The bare loops run on one thread and use the same JSON library the same way the program does
-// (nlohmann's ordered_json): a request is built as JSON and written as text, an object received
-// is parsed. What the program adds on top is its own: the receive thread, the inbox, the
-// correlator, the update stream, the coroutines and the time-outs.
+// The bare loops run on one thread and do what the program does with what they receive: a
+// request is built as JSON and written as text, an object received is parsed by the program's
+// parser into the program's JsonObject, and a chat becomes the program's TelegramChat row. What
+// the program adds on top is its own: the receive thread, the inbox, the correlator, the update
+// stream, the coroutines and the time-outs.
 #include "features/telegram/data/tdlib_bridge.h"
+#include "features/telegram/domain/telegram_chat.h"
 #include "support/bench_tdjson_control.h"
+#include "support/event_loop.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -37,34 +42,8 @@ using corvelle::Json;
 using corvelle::JsonObject;
 using corvelle::TdlibBridge;
 using corvelle::TelegramUpdate;
-
-/// Runs the event loop, waiting for events as the program's loop does, until `done` holds.
-template<typename Done>
-void runUntil(Done done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-/// Runs `task` to its end on the event loop and gives its value.
-template<typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    auto follow = [](QCoro::Task<T> task, std::optional<T> &result, std::exception_ptr &error) -> QCoro::Task<> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            error = std::current_exception();
-        }
-    };
-    auto running = follow(std::move(task), result, error);
-    runUntil([&] { return result || error; });
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
+using corvelle::bench::await;
+using corvelle::bench::runUntil;
 
 /// An initialized bridge over the stand-in, with a data directory of its own, taken down whole
 /// (receive thread included) at the end.
@@ -121,8 +100,8 @@ void BM_ReceivePath_Bare(benchmark::State &state)
     for (auto _ : state) {
         bench_tdjson_serve_updates(batch);
         for (std::size_t i = 0; i < batch; ++i) {
-            Json object = Json::parse(td_receive(2.0));
-            benchmark::DoNotOptimize(object);
+            JsonObject object = JsonObject::parse(td_receive(2.0));
+            benchmark::DoNotOptimize(object.json());
         }
     }
     receivePathCounters(state);
@@ -154,11 +133,11 @@ JsonObject roundTripRequest()
 }
 
 /// Writes `request` with its "@extra", sends it, receives and parses the answer.
-Json bareRoundTrip(int client, Json request, std::int64_t id)
+JsonObject bareRoundTrip(int client, Json request, std::int64_t id)
 {
     request["@extra"] = "req" + std::to_string(id);
     td_send(client, request.dump().c_str());
-    return Json::parse(td_receive(2.0));
+    return JsonObject::parse(td_receive(2.0));
 }
 
 void BM_RoundTrip_Bare(benchmark::State &state)
@@ -168,7 +147,7 @@ void BM_RoundTrip_Bare(benchmark::State &state)
     const Json request = roundTripRequest().json();
     std::int64_t id = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(bareRoundTrip(client, request, id++));
+        benchmark::DoNotOptimize(bareRoundTrip(client, request, id++).json());
 }
 
 void BM_RoundTrip_Corvelle(benchmark::State &state)
@@ -222,10 +201,14 @@ void BM_ChatListLoad_Bare(benchmark::State &state)
     const int client = td_create_client_id();
     std::int64_t id = 0;
     for (auto _ : state) {
-        const Json chats = bareRoundTrip(
+        const JsonObject chats = bareRoundTrip(
             client, Json{{"@type", "getChats"}, {"chat_list", {{"@type", "chatListMain"}}}, {"limit", 50}}, id++);
-        for (const Json &chatId : chats.at("chat_ids"))
-            benchmark::DoNotOptimize(bareRoundTrip(client, Json{{"@type", "getChat"}, {"chat_id", chatId}}, id++));
+        std::vector<corvelle::TelegramChat> rows;
+        rows.reserve(chats.json().at("chat_ids").size());
+        for (const Json &chatId : chats.json().at("chat_ids"))
+            rows.push_back(corvelle::TelegramChat::fromTdlibJson(
+                bareRoundTrip(client, Json{{"@type", "getChat"}, {"chat_id", chatId}}, id++)));
+        benchmark::DoNotOptimize(rows.data());
     }
     state.counters["chats"] = double(state.range(0));
 }

@@ -41,6 +41,8 @@ public:
         co_return co_await pending;
     }
 
+    QCoro::Task<ClientClose> closeClient(std::chrono::milliseconds) override { co_return ClientClose::NotStarted; }
+
     void complete(const TelegramChatList &chats)
     {
         for (auto &pending : std::exchange(_pending, {}))

@@ -10,7 +10,7 @@
 // in it (and not on a later turn) is a unit test's business (tests/app/first_frame_test.cpp).
 //
 // Sign-in: each run gets an empty data directory; the programs time themselves and print
-// microseconds (sign_in/).
+// microseconds and their peak resident memory (sign_in/).
 #include <benchmark/benchmark.h>
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -248,6 +248,7 @@ void BM_StartUp_Corvelle(benchmark::State &state) { startUp(state, "corvelle"); 
 void signIn(benchmark::State &state, const std::string &program, bool dataDirectoryAsArgument)
 {
     const std::string path = (binDirectory() / program).string();
+    std::vector<long> peaks;
     for (auto _ : state) {
         TemporaryDirectory data;
         std::vector<std::string> argv{path};
@@ -262,11 +263,18 @@ void signIn(benchmark::State &state, const std::string &program, bool dataDirect
             state.SkipWithError((program + " did not reach the phone number").c_str());
             break;
         }
-        state.SetIterationTime(std::strtod(output.c_str(), nullptr) / 1e6);
+        // "<microseconds> <peak resident KiB>"
+        char *rest = nullptr;
+        state.SetIterationTime(std::strtod(output.c_str(), &rest) / 1e6);
+        peaks.push_back(std::strtol(rest, nullptr, 10));
+    }
+    if (!peaks.empty()) {
+        std::sort(peaks.begin(), peaks.end());
+        state.counters["peak_rss_kib"] = double(peaks[peaks.size() / 2]);
     }
 }
 
-void BM_SignIn_BareTdlib(benchmark::State &state) { signIn(state, "corvelle_bench_bare_tdlib_sign_in", true); }
+void BM_SignIn_BareWindowTdlib(benchmark::State &state) { signIn(state, "corvelle_bench_bare_window_tdlib_sign_in", true); }
 void BM_SignIn_Corvelle(benchmark::State &state) { signIn(state, "corvelle_bench_sign_in_probe", false); }
 
 } // namespace
@@ -274,7 +282,7 @@ void BM_SignIn_Corvelle(benchmark::State &state) { signIn(state, "corvelle_bench
 // A sample takes a whole process; a few per repetition are enough.
 BENCHMARK(BM_StartUp_BareWindow)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartUp_Corvelle)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SignIn_BareTdlib)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SignIn_BareWindowTdlib)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SignIn_Corvelle)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -152,25 +152,44 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         load(argv[i]);
 
-    addRow("Receive path: objects per second from td_receive to a subscriber",
-           "one thread: td_receive and parse, same library", "BM_ReceivePath_Corvelle", "BM_ReceivePath_Bare", false,
-           0.8, [](const Figure &f) { return f.itemsPerSecond; },
+    const char *roundTrips[][2] = {
+        {"0", "testCallEmpty"},
+        {"1", "testSquareInt"},
+        {"2", "testCallString, 200 B"},
+        {"3", "testCallString, 2 kB"},
+        {"4", "testCallString, 20 kB"},
+        {"5", "testCallVectorStringObject, 500 strings"},
+        {"6", "testReturnError (the error path)"},
+    };
+    for (const auto &[argument, request] : roundTrips) {
+        timeRow(std::string("Round trip through _sendForResult, real TDLib: ") + request,
+                "one thread: td_send, td_receive until the answer, same parser", std::string("BM_RealRoundTrip_Corvelle/") + argument,
+                std::string("BM_RealRoundTrip_Bare/") + argument, 1.3);
+    }
+    addRow("Receive throughput, real TDLib: 2,000 answers of 2 kB asked for at once, each to its caller",
+           "one thread: 2,000 td_send, td_receive until all answered, same parser", "BM_RealReceive_Corvelle",
+           "BM_RealReceive_Bare", false, 0.9, [](const Figure &f) { return f.itemsPerSecond; },
            [](double perSecond) { return number(perSecond / 1e3, "%.1f k/s"); });
-    timeRow("Request round trip through _sendForResult", "one thread: write, td_send, td_receive, parse",
-            "BM_RoundTrip_Corvelle", "BM_RoundTrip_Bare", 2.0);
-    timeRow("Chat list load through getChats, 50 chats", "51 bare round trips",
-            "BM_ChatListLoad_Corvelle/50", "BM_ChatListLoad_Bare/50", 1.5);
-    timeRow("Chat list load through getChats, 1,000 chats", "1,001 bare round trips",
-            "BM_ChatListLoad_Corvelle/1000", "BM_ChatListLoad_Bare/1000", 1.5);
+    timeRow("Burst, real TDLib: 1,000 testSquareInt outstanding at once, until all answered",
+            "the same on one thread, same parser", "BM_RealBurst_Corvelle", "BM_RealBurst_Bare", 1.3);
+    timeRow("Chat list load through getChats, 50 chats (stand-in answering from its own thread)",
+            "51 bare round trips, same parser, rows built", "BM_ChatListLoad_Corvelle/50", "BM_ChatListLoad_Bare/50", 1.3);
+    timeRow("Chat list load through getChats, 1,000 chats (stand-in answering from its own thread)",
+            "1,001 bare round trips, same parser, rows built", "BM_ChatListLoad_Corvelle/1000",
+            "BM_ChatListLoad_Bare/1000", 1.3);
     timeRow("Chat list screen: list loaded to first frame, 10,000 chats", "the same with 50 chats",
             "BM_ChatListScreen/10000", "BM_ChatListScreen/50", 1.5);
     timeRow("Start-up: process start to first frame of the welcome screen", "bare Qt Widgets window",
-            "BM_StartUp_Corvelle", "BM_StartUp_BareWindow", 1.25);
+            "BM_StartUp_Corvelle", "BM_StartUp_BareWindow", 1.1);
     addRow("Start-up: peak resident memory at that frame", "bare Qt Widgets window", "BM_StartUp_Corvelle",
-           "BM_StartUp_BareWindow", true, 1.25, [](const Figure &f) { return f.peakResidentKiB; },
+           "BM_StartUp_BareWindow", true, 1.1, [](const Figure &f) { return f.peakResidentKiB; },
            [](double kib) { return number(kib / 1024, "%.1f MiB"); });
-    timeRow("Sign-in start, real TDLib: \"Continue with Telegram\" to phone form painted",
-            "bare program: load TDLib, reach authorizationStateWaitPhoneNumber", "BM_SignIn_Corvelle", "BM_SignIn_BareTdlib", 1.2);
+    const char *bareWindowTdlib = "bare Qt Widgets window: load TDLib, reach authorizationStateWaitPhoneNumber, paint a field";
+    timeRow("Sign-in start, real TDLib: \"Continue with Telegram\" to phone form painted", bareWindowTdlib,
+            "BM_SignIn_Corvelle", "BM_SignIn_BareWindowTdlib", 1.1);
+    addRow("Sign-in start, real TDLib: peak resident memory at that paint", bareWindowTdlib, "BM_SignIn_Corvelle",
+           "BM_SignIn_BareWindowTdlib", true, 1.1, [](const Figure &f) { return f.peakResidentKiB; },
+           [](double kib) { return number(kib / 1024, "%.1f MiB"); });
 
     std::printf("| figure | Corvelle | baseline | baseline is | ratio | target | met |\n");
     std::printf("|---|---:|---:|---|---:|---|---|\n");
@@ -189,11 +208,28 @@ int main(int argc, char **argv)
     std::printf("\nMedians of at least %zu samples each, every sample a process of its own; the figures and "
                 "their baselines took turns in a random order.\n",
                 fewest);
+    // The stand-in's receive path and round trip, which the figures on TDLib itself replace; shown
+    // for comparison with earlier runs, with no target.
+    const auto standInReceiveCorvelle = find("BM_ReceivePath_Corvelle");
+    const auto standInReceiveBare = find("BM_ReceivePath_Bare");
+    if (standInReceiveCorvelle && standInReceiveBare) {
+        std::printf("Stand-in (not TDLib), receive path from td_receive to a subscriber: %.1f k/s against %.1f k/s "
+                    "on one thread (%.2f).\n",
+                    standInReceiveCorvelle->itemsPerSecond / 1e3, standInReceiveBare->itemsPerSecond / 1e3,
+                    standInReceiveCorvelle->itemsPerSecond / standInReceiveBare->itemsPerSecond);
+    }
+    const auto standInCorvelle = find("BM_RoundTrip_Corvelle");
+    const auto standInBare = find("BM_RoundTrip_Bare");
+    if (standInCorvelle && standInBare) {
+        std::printf("Stand-in (not TDLib), round trip: %s against %s on one thread (%.2f).\n",
+                    duration(standInCorvelle->seconds).c_str(), duration(standInBare->seconds).c_str(),
+                    standInCorvelle->seconds / standInBare->seconds);
+    }
     const auto floor = find("BM_RoundTrip_HandOffFloor");
     const auto roundTrip = find("BM_RoundTrip_Corvelle");
     if (floor && roundTrip) {
         std::printf("Round trip floor of any design with a receive thread and the main event loop (none of "
-                    "Corvelle's code, same fake): %s; Corvelle's round trip is %.2f times that.\n",
+                    "Corvelle's code, same stand-in): %s; Corvelle's round trip on the stand-in is %.2f times that.\n",
                     duration(floor->seconds).c_str(), roundTrip->seconds / floor->seconds);
     }
     return missed ? 1 : 0;

@@ -1,7 +1,7 @@
 // The program's side of the sign-in figure: the window exactly as main.cpp makes it, over the
 // real TDLib beside the executable. Once the welcome screen is on screen, it clicks "Continue
 // with Telegram" and prints the time, in microseconds, until the phone number form has been
-// painted. The data directory is the one of the environment (XDG_DATA_HOME), which the
+// painted, and the process's peak resident memory then, in KiB. The data directory is the one of the environment (XDG_DATA_HOME), which the
 // benchmark makes fresh for each run.
 #include "app/app.h"
 #include "core/ui/screen.h"
@@ -15,7 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -40,6 +42,15 @@ protected:
 private:
     std::function<bool(QWidget *)> _matches;
 };
+
+long peakResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
 
 void runUntil(const bool &done)
 {
@@ -87,7 +98,8 @@ int main(int argc, char *argv[])
     // The flag is set inside the paint; the event loop hands the frame over before it returns.
     runUntil(phoneForm.seen);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()));
+    std::printf("%lld %ld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()),
+                peakResidentKiB());
     std::fflush(stdout);
     // Nothing here needs TDLib's orderly close: the data directory is thrown away.
     std::_Exit(0);

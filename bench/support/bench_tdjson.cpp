@@ -1,7 +1,9 @@
-// A stand-in for TDLib's JSON library that is never the slow side of a benchmark. It answers each
-// request inside td_send, so that the answer is ready for the next td_receive, and it hands out
-// realistic updates from a ring, pre-built at start, as many as the benchmark asks for and as
-// fast as td_receive is called. td_receive blocks, as TDLib's does, only when it has nothing.
+// A stand-in for TDLib's JSON library that is never the slow side of a benchmark. Like TDLib, it
+// answers each request from a thread of its own: td_send only queues the request, and the
+// answering thread puts the answer where the next td_receive finds it, so that a client waits
+// for another thread as it waits for TDLib. It hands out realistic updates from a ring, pre-built
+// at start, as many as the benchmark asks for and as fast as td_receive is called. td_receive
+// blocks, as TDLib's does, only when it has nothing.
 //
 // Answers: "getChats" gets the ids of the chats set with bench_tdjson_set_chat_count, "getChat"
 // gets a full chat object, every other request gets "ok". Each answer carries the request's
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +31,8 @@ using namespace corvelle::bench;
 struct Fake {
     std::mutex mutex;
     std::condition_variable ready;
+    std::condition_variable requestsWaiting;
+    std::deque<std::string> requests;
     std::deque<std::string> answers;
     std::vector<std::string> ring = realisticUpdates(1024);
     std::size_t ringPosition = 0;
@@ -38,10 +43,33 @@ struct Fake {
     int nextClientId = 1;
 };
 
+std::string answerTo(std::string_view request);
+
+/// The answering thread: takes the queued requests in order and answers each.
+[[noreturn]] void answerRequests(Fake &f)
+{
+    for (;;) {
+        std::unique_lock lock(f.mutex);
+        f.requestsWaiting.wait(lock, [&] { return !f.requests.empty(); });
+        while (!f.requests.empty()) {
+            const std::string request = std::move(f.requests.front());
+            f.requests.pop_front();
+            f.answers.push_back(answerTo(request));
+        }
+        lock.unlock();
+        f.ready.notify_one();
+    }
+}
+
 Fake &fake()
 {
-    static Fake instance;
-    return instance;
+    // Never destroyed: the answering thread waits on it until the process ends.
+    static Fake *instance = [] {
+        auto *made = new Fake;
+        std::thread(answerRequests, std::ref(*made)).detach();
+        return made;
+    }();
+    return *instance;
 }
 
 thread_local std::string lastAnswer;
@@ -102,9 +130,9 @@ BENCH_TDJSON_EXPORT void td_send(int, const char *request)
 {
     {
         std::lock_guard lock(fake().mutex);
-        fake().answers.push_back(answerTo(request));
+        fake().requests.emplace_back(request);
     }
-    fake().ready.notify_one();
+    fake().requestsWaiting.notify_one();
 }
 
 BENCH_TDJSON_EXPORT const char *td_receive(double timeout)
@@ -190,6 +218,7 @@ BENCH_TDJSON_EXPORT void bench_tdjson_interrupt_receive()
 BENCH_TDJSON_EXPORT void bench_tdjson_reset()
 {
     std::lock_guard lock(fake().mutex);
+    fake().requests.clear();
     fake().answers.clear();
     fake().updatesToServe = 0;
     fake().interrupts = 0;
