@@ -13,9 +13,17 @@
 namespace corvelle {
 namespace {
 
-QFont badgeFont()
+/// labelSmall, made again only when the text's size changes: chat rows measure their badge for
+/// every size hint and paint, and a type style costs a font look-up.
+const QFont &badgeFont()
 {
-    return typeStyle(TypeRole::LabelSmall);
+    static qreal scale = 0;
+    static QFont font;
+    if (const qreal now = textScale(); now != scale) {
+        scale = now;
+        font = typeStyle(TypeRole::LabelSmall);
+    }
+    return font;
 }
 
 } // namespace
