@@ -11,6 +11,8 @@
 namespace corvelle {
 namespace {
 
+// Material's sizes. The height and the leading inset grow with the title's text (textScaled); the
+// actions are icons, which keep their size.
 constexpr int kHeight = 64;
 constexpr int kLeadingInset = 16;
 // A 40 px icon button centred in Material's 48 px action slot, with 4 px to the edge.
@@ -24,7 +26,7 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     , _title(new QLabel(this))
     , _layout(new QHBoxLayout(this))
 {
-    setFixedHeight(kHeight);
+    setFixedHeight(textScaled(kHeight));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // Readers meet the title and the actions; the window's description names the screen.
     setArrangingOnly(this);
@@ -38,7 +40,7 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setTitle(title);
 
-    _layout->setContentsMargins(kLeadingInset, 0, kTrailingInset, 0);
+    _layout->setContentsMargins(textScaled(kLeadingInset), 0, kTrailingInset, 0);
     _layout->setSpacing(kActionSpacing);
     _layout->addWidget(_title, 1, Qt::AlignVCenter);
 }
@@ -67,12 +69,12 @@ void AppBar::addActionWidget(QWidget *action)
 
 QSize AppBar::sizeHint() const
 {
-    return {QWidget::sizeHint().width(), kHeight};
+    return {QWidget::sizeHint().width(), textScaled(kHeight)};
 }
 
 QSize AppBar::minimumSizeHint() const
 {
-    return {QWidget::minimumSizeHint().width(), kHeight};
+    return {QWidget::minimumSizeHint().width(), textScaled(kHeight)};
 }
 
 void AppBar::paintEvent(QPaintEvent *)

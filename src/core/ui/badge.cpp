@@ -5,55 +5,61 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QRadialGradient>
+
+#include <QtMath>
 
 #include <cmath>
 
 namespace corvelle {
 namespace {
 
-QFont badgeFont()
+/// labelSmall, made again only when the text's size changes: chat rows measure their badge for
+/// every size hint and paint, and a type style costs a font look-up.
+const QFont &badgeFont()
 {
-    return typeStyle(TypeRole::LabelSmall);
+    static qreal scale = 0;
+    static QFont font;
+    if (const qreal now = textScale(); now != scale) {
+        scale = now;
+        font = typeStyle(TypeRole::LabelSmall);
+    }
+    return font;
 }
 
 } // namespace
 
+int badgeRadius()
+{
+    return textScaled(kBadgeRadius);
+}
+
 QRectF badgeBounds(QPointF centre, qint64 count)
 {
+    const qreal radius = badgeRadius();
     const qreal textWidth = QFontMetricsF(badgeFont()).horizontalAdvance(QString::number(count));
-    const qreal halfWidth = qMax(kBadgeRadius, std::ceil(textWidth / 2));
-    return {centre.x() - halfWidth, centre.y() - kBadgeRadius, 2 * halfWidth, 2 * kBadgeRadius};
+    // Whole pixels on each side of the centre, as the circle has.
+    const qreal halfWidth = qMax(radius, std::ceil(textWidth / 2 + kBadgePadding * textScale()));
+    return {centre.x() - halfWidth, centre.y() - radius, 2 * halfWidth, 2 * radius};
 }
 
 void paintBadge(QPainter &painter, QPointF centre, qint64 count)
 {
     const ColorScheme &s = ColorScheme::appScheme();
-    const QColor fill = toQColor(s.primary);
-    const QColor digits = toQColor(s.onPrimary);
+    const QRectF bounds = badgeBounds(centre, count);
+    const qreal radius = bounds.height() / 2;
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawEllipse(centre, kBadgeRadius, kBadgeRadius);
+    painter.setBrush(toQColor(s.primary));
+    // A circle when the bounds are square; otherwise a pill whose ends are the circle's halves,
+    // so every digit stands on the fill, in one colour.
+    painter.drawRoundedRect(bounds, radius, radius);
 
-    // onPrimary inside the circle, primary beyond it: one pass over the glyphs with a radial
-    // brush whose colour turns at the circle's edge.
-    constexpr qreal reach = kBadgeRadius + 1;
-    QRadialGradient brush(centre, reach);
-    brush.setColorAt(0, digits);
-    brush.setColorAt((kBadgeRadius - 0.25) / reach, digits);
-    brush.setColorAt((kBadgeRadius + 0.25) / reach, fill);
-    brush.setColorAt(1, fill);
-    brush.setSpread(QGradient::PadSpread);
-    painter.setPen(QPen(QBrush(brush), 1));
-    const QFont font = badgeFont();
-    painter.setFont(font);
-    const QRectF box = badgeBounds(centre, count).adjusted(-2, 0, 2, 0);
-    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                     QString::number(count));
+    painter.setPen(toQColor(s.onPrimary));
+    painter.setFont(badgeFont());
+    painter.drawText(bounds, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, QString::number(count));
     painter.restore();
 }
 
@@ -75,7 +81,8 @@ void Badge::setCount(qint64 count)
 
 QSize Badge::sizeHint() const
 {
-    return badgeBounds({}, _count).size().toSize();
+    const QSizeF size = badgeBounds({}, _count).size();
+    return {qCeil(size.width()), qCeil(size.height())};
 }
 
 QSize Badge::minimumSizeHint() const

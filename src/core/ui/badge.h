@@ -8,21 +8,27 @@ class QPainter;
 
 namespace corvelle {
 
-/// The badge's circle: radius 10, 20 px across.
-inline constexpr qreal kBadgeRadius = 10;
+/// The badge's circle at Material's size: radius 10, 20 px across.
+inline constexpr int kBadgeRadius = 10;
+/// The least room between the digits and the badge's sides at Material's size: what two digits
+/// of labelSmall leave in the circle, so that up to two digits keep the circle.
+inline constexpr qreal kBadgePadding = 2.5;
 
-/// Paints a count badge centred on `centre`: a filled circle of radius kBadgeRadius in the
-/// primary colour with `count` in decimal digits, in labelSmall, in its middle. The count is
-/// never shortened or capped. Digits too wide for the circle run past its sides; the part of
-/// them outside the circle is painted in the primary colour, so that they stay legible on the
-/// surface around it. For item delegates, which check for a zero count themselves.
+/// The radius of the badge's circle, and of a pill's round ends: kBadgeRadius grown with the
+/// text (textScaled), so that the digits keep their room at any text size.
+int badgeRadius();
+
+/// Paints a count badge centred on `centre` in the primary colour with `count` in decimal
+/// digits, in labelSmall and onPrimary, in its middle: a circle of badgeRadius(), or, for a count
+/// too wide for it, a pill of the circle's height with round ends of the same radius, as wide as
+/// the digits and their padding. The count is never shortened or capped. For item delegates,
+/// which check for a zero count themselves.
 void paintBadge(QPainter &painter, QPointF centre, qint64 count);
 
-/// The area paintBadge covers around `centre`: the circle, widened to the digits if they are
-/// wider.
+/// The area paintBadge covers around `centre`: the circle, or the pill.
 QRectF badgeBounds(QPointF centre, qint64 count);
 
-/// A widget that shows one badge, as wide as badgeBounds.
+/// A widget that shows one badge, as large as badgeBounds.
 class Badge : public QWidget {
     Q_OBJECT
 

@@ -4,11 +4,14 @@
 #include "core/ui/theme.h"
 
 #include <QKeyEvent>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QtMath>
 
 namespace corvelle {
 namespace {
 
+// Material's sizes; both grow with the label's text (textScaled).
 constexpr int kHeight = 40;
 constexpr int kSidePadding = 24;
 
@@ -32,14 +35,21 @@ void FilledButton::setLabel(const QString &label)
     updateGeometry();
 }
 
+QRect FilledButton::labelRect() const
+{
+    const int padding = textScaled(kSidePadding);
+    return rect().adjusted(padding, 0, -padding, 0);
+}
+
 QSize FilledButton::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(text()) + 2 * kSidePadding, kHeight};
+    // The label's whole width: rounding its fractional advance down would elide it.
+    return {qCeil(QFontMetricsF(font()).horizontalAdvance(text())) + 2 * textScaled(kSidePadding), textScaled(kHeight)};
 }
 
 QSize FilledButton::minimumSizeHint() const
 {
-    return {kHeight, kHeight};
+    return {textScaled(kHeight), textScaled(kHeight)};
 }
 
 void FilledButton::paintEvent(QPaintEvent *)
@@ -66,7 +76,7 @@ void FilledButton::paintEvent(QPaintEvent *)
         painter.drawRoundedRect(pill, radius, radius);
     }
 
-    const QRect textRect = rect().adjusted(kSidePadding, 0, -kSidePadding, 0);
+    const QRect textRect = labelRect();
     painter.setPen(content);
     painter.setFont(font());
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,

@@ -8,7 +8,7 @@ namespace corvelle {
 
 /// Material's filled button: a 40 px pill in the primary colour with its label in onPrimary,
 /// as wide as the label plus 24 px on each side (it may shrink, eliding the label, but never
-/// grows). Hover, press and keyboard focus lay a translucent onPrimary layer over the fill.
+/// grows). Its height and padding grow with the text (textScaled). Hover, press and keyboard focus lay a translucent onPrimary layer over the fill.
 ///
 /// It is a QPushButton: Tab reaches it, Space clicks it, and so do Enter and Return, which a
 /// plain QPushButton outside a dialog ignores. Its accessible name is its label.
@@ -21,6 +21,10 @@ public:
     QString label() const { return text(); }
     /// Changes the label and the accessible name with it.
     void setLabel(const QString &label);
+
+    /// Where the label is painted: the button less its side padding. It elides a label wider
+    /// than this, which at the size hint's width none is.
+    QRect labelRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -2,11 +2,12 @@
 
 #include "core/ui/accessibility.h"
 #include "core/ui/material_color.h"
+#include "core/ui/theme.h"
 
 namespace corvelle {
 namespace {
 
-constexpr int kInset = 24;
+constexpr int kInset = 24; // grows with the text (textScaled)
 
 } // namespace
 
@@ -16,7 +17,8 @@ MessagePanel::MessagePanel(const QString &text, QWidget *parent)
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignCenter);
-    setContentsMargins(kInset, kInset, kInset, kInset);
+    const int inset = textScaled(kInset);
+    setContentsMargins(inset, inset, inset, inset);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, toQColor(ColorScheme::appScheme().onSurface));

@@ -18,7 +18,7 @@ public:
         setTextFormat(Qt::PlainText);
         setAlignment(Qt::AlignCenter);
         setFont(typeStyle(TypeRole::BodySmall));
-        setFixedHeight(StatusLine::height);
+        setFixedHeight(textScaled(StatusLine::height));
         setAutoFillBackground(true);
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, toQColor(s.surfaceContainerHigh));

@@ -19,6 +19,7 @@ public:
     /// The text on show; empty while the line is hidden.
     QString text() const { return _shown; }
 
+    /// The line's height at Material's text size; it grows with the text (textScaled).
     static constexpr int height = 24;
 
 protected:

@@ -3,11 +3,14 @@
 #include "core/ui/material_color.h"
 #include "core/ui/theme.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QtMath>
 
 namespace corvelle {
 namespace {
 
+// Material's sizes; both grow with the label's text (textScaled).
 constexpr int kHeight = 40;
 constexpr int kSidePadding = 12;
 
@@ -25,14 +28,21 @@ TextButton::TextButton(const QString &label, QWidget *parent)
     setAccessibleName(label);
 }
 
+QRect TextButton::labelRect() const
+{
+    const int padding = textScaled(kSidePadding);
+    return rect().adjusted(padding, 0, -padding, 0);
+}
+
 QSize TextButton::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(text()) + 2 * kSidePadding, kHeight};
+    // The label's whole width: rounding its fractional advance down would elide it.
+    return {qCeil(QFontMetricsF(font()).horizontalAdvance(text())) + 2 * textScaled(kSidePadding), textScaled(kHeight)};
 }
 
 QSize TextButton::minimumSizeHint() const
 {
-    return {kHeight, kHeight};
+    return {textScaled(kHeight), textScaled(kHeight)};
 }
 
 void TextButton::paintEvent(QPaintEvent *)
@@ -53,7 +63,7 @@ void TextButton::paintEvent(QPaintEvent *)
         painter.setBrush(*layer);
         painter.drawRoundedRect(pill, radius, radius);
     }
-    const QRect textRect = rect().adjusted(kSidePadding, 0, -kSidePadding, 0);
+    const QRect textRect = labelRect();
     painter.setPen(content);
     painter.setFont(font());
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,

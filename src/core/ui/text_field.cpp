@@ -17,6 +17,8 @@ namespace {
 
 // Material's outlined text field: a 56 px container with 4 px corners and 16 px side padding,
 // its label resting in a gap of the top edge. The label's upper half lies above the container.
+// The band, the container's height and the padding grow with the text (textScaled), so that the
+// label and the text keep their room at any text size; the corners and the outline do not.
 constexpr int kLabelBand = 8;
 constexpr int kContainerHeight = 56;
 constexpr int kPadding = 16;
@@ -57,7 +59,8 @@ TextField::TextField(const QString &label, TextFieldModel *model, InputKind kind
     setFrame(false);
     setMaxLength(std::numeric_limits<int>::max());
     setFont(typeStyle(TypeRole::BodyLarge));
-    setTextMargins(kPadding - kLineEditInnerMargin, kLabelBand, kPadding - kLineEditInnerMargin, 0);
+    setTextMargins(textScaled(kPadding) - kLineEditInnerMargin, textScaled(kLabelBand),
+                   textScaled(kPadding) - kLineEditInnerMargin, 0);
     setAttribute(Qt::WA_Hover);
 
     const ColorScheme &s = ColorScheme::appScheme();
@@ -154,12 +157,12 @@ void TextField::pushToModel()
 
 QSize TextField::sizeHint() const
 {
-    return {QLineEdit::sizeHint().width(), kLabelBand + kContainerHeight};
+    return {QLineEdit::sizeHint().width(), textScaled(kLabelBand) + textScaled(kContainerHeight)};
 }
 
 QSize TextField::minimumSizeHint() const
 {
-    return {QLineEdit::minimumSizeHint().width(), kLabelBand + kContainerHeight};
+    return {QLineEdit::minimumSizeHint().width(), textScaled(kLabelBand) + textScaled(kContainerHeight)};
 }
 
 void TextField::paintEvent(QPaintEvent *event)
@@ -178,11 +181,13 @@ void TextField::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
+    const int labelBand = textScaled(kLabelBand);
+    const int padding = textScaled(kPadding);
     const QFont labelFont = typeStyle(TypeRole::BodySmall);
     const QFontMetrics metrics(labelFont);
     const QString shownLabel =
-        metrics.elidedText(_label, Qt::ElideRight, qMax(0, width() - 2 * kPadding));
-    const QRect labelRect(kPadding, 0, metrics.horizontalAdvance(shownLabel), 2 * kLabelBand);
+        metrics.elidedText(_label, Qt::ElideRight, qMax(0, width() - 2 * padding));
+    const QRect labelRect(padding, 0, metrics.horizontalAdvance(shownLabel), 2 * labelBand);
 
     if (!shownLabel.isEmpty()) {
         const QRect gap = labelRect.adjusted(-kLabelGapPadding, 0, kLabelGapPadding, 0);
@@ -191,8 +196,8 @@ void TextField::paintEvent(QPaintEvent *event)
     const qreal penWidth = focused ? 2.0 : 1.0;
     painter.setPen(QPen(outlineColor, penWidth));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(penWidth / 2, kLabelBand + penWidth / 2, width() - penWidth,
-                                   kContainerHeight - penWidth),
+    painter.drawRoundedRect(QRectF(penWidth / 2, labelBand + penWidth / 2, width() - penWidth,
+                                   textScaled(kContainerHeight) - penWidth),
                             kCornerRadius, kCornerRadius);
     painter.setClipping(false);
 

@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStyleFactory>
+
+#include <algorithm>
+#include <vector>
 
 namespace corvelle {
 namespace {
@@ -33,6 +37,47 @@ TypeScaleEntry typeScale(TypeRole role)
     Q_UNREACHABLE();
 }
 
+// Qt's default font where the desktop names none (QGenericUnixTheme, the offscreen platform):
+// 9 points, 12 pixels at 96 dpi. A desktop font of this size leaves Material's sizes as they are.
+constexpr qreal kQtDefaultFontPixels = 9.0 * 96 / 72;
+
+/// A font that applyTheme made the application's, and the desktop's font it stood for.
+struct AppliedFont {
+    QFont ours;
+    QFont desktop;
+};
+
+/// Every font that applyTheme has set, the latest desktop's font for each: a few at most.
+std::vector<AppliedFont> &appliedFonts()
+{
+    static std::vector<AppliedFont> applied;
+    return applied;
+}
+
+/// The application font as the desktop gave it. A font of ours says nothing of the desktop's, so
+/// while one is the application's, the font it replaced stands for the desktop's; any other font
+/// (set by the desktop, or by a test in the desktop's place) is taken as it is.
+QFont desktopFont()
+{
+    const QFont current = QApplication::font();
+    for (const AppliedFont &applied : appliedFonts()) {
+        if (applied.ours == current)
+            return applied.desktop;
+    }
+    return current;
+}
+
+qreal pixelsOf(const QFont &font)
+{
+    if (font.pixelSize() > 0)
+        return font.pixelSize();
+    // Points become pixels at the logical resolution, which QT_FONT_DPI sets where the desktop
+    // does not; Qt's scale factor is not part of it.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96;
+    return font.pointSizeF() * dpi / 72;
+}
+
 class AppStyle : public QProxyStyle {
 public:
     AppStyle()
@@ -53,21 +98,36 @@ public:
 
 } // namespace
 
+qreal textScale()
+{
+    // Without an application there is no desktop's font: Material's sizes as they are.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return 1.0;
+    const qreal pixels = pixelsOf(desktopFont());
+    return pixels > 0 ? pixels / kQtDefaultFontPixels : 1.0;
+}
+
+int textScaled(int pixels)
+{
+    return std::max(1, qRound(pixels * textScale()));
+}
+
 QFont typeStyle(TypeRole role)
 {
     const TypeScaleEntry entry = typeScale(role);
+    const qreal scale = textScale();
     // The platform's own family, not the application font, which applyTheme replaces.
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setFamilies({QStringLiteral("Roboto"), font.family()});
-    font.setPixelSize(entry.pixelSize);
+    font.setPixelSize(std::max(1, qRound(entry.pixelSize * scale)));
     font.setWeight(entry.weight);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, entry.tracking);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, entry.tracking * scale);
     return font;
 }
 
 int typeLineHeight(TypeRole role)
 {
-    return typeScale(role).lineHeight;
+    return textScaled(typeScale(role).lineHeight);
 }
 
 QPalette themePalette()
@@ -114,7 +174,16 @@ void applyTheme(QApplication &application)
 {
     application.setStyle(createAppStyle());
     application.setPalette(themePalette());
+    const QFont desktop = desktopFont();
     application.setFont(typeStyle(TypeRole::BodyMedium));
+    // Ours as the application keeps it, so that desktopFont() recognises it.
+    const QFont ours = QApplication::font();
+    std::vector<AppliedFont> &applied = appliedFonts();
+    const auto known = std::find_if(applied.begin(), applied.end(), [&](const AppliedFont &a) { return a.ours == ours; });
+    if (known != applied.end())
+        known->desktop = desktop;
+    else
+        applied.push_back({ours, desktop});
 }
 
 } // namespace corvelle

@@ -23,11 +23,24 @@ enum class TypeRole {
     LabelSmall,     ///< 11/16, medium
 };
 
-/// The font of a type role: its pixel size, weight and tracking, in Roboto where it is
-/// installed and in the platform's user-interface family otherwise.
+/// How much larger than Material's sizes the program's text is: the desktop's default font
+/// (the application font as the desktop gives it, before applyTheme replaces it) over Qt's own
+/// default of 9 points, compared in pixels at the screen's logical resolution. It is 1 when the
+/// desktop sets no font, so that the type scale keeps Material's sizes; a desktop font of 13.5
+/// points makes it 1.5. Qt's scale factor (QT_SCALE_FACTOR, the screen's device pixel ratio)
+/// comes on top of it, as for every logical pixel.
+qreal textScale();
+
+/// A length of Material's layout that holds text (a row's height, an inset, a badge's radius),
+/// grown with the text: `pixels` × textScale(), rounded. Unchanged at a scale of 1.
+int textScaled(int pixels);
+
+/// The font of a type role: its pixel size, weight and tracking, grown by textScale(), in Roboto
+/// where it is installed and in the platform's user-interface family otherwise.
 QFont typeStyle(TypeRole role);
 
-/// The line height of a type role in pixels, for components that lay their text out themselves.
+/// The line height of a type role in pixels, grown by textScale(), for components that lay
+/// their text out themselves.
 int typeLineHeight(TypeRole role);
 
 /// The palette of the program, every role taken from ColorScheme::appScheme().
@@ -38,7 +51,8 @@ QPalette themePalette();
 /// The caller owns it.
 QStyle *createAppStyle();
 
-/// Gives the application its style, palette and default font (TypeRole::BodyMedium).
+/// Gives the application its style, palette and default font (TypeRole::BodyMedium). The font it
+/// replaces stays the desktop's font for textScale() for as long as ours is the application's.
 void applyTheme(QApplication &application);
 
 } // namespace corvelle

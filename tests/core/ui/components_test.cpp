@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -255,9 +256,16 @@ TEST(FilledButton, IsALabelWidePillNamedByItsLabel)
 {
     FilledButton button(QStringLiteral("Continue with Telegram"));
     EXPECT_EQ(accessibleNameOf(&button), QStringLiteral("Continue with Telegram"));
-    const QFontMetrics metrics(typeStyle(TypeRole::LabelLarge));
+    const QFontMetricsF metrics(typeStyle(TypeRole::LabelLarge));
     EXPECT_EQ(button.sizeHint(),
-              QSize(metrics.horizontalAdvance(QStringLiteral("Continue with Telegram")) + 48, 40));
+              QSize(qCeil(metrics.horizontalAdvance(QStringLiteral("Continue with Telegram"))) + 48, 40));
+    // At its size hint the label is whole, whatever fraction of a pixel its advance ends in.
+    for (const QString &label : {QStringLiteral("Continue"), QStringLiteral("Use my password instead")}) {
+        button.setLabel(label);
+        button.resize(button.sizeHint());
+        EXPECT_GE(button.labelRect().width(), metrics.horizontalAdvance(label)) << label.toStdString();
+        EXPECT_EQ(QFontMetrics(button.font()).elidedText(label, Qt::ElideRight, button.labelRect().width()), label);
+    }
 
     button.setLabel(QStringLiteral("Continue"));
     EXPECT_EQ(accessibleNameOf(&button), QStringLiteral("Continue"));
@@ -381,63 +389,69 @@ TEST(CircularProgress, AnimatesOnlyWhileVisibleAndSitsInTheMiddle)
 
 // ---- Badge ----------------------------------------------------------------------------------
 
-TEST(Badge, IsACircleOfRadiusTenWithTheWholeCountInItsMiddle)
+TEST(Badge, IsACircleOfRadiusTenOrAPillOfItsHeightWithTheWholeCountInOneColour)
 {
     const QRgb background = rgb(scheme().surface);
     const QRgb primary = rgb(scheme().primary);
-    for (qint64 count : {qint64(1), qint64(1500)}) {
+    // One and two digits fit the circle; more widen it into a pill with the circle's ends.
+    for (qint64 count : {qint64(1), qint64(99), qint64(1500), qint64(1234567)}) {
         SCOPED_TRACE(count);
-        QImage image(80, 40, QImage::Format_RGB32);
+        const qreal textWidth = QFontMetricsF(typeStyle(TypeRole::LabelSmall)).horizontalAdvance(QString::number(count));
+        const QRectF bounds = badgeBounds(QPointF(60, 20), count);
+        EXPECT_EQ(bounds.height(), 20);
+        EXPECT_EQ(bounds.center(), QPointF(60, 20));
+        if (count < 100) {
+            EXPECT_EQ(bounds.width(), 20);
+        } else {
+            EXPECT_GE(bounds.width(), textWidth + 2 * kBadgePadding);
+        }
+
+        QImage image(120, 40, QImage::Format_RGB32);
         image.fill(background);
         {
             QPainter painter(&image);
-            paintBadge(painter, QPointF(40, 20), count);
+            paintBadge(painter, QPointF(60, 20), count);
         }
 
-        // Column x = 40 (pixel centre 40.5) meets the circle's edge at y = 10.01 and 29.99.
+        // Column x = 60 (pixel centre 60.5) meets the edge at y = 10.01 and 29.99 in the circle,
+        // and at y = 10 and 30 along a pill's straight sides.
         for (int y : {11, 28})
-            EXPECT_EQ(image.pixel(40, y), primary) << "y " << y;
-        for (int y : {10, 29})
-            EXPECT_LE(channelDistance(image.pixel(40, y), primary), 24) << "y " << y; // ~99 % covered
+            EXPECT_EQ(image.pixel(60, y), primary) << "y " << y;
         for (int y : {9, 30})
-            EXPECT_EQ(image.pixel(40, y), background) << "y " << y;
+            EXPECT_EQ(image.pixel(60, y), background) << "y " << y;
 
-        // The digits are there in onPrimary, and none is left out: the ink in the text's rows
-        // is as wide as the whole number, or the circle when that is wider.
-        int digitPixels = 0;
-        int overflowPixels = 0;
+        // How far inside the pill (or circle) a point lies: its radius less the distance to the
+        // segment that joins the centres of the round ends.
+        auto depth = [&](QPointF p) {
+            const qreal radius = bounds.height() / 2;
+            const qreal x = std::clamp(p.x(), bounds.left() + radius, bounds.right() - radius);
+            return radius - QLineF(p, QPointF(x, bounds.center().y())).length();
+        };
+        // Nothing beyond the shape's antialiased edge; the fill under the whole inside, digits
+        // and all; the digits light on it, all of them well inside.
         int left = image.width();
         int right = -1;
-        for (int y = 14; y < 26; ++y) {
+        for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb pixel = image.pixel(x, y);
-                if (channelDistance(pixel, rgb(scheme().onPrimary)) < 16
-                    && QLineF(QPointF(x + 0.5, y + 0.5), QPointF(40, 20)).length() < 9)
-                    ++digitPixels;
-                if (pixel != background) {
+                const qreal inside = depth(QPointF(x + 0.5, y + 0.5));
+                if (inside < -0.75) {
+                    ASSERT_EQ(pixel, background) << x << "," << y;
+                } else if (inside > 0.75) {
+                    ASSERT_NE(pixel, background) << x << "," << y;
+                }
+                if (inside > 1.5 && qGray(pixel) > qGray(primary) + 64) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                 }
-                // Outside the circle the digits darken the surface; onPrimary there would
-                // vanish against it.
-                if (QLineF(QPointF(x + 0.5, y + 0.5), QPointF(40, 20)).length() > 11) {
-                    EXPECT_LE(qGray(pixel), qGray(background)) << x << "," << y;
-                    if (qGray(pixel) < qGray(background) - 64)
-                        ++overflowPixels;
-                }
             }
         }
-        EXPECT_GT(digitPixels, 0);
-        const qreal textWidth = QFontMetricsF(typeStyle(TypeRole::LabelSmall))
-                                    .horizontalAdvance(QString::number(count));
-        // 1 fits in the circle; 1500 is wider and shows beyond it.
-        EXPECT_EQ(overflowPixels > 0, textWidth > 2 * kBadgeRadius);
-        EXPECT_GE(right - left + 1, std::max(20.0, textWidth - 3));
+        ASSERT_GE(right, left) << "no digits";
+        EXPECT_GE(right - left + 1, textWidth - 4) << "every digit shows inside the shape"; // less the bearings
 
         Badge widget(count);
         widget.resize(widget.sizeHint());
-        EXPECT_EQ(widget.height(), 20);
-        EXPECT_GE(widget.width(), std::max(20.0, textWidth - 1));
+        EXPECT_EQ(widget.size(), QSize(qCeil(bounds.width()), 20));
         savePicture(widget, QStringLiteral("badge_%1").arg(count));
     }
 }
@@ -550,6 +564,48 @@ TEST(Theme, AppliesFusionTheSchemeAndTheDefaultFont)
     QApplication::setStyle(oldStyle);
     QApplication::setPalette(oldPalette);
     QApplication::setFont(oldFont);
+}
+
+TEST(Theme, TextGrowsWithTheDesktopsFontFromQtsDefaultAndNeverCompounds)
+{
+    const QPalette oldPalette = QApplication::palette();
+    const QFont oldFont = QApplication::font();
+    const QString oldStyle = QApplication::style()->name();
+
+    struct Case {
+        qreal points; // or, when 0, pixels
+        int pixels;
+        qreal scale;
+        int bodyMedium; // pixels
+        int bodyLargeLine;
+    };
+    // Qt's default of 9 points (12 pixels at 96 dpi) keeps Material's sizes exactly.
+    for (const Case c : {Case{9, 0, 1.0, 14, 24}, Case{13.5, 0, 1.5, 21, 36}, Case{18, 0, 2.0, 28, 48},
+                         Case{0, 12, 1.0, 14, 24}, Case{0, 15, 1.25, 18, 30}}) {
+        SCOPED_TRACE(testing::Message() << c.points << " pt, " << c.pixels << " px");
+        QFont desktop = oldFont;
+        if (c.points > 0)
+            desktop.setPointSizeF(c.points);
+        else
+            desktop.setPixelSize(c.pixels);
+        QApplication::setFont(desktop);
+        EXPECT_DOUBLE_EQ(textScale(), c.scale);
+        EXPECT_EQ(typeStyle(TypeRole::BodyMedium).pixelSize(), c.bodyMedium);
+        EXPECT_EQ(typeLineHeight(TypeRole::BodyLarge), c.bodyLargeLine);
+        EXPECT_EQ(textScaled(16), qRound(16 * c.scale));
+
+        // Our font in the desktop's place changes nothing, however often the theme is applied.
+        for (int applied = 0; applied < 2; ++applied) {
+            applyTheme(*qApp);
+            EXPECT_EQ(QApplication::font().pixelSize(), c.bodyMedium);
+            EXPECT_DOUBLE_EQ(textScale(), c.scale);
+        }
+    }
+
+    QApplication::setStyle(oldStyle);
+    QApplication::setPalette(oldPalette);
+    QApplication::setFont(oldFont);
+    EXPECT_DOUBLE_EQ(textScale(), 1.0);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -17,31 +18,51 @@ namespace corvelle {
 namespace {
 
 // Material list rows: 16-pixel insets, 8 pixels above and below the text, one-line rows at
-// least 56 pixels high and two-line rows 72.
+// least 56 pixels high and two-line rows 72. All grow with the text, as its lines do.
 constexpr int kInset = 16;
 constexpr int kVerticalPadding = 8;
 constexpr int kOneLineHeight = 56;
 constexpr int kTwoLineHeight = 72;
-constexpr int kBadgeDiameter = 20;
 
 struct TileFonts {
+    qreal scale = textScale();
     QFont title = typeStyle(TypeRole::BodyLarge);
     QFont preview = typeStyle(TypeRole::BodyMedium);
     int titleLine = typeLineHeight(TypeRole::BodyLarge);
     int previewLine = typeLineHeight(TypeRole::BodyMedium);
+    int inset = textScaled(kInset);
+    int verticalPadding = textScaled(kVerticalPadding);
+    int oneLineHeight = textScaled(kOneLineHeight);
+    int twoLineHeight = textScaled(kTwoLineHeight);
 };
 
+/// The fonts and sizes of the rows, made again only when the text's size changes: rows are
+/// painted often and the fonts cost a look-up each.
 const TileFonts &tileFonts()
 {
-    static const TileFonts fonts;
+    static TileFonts fonts;
+    if (fonts.scale != textScale())
+        fonts = TileFonts();
     return fonts;
 }
 
-/// The width of the row's text column.
+/// The badge's bounds for a row whose right end is `right`, centred on `centreY`; empty below 1.
+QRectF badgeArea(int right, qreal centreY, qint64 unreadCount)
+{
+    if (unreadCount < 1)
+        return {};
+    const QRectF bounds = badgeBounds({}, unreadCount);
+    return badgeBounds(QPointF(right + 1 - tileFonts().inset - bounds.width() / 2, centreY), unreadCount);
+}
+
+/// The width of the row's text column: what the insets and the badge, as wide as its count
+/// makes it, leave.
 int textWidth(int rowWidth, qint64 unreadCount)
 {
-    const int badgeSpace = unreadCount >= 1 ? kBadgeDiameter + kInset : 0;
-    return std::max(1, rowWidth - 2 * kInset - badgeSpace);
+    const TileFonts &fonts = tileFonts();
+    const int badgeSpace =
+        unreadCount >= 1 ? qCeil(badgeBounds({}, unreadCount).width()) + fonts.inset : 0;
+    return std::max(1, rowWidth - 2 * fonts.inset - badgeSpace);
 }
 
 /// Lays the title out over as many lines as it needs, within `width`.
@@ -72,6 +93,31 @@ int rowWidthOf(const QStyleOptionViewItem &option)
 
 } // namespace
 
+ChatTileDelegate::Geometry ChatTileDelegate::geometry(const QRect &rect, const QModelIndex &index)
+{
+    const TileFonts &fonts = tileFonts();
+    const qint64 unread = index.data(ChatListModel::UnreadCountRole).value<qint64>();
+    const bool hasPreview = index.data(ChatListModel::HasPreviewRole).toBool();
+    const int width = textWidth(rect.width(), unread);
+
+    QTextLayout title(index.data(Qt::DisplayRole).toString());
+    const int titleLines = layoutTitle(title, width);
+    const int textHeight = titleLines * fonts.titleLine + (hasPreview ? fonts.previewLine : 0);
+    const QPointF textTop(rect.left() + fonts.inset, rect.top() + (rect.height() - textHeight) / 2.0);
+
+    Geometry geometry;
+    geometry.titleFont = fonts.title;
+    geometry.previewFont = fonts.preview;
+    geometry.title = QRectF(textTop, QSizeF(width, titleLines * fonts.titleLine));
+    if (hasPreview) {
+        geometry.preview = QRectF(textTop.x(), geometry.title.bottom(), width, fonts.previewLine);
+        geometry.shownPreview = QFontMetrics(fonts.preview).elidedText(
+            index.data(ChatListModel::PreviewRole).toString().simplified(), Qt::ElideRight, width);
+    }
+    geometry.badge = badgeArea(rect.right(), rect.center().y() + 0.5, unread);
+    return geometry;
+}
+
 QSize ChatTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const TileFonts &fonts = tileFonts();
@@ -80,44 +126,35 @@ QSize ChatTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     const int titleLines = layoutTitle(title, width);
     const bool hasPreview = index.data(ChatListModel::HasPreviewRole).toBool();
     const int textHeight = titleLines * fonts.titleLine + (hasPreview ? fonts.previewLine : 0);
-    const int minimum = hasPreview ? kTwoLineHeight : kOneLineHeight;
-    return {rowWidthOf(option), std::max(minimum, textHeight + 2 * kVerticalPadding)};
+    const int minimum = hasPreview ? fonts.twoLineHeight : fonts.oneLineHeight;
+    return {rowWidthOf(option), std::max(minimum, textHeight + 2 * fonts.verticalPadding)};
 }
 
 void ChatTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ColorScheme &scheme = ColorScheme::appScheme();
-    const TileFonts &fonts = tileFonts();
-    const QRect rect = option.rect;
+    const Geometry parts = geometry(option.rect, index);
     const qint64 unread = index.data(ChatListModel::UnreadCountRole).value<qint64>();
-    const bool hasPreview = index.data(ChatListModel::HasPreviewRole).toBool();
-    const int width = textWidth(rect.width(), unread);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 
     QTextLayout title(index.data(Qt::DisplayRole).toString());
-    const int titleLines = layoutTitle(title, width);
-    const int textHeight = titleLines * fonts.titleLine + (hasPreview ? fonts.previewLine : 0);
-    const QPointF textTop(rect.left() + kInset, rect.top() + (rect.height() - textHeight) / 2.0);
-
+    layoutTitle(title, qRound(parts.title.width()));
     painter->setPen(toQColor(scheme.onSurface));
-    title.draw(painter, textTop);
+    title.draw(painter, parts.title.topLeft());
 
-    if (hasPreview) {
-        painter->setFont(fonts.preview);
+    if (!parts.preview.isEmpty()) {
+        painter->setFont(parts.previewFont);
         painter->setPen(toQColor(scheme.onSurfaceVariant));
-        const QString preview = QFontMetrics(fonts.preview).elidedText(
-            index.data(ChatListModel::PreviewRole).toString().simplified(), Qt::ElideRight, width);
-        const QRectF line(textTop.x(), textTop.y() + titleLines * fonts.titleLine, width, fonts.previewLine);
-        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, preview);
+        painter->drawText(parts.preview, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.shownPreview);
     }
 
     if (unread >= 1)
-        paintBadge(*painter, QPointF(rect.right() + 1 - kInset - kBadgeDiameter / 2.0, rect.center().y() + 0.5), unread);
+        paintBadge(*painter, parts.badge.center(), unread);
 
     if (index.row() + 1 < index.model()->rowCount())
-        paintDivider(*painter, rect);
+        paintDivider(*painter, option.rect);
     painter->restore();
 }
 
