@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kHeight = 40;
 constexpr int kSidePadding = 24;
+// The focus ring keeps this much of the fill outside it, so that the fill still outlines the pill.
+constexpr int kFocusRingInset = 3;
 
 } // namespace
 
@@ -65,6 +67,9 @@ void FilledButton::paintEvent(QPaintEvent *)
         painter.setBrush(*layer);
         painter.drawRoundedRect(pill, radius, radius);
     }
+
+    // Inside the fill, in the label's colour: the one colour known to stand out against it.
+    paintFocusRing(painter, pill, kFocusRingInset, content);
 
     const QRect textRect = rect().adjusted(kSidePadding, 0, -kSidePadding, 0);
     painter.setPen(content);

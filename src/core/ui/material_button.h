@@ -3,15 +3,23 @@
 #include <QColor>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPen>
 
+#include <algorithm>
 #include <optional>
 
 namespace corvelle {
 
 /// What Material's buttons share, over any Qt button class: Enter and Return click them like
-/// Space, and the state layer that shows hover, press and focus. Hovering repaints it, and focus
-/// that came from a click shows no focus layer (Material marks only focus from the keyboard or
-/// the program).
+/// Space, the state layer that shows hover, press and focus, and the focus ring. Hovering
+/// repaints it, and focus that came from a click shows neither focus layer nor ring (Material
+/// marks only focus from the keyboard or the program).
+///
+/// The focus layer alone is too faint to find on a filled button (a tenth of the label colour
+/// over the container), so keyboard focus also draws a ring: a line of kFocusRingWidth pixels
+/// inside the button's own bounds, in a colour that each button picks to stand out against
+/// what lies on either side of it.
 template<typename Base>
 class MaterialButton : public Base {
 public:
@@ -30,6 +38,31 @@ protected:
         layer.setAlphaF(opacity);
         return layer;
     }
+
+    /// Whether the button shows that it has the focus: it has it, from anything but a click,
+    /// and is enabled.
+    bool showsFocus() const { return this->isEnabled() && this->hasFocus() && !_focusedByPointer; }
+
+    /// Draws the focus ring when showsFocus(): the rectangle `shape` shrunk by `inset` on every
+    /// side, outlined in `color`, with round ends (a pill, or a circle) or, given `cornerRadius`,
+    /// corners of that radius.
+    void paintFocusRing(QPainter &painter, QRectF shape, qreal inset, const QColor &color,
+                        std::optional<qreal> cornerRadius = std::nullopt) const
+    {
+        if (!showsFocus())
+            return;
+        const qreal half = kFocusRingWidth / 2.0;
+        shape = shape.adjusted(inset + half, inset + half, -inset - half, -inset - half);
+        const qreal radius = cornerRadius.value_or(std::min(shape.width(), shape.height()) / 2);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(color, kFocusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(shape, radius, radius);
+        painter.restore();
+    }
+
+    static constexpr int kFocusRingWidth = 2;
 
     void keyPressEvent(QKeyEvent *event) override
     {
@@ -72,7 +105,7 @@ private:
             return 0;
         if (this->isDown())
             return kPressedOpacity;
-        if (this->hasFocus() && !_focusedByPointer)
+        if (showsFocus())
             return kFocusOpacity;
         if (this->underMouse())
             return kHoverOpacity;

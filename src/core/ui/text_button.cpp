@@ -53,6 +53,8 @@ void TextButton::paintEvent(QPaintEvent *)
         painter.setBrush(*layer);
         painter.drawRoundedRect(pill, radius, radius);
     }
+    // At the edge of the pill, in the colour of Material's focus indicator, against the surface.
+    paintFocusRing(painter, QRectF(rect()), 0, toQColor(s.secondary));
     const QRect textRect = rect().adjusted(kSidePadding, 0, -kSidePadding, 0);
     painter.setPen(content);
     painter.setFont(font());
