@@ -391,6 +391,23 @@ TEST(Buttons, FocusFromTheKeyboardIsDrawnClearlyAndFocusFromAClickIsNot)
     }
 }
 
+TEST(Buttons, TheFocusThatAnActivatedWindowGivesShowsOnceAKeyIsPressed)
+{
+    for (const ButtonKind &kind : buttonKinds) {
+        SCOPED_TRACE(kind.name);
+        Window window;
+        QAbstractButton *button = window.add(kind.make());
+        const QImage atRest = render(*button);
+        ASSERT_TRUE(window.showActive());
+        ASSERT_TRUE(button->hasFocus()) << "the window's only stop";
+        EXPECT_EQ(pixelsContrasting(atRest, render(*button), 1.5), 0);
+
+        QTest::keyClick(button, Qt::Key_Tab);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_GT(pixelsContrasting(atRest, render(*button), 3.0), 2 * (button->width() + button->height()));
+    }
+}
+
 TEST(IconButton, RefreshIsANamedIconOnAFortyPixelTargetWithoutTooltip)
 {
     IconButton button(IconGlyph::Refresh, QStringLiteral("Refresh"));
