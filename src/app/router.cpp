@@ -1,6 +1,7 @@
 #include "app/router.h"
 
 #include "core/ui/accessibility.h"
+#include "core/ui/material_button.h"
 #include "core/ui/material_color.h"
 #include "core/ui/wrapping_label.h"
 #include "features/chats/presentation/chat_list_screen.h"
@@ -8,6 +9,7 @@
 #include "features/onboarding/presentation/welcome_screen.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,6 +29,30 @@ std::pair<QString, QString> splitLocation(const QString &location)
     const qsizetype at = end - location.cbegin();
     return {location.left(at), location.mid(at)};
 }
+
+/// The not-found page's button: a plain box in the primary colour with white text, as the page
+/// always had, that the keyboard works as it works the other buttons: Space, Enter and Return
+/// press it, and keyboard focus draws a white ring inside the box.
+class HomeButton : public MaterialButton<QPushButton> {
+public:
+    explicit HomeButton(const QString &text)
+    {
+        setText(text);
+        setAccessibleName(text);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 8px; }")
+                          .arg(toQColor(ColorScheme::appScheme().primary).name()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPushButton::paintEvent(event);
+        QPainter painter(this);
+        paintFocusRing(painter, QRectF(rect()), 3, Qt::white, 0);
+    }
+};
 
 } // namespace
 
@@ -124,12 +150,7 @@ NotFoundPage::NotFoundPage(const RouteError &error, Router &router)
     message->setAlignment(Qt::AlignCenter);
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    // A plain box in the primary colour with white text, as the page always had.
-    auto *home = new QPushButton(QStringLiteral("Go to home page"));
-    home->setAccessibleName(home->text());
-    home->setCursor(Qt::PointingHandCursor);
-    home->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 8px; }")
-                            .arg(toQColor(ColorScheme::appScheme().primary).name()));
+    auto *home = new HomeButton(QStringLiteral("Go to home page"));
     QObject::connect(home, &QPushButton::clicked, &router, [&router] { router.go(QStringLiteral("/")); });
 
     layout->addWidget(heading, 0, Qt::AlignHCenter);

@@ -4,6 +4,7 @@
 #include "features/onboarding/presentation/welcome_screen.h"
 #include "support/app_harness.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <gmock/gmock.h>
 
@@ -117,6 +118,21 @@ TEST(App, TheNotFoundPageLeadsToItselfForTheHomeLocation)
     app.click(QStringLiteral("Go to home page"));
     EXPECT_EQ(app.router().location(), "/");
     EXPECT_THAT(app.visibleTexts(), ::testing::ElementsAre("Page Not Found", "RouteError: no routes for location: /"));
+}
+
+TEST(App, TabReachesTheNotFoundPageButtonAndSpaceOrEnterPressesIt)
+{
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        AppHarness app({.initialRoute = "/missing"});
+        QApplication::setActiveWindow(app.window.get());
+        app.settle();
+        QTest::keyClick(app.window.get(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), app.find<QAbstractButton>(QStringLiteral("Go to home page")));
+        QTest::keyClick(QApplication::focusWidget(), key);
+        app.settle();
+        EXPECT_EQ(app.router().location(), "/");
+    }
 }
 
 TEST(App, ContinueWithTelegramReplacesTheWelcomeScreen)

@@ -9,6 +9,9 @@ output folder.
 
 Cases:
   fake_sign_in     the fake TDLib plays a server: welcome, sign-in, chat list, refresh, close
+  keyboard         the same with key presses alone: Tab, Space and Enter through the welcome
+                   screen and the sign-in forms, the arrow keys, Home and End through the chat
+                   list (its focused row seen moving), F5 and the refresh button's Space
   real_tdlib       the pinned TDLib, offline: the phone form, a number submitted, the connection
                    line read by OCR (tesseract), close, and a second start on the same data
                    directory
@@ -505,6 +508,11 @@ class Program:
     def type(self, text):
         self.x.xdotool("type", "--delay", "40", "--", text)
 
+    def key(self, *keys):
+        """Presses and releases each key (as xdotool names them: Tab, space, Return, F5...) in
+        turn, into the window that has the focus."""
+        self.x.xdotool("key", "--delay", "60", *keys)
+
     def fill_in(self, form_button, text):
         """Types into the form's field, which lies just above its button, and presses the button.
         Gives the picture of the filled-in form."""
@@ -661,6 +669,132 @@ def case_fake_sign_in(args, x, folder):
         check(sent["checkAuthenticationCode"].get("code") == CODE, "the login code did not arrive as typed")
         check(sent["checkAuthenticationPassword"].get("password") == PASSWORD, "the password did not arrive as typed")
         check(app.requests()[-1].get("@type") == "close", "TDLib was not asked to close the client last")
+        expect_no_secrets(app)
+    finally:
+        app.finish()
+
+
+def row_regions(picture):
+    """(top, bottom) of each of the chat list's rows, without the divider under it, from a picture
+    of the list in which no row is marked; found as chat_rows() finds them."""
+    background = picture.pixel(0, picture.height - 1)
+    dividers = [y for y in range(picture.height)
+                if picture.row(y) == bytes(picture.pixel(0, y)) * picture.width and picture.pixel(0, y) != background]
+    pitch = dividers[1] - dividers[0]
+    tops = [dividers[0] - pitch + 1] + [y + 1 for y in dividers]
+    return [(top, top + pitch - 2) for top in tops]
+
+
+def marked_rows(picture, unmarked, regions):
+    """The rows whose region differs from the same region of the unmarked picture."""
+    return [i for i, (top, bottom) in enumerate(regions)
+            if any(picture.row(y) != unmarked.row(y) for y in range(top, bottom + 1))]
+
+
+def differing_box(picture, other):
+    """The smallest box (left, top, right, bottom) holding every pixel in which two pictures of
+    the same size differ, or None."""
+    xs, ys = [], []
+    for y in range(picture.height):
+        a, b = picture.row(y), other.row(y)
+        if a != b:
+            ys.append(y)
+            xs += [i // 3 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]]
+    return (min(xs), min(ys), max(xs), max(ys)) if ys else None
+
+
+def inside(box, outer):
+    return outer[0] <= box[0] and outer[1] <= box[1] and box[2] <= outer[2] and box[3] <= outer[3]
+
+
+def case_keyboard(args, x, folder):
+    app = Program(x, args.program, folder, "keyboard", folder / "data", args.fake_tdjson_dir, sign_in_scenario())
+    try:
+        app.wait_for_window()
+        welcome = app.wait_for_screen("the welcome screen", one_button)
+        app.screenshot("welcome", welcome)
+        welcome_button = one_button(welcome)
+
+        # Tab reaches "Continue with Telegram", which shows its focus on itself alone.
+        app.key("Tab")
+        focused = app.wait_for_screen("the welcome button with the focus", lambda p: p.difference(welcome) > 0)
+        app.screenshot("welcome-focused", focused)
+        # The box found spans the pill's width from its top; the pill is 40 pixels high.
+        left, top, right, _ = welcome_button
+        pill = (left - 2, top - 2, right + 2, top + 41)
+        changed = differing_box(focused, welcome)
+        check(changed and inside(changed, pill), f"Tab changed {changed} of the welcome screen, not the button {pill} alone")
+        check(not app.requests(), "TDLib was used before the user asked to sign in")
+        app.key("space")
+        app.wait_for_requests("setTdlibParameters")
+        form = app.wait_for_screen(
+            "the phone number form", lambda p: one_button(p) and not same_box(one_button(p), welcome_button))
+        app.screenshot("phone-form", form)
+
+        # Each form gives its field the focus: type, Tab to "Continue", Enter. Enter in the field
+        # itself submits nothing.
+        forms = [(PHONE_TYPED, "setAuthenticationPhoneNumber", "code-form"),
+                 (CODE, "checkAuthenticationCode", "password-form"),
+                 (PASSWORD, "checkAuthenticationPassword", None)]
+        for index, (text, request, next_form) in enumerate(forms):
+            app.type(text)
+            typed = app.capture()
+            app.screenshot("typed", typed)
+            check(typed.difference(form) > 0, f"typing did not reach the field of the form before {request}")
+            if index == 0:
+                app.key("Return")
+                time.sleep(1)
+                check(not app.requests(request), "Enter in the phone number field submitted the form")
+            app.key("Tab", "Return")
+            app.wait_for_requests(request)
+            if next_form:
+                form = app.wait_for_screen(
+                    f"the {next_form}", lambda p: one_button(p) and p.difference(typed) > 150)
+                app.screenshot(next_form, form)
+
+        app.wait_for_requests("getChat", len(CHATS))
+        chat_list = app.wait_for_chat_list("the chat list")
+        app.screenshot("chat-list", chat_list)
+        regions = row_regions(chat_list)
+        check(len(regions) == len(CHATS), f"found {len(regions)} rows, not {len(CHATS)}")
+        refresh_box = (chat_list.width - 8 - 40, 12, chat_list.width - 8 - 1, 51)
+
+        # Tab: the refresh button in the bar, then the list, whose first row is marked.
+        app.key("Tab")
+        on_refresh = app.wait_for_screen("the refresh button with the focus", lambda p: p.difference(chat_list) > 0)
+        changed = differing_box(on_refresh, chat_list)
+        check(changed and inside(changed, refresh_box),
+              f"the first Tab on the chat list changed {changed}, not the refresh button {refresh_box} alone")
+        steps = [("Tab", 0), ("Down", 1), ("Down", 2), ("End", len(CHATS) - 1), ("Up", len(CHATS) - 2), ("Home", 0)]
+        previous = on_refresh
+        for key, row in steps:
+            app.key(key)
+            shown = app.wait_for_screen(f"row {row} marked after {key}",
+                                        lambda p: marked_rows(p, chat_list, regions) == [row] and p.difference(previous) > 0)
+            app.screenshot(f"row-{row}-focused", shown)
+            previous = shown
+
+        # F5 refreshes; the new list keeps the focus on its first row.
+        app.key("F5")
+        app.wait_for_requests("getChats", 2)
+        app.wait_for_requests("getChat", 2 * len(CHATS))
+        app.screenshot("refreshed-by-f5", app.wait_for_screen(
+            "the list refreshed by F5", lambda p: marked_rows(p, chat_list, regions) == [0]))
+
+        # Tab leaves the list for the refresh button; Space presses it.
+        app.key("Tab")
+        app.wait_for_screen("the refresh button with the focus again",
+                            lambda p: not marked_rows(p, chat_list, regions) and p.difference(chat_list) > 0)
+        app.key("space")
+        app.wait_for_requests("getChats", 3)
+        app.wait_for_requests("getChat", 3 * len(CHATS))
+        app.screenshot("refreshed-by-space", app.wait_for_chat_list("the list refreshed by the button"))
+
+        expect_clean_exit(app)
+        sent = {r["@type"]: r for r in app.requests()}
+        check(sent["setAuthenticationPhoneNumber"].get("phone_number") == PHONE, "the phone number did not arrive trimmed")
+        check(sent["checkAuthenticationCode"].get("code") == CODE, "the login code did not arrive as typed")
+        check(sent["checkAuthenticationPassword"].get("password") == PASSWORD, "the password did not arrive as typed")
         expect_no_secrets(app)
     finally:
         app.finish()
@@ -1189,12 +1323,13 @@ def case_installed(args, x, folder):
             app.finish()
 
 
-CASES = {"fake_sign_in": case_fake_sign_in, "real_tdlib": case_real_tdlib, "second_instance": case_second_instance,
+CASES = {"fake_sign_in": case_fake_sign_in, "keyboard": case_keyboard, "real_tdlib": case_real_tdlib, "second_instance": case_second_instance,
          "closing_restart": case_closing_restart, "exit_signals": case_exit_signals,
          "window_geometry": case_window_geometry, "kill_cycles": case_kill_cycles, "data_folder": case_data_folder,
          "installed": case_installed}
 # What each case needs besides its output folder.
-CASE_ARGUMENTS = {"fake_sign_in": ("program", "fake_tdjson_dir"), "real_tdlib": ("program",),
+CASE_ARGUMENTS = {"fake_sign_in": ("program", "fake_tdjson_dir"), "keyboard": ("program", "fake_tdjson_dir"),
+                  "real_tdlib": ("program",),
                   "second_instance": ("corvelle", "fake_tdjson_dir"),
                   "closing_restart": ("program", "fake_tdjson_dir"), "exit_signals": ("program", "fake_tdjson_dir"),
                   "window_geometry": ("program",), "kill_cycles": ("program",), "data_folder": ("program",),

@@ -14,6 +14,8 @@ namespace {
 // Material's sizes; both grow with the label's text (textScaled).
 constexpr int kHeight = 40;
 constexpr int kSidePadding = 24;
+// The focus ring keeps this much of the fill outside it, so that the fill still outlines the pill.
+constexpr int kFocusRingInset = 3;
 
 } // namespace
 
@@ -75,6 +77,9 @@ void FilledButton::paintEvent(QPaintEvent *)
         painter.setBrush(*layer);
         painter.drawRoundedRect(pill, radius, radius);
     }
+
+    // Inside the fill, in the label's colour: the one colour known to stand out against it.
+    paintFocusRing(painter, pill, kFocusRingInset, content);
 
     const QRect textRect = labelRect();
     painter.setPen(content);

@@ -8,7 +8,9 @@ namespace corvelle {
 
 /// Material's filled button: a 40 px pill in the primary colour with its label in onPrimary,
 /// as wide as the label plus 24 px on each side (it may shrink, eliding the label, but never
-/// grows). Its height and padding grow with the text (textScaled). Hover, press and keyboard focus lay a translucent onPrimary layer over the fill.
+/// grows). Its height and padding grow with the text (textScaled). Hover, press and keyboard
+/// focus lay a translucent onPrimary layer over the fill, and keyboard focus also draws an
+/// onPrimary ring just inside the pill's edge.
 ///
 /// It is a QPushButton: Tab reaches it, Space clicks it, and so do Enter and Return, which a
 /// plain QPushButton outside a dialog ignores. Its accessible name is its label.

@@ -97,6 +97,8 @@ void IconButton::paintEvent(QPaintEvent *)
         painter.setBrush(*layer);
         painter.drawEllipse(QRectF(rect()));
     }
+    // At the edge of the circle, in the colour of Material's focus indicator, against the surface.
+    paintFocusRing(painter, QRectF(rect()), 0, toQColor(s.secondary));
     const QRectF iconBox((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0, kIconSize,
                          kIconSize);
     paintIcon(painter, _glyph, iconBox, content);

@@ -17,7 +17,8 @@ enum class IconGlyph {
 void paintIcon(QPainter &painter, IconGlyph glyph, const QRectF &box, const QColor &color);
 
 /// Material's standard icon button: a 24 px icon in onSurfaceVariant on a 40 x 40 target, with a
-/// circular state layer for hover, press and keyboard focus. It shows no tooltip; the caller
+/// circular state layer for hover, press and keyboard focus, and a ring in the secondary colour
+/// round it for keyboard focus. It shows no tooltip; the caller
 /// names it for accessibility. Space, Enter and Return click it.
 class IconButton : public MaterialButton<QAbstractButton> {
     Q_OBJECT

@@ -3,15 +3,27 @@
 #include <QColor>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPen>
 
+#include <algorithm>
 #include <optional>
 
 namespace corvelle {
 
 /// What Material's buttons share, over any Qt button class: Enter and Return click them like
-/// Space, and the state layer that shows hover, press and focus. Hovering repaints it, and focus
-/// that came from a click shows no focus layer (Material marks only focus from the keyboard or
-/// the program).
+/// Space, the state layer that shows hover, press and focus, and the focus ring. Hovering
+/// repaints it.
+///
+/// Focus shows only once it matters to the keyboard, as desktops do it: focus from Tab, a
+/// shortcut or the program shows, focus from a click does not, nor does the focus that the
+/// window hands its first widget when it is activated, until a key is pressed on the button
+/// (Tab among them, which on a screen with only this button keeps the focus where it is).
+///
+/// The focus layer alone is too faint to find on a filled button (a tenth of the label colour
+/// over the container), so shown focus also draws a ring: a line of kFocusRingWidth pixels
+/// inside the button's own bounds, in a colour that each button picks to stand out against
+/// what lies on either side of it.
 template<typename Base>
 class MaterialButton : public Base {
 public:
@@ -29,6 +41,41 @@ protected:
         QColor layer = content;
         layer.setAlphaF(opacity);
         return layer;
+    }
+
+    /// Whether the button shows that it has the focus: it is enabled and has the focus, and the
+    /// focus is to show (see the class).
+    bool showsFocus() const { return this->isEnabled() && this->hasFocus() && _focusShown; }
+
+    /// Draws the focus ring when showsFocus(): the rectangle `shape` shrunk by `inset` on every
+    /// side, outlined in `color`, with round ends (a pill, or a circle) or, given `cornerRadius`,
+    /// corners of that radius.
+    void paintFocusRing(QPainter &painter, QRectF shape, qreal inset, const QColor &color,
+                        std::optional<qreal> cornerRadius = std::nullopt) const
+    {
+        if (!showsFocus())
+            return;
+        const qreal half = kFocusRingWidth / 2.0;
+        shape = shape.adjusted(inset + half, inset + half, -inset - half, -inset - half);
+        const qreal radius = cornerRadius.value_or(std::min(shape.width(), shape.height()) / 2);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(color, kFocusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(shape, radius, radius);
+        painter.restore();
+    }
+
+    static constexpr int kFocusRingWidth = 2;
+
+    bool event(QEvent *event) override
+    {
+        // Any key, Tab included (which QWidget::event takes before keyPressEvent sees it).
+        if (event->type() == QEvent::KeyPress && this->hasFocus() && !_focusShown) {
+            _focusShown = true;
+            this->update();
+        }
+        return Base::event(event);
     }
 
     void keyPressEvent(QKeyEvent *event) override
@@ -55,8 +102,9 @@ protected:
 
     void focusInEvent(QFocusEvent *event) override
     {
+        // The window's activation and a popup's closing give back the focus as it was shown.
         if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-            _focusedByPointer = event->reason() == Qt::MouseFocusReason;
+            _focusShown = event->reason() != Qt::MouseFocusReason;
         Base::focusInEvent(event);
     }
 
@@ -72,14 +120,14 @@ private:
             return 0;
         if (this->isDown())
             return kPressedOpacity;
-        if (this->hasFocus() && !_focusedByPointer)
+        if (showsFocus())
             return kFocusOpacity;
         if (this->underMouse())
             return kHoverOpacity;
         return 0;
     }
 
-    bool _focusedByPointer = false;
+    bool _focusShown = false;
 };
 
 } // namespace corvelle

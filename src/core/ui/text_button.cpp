@@ -63,6 +63,8 @@ void TextButton::paintEvent(QPaintEvent *)
         painter.setBrush(*layer);
         painter.drawRoundedRect(pill, radius, radius);
     }
+    // At the edge of the pill, in the colour of Material's focus indicator, against the surface.
+    paintFocusRing(painter, QRectF(rect()), 0, toQColor(s.secondary));
     const QRect textRect = labelRect();
     painter.setPen(content);
     painter.setFont(font());

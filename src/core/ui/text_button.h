@@ -9,7 +9,8 @@ namespace corvelle {
 /// Material's text button: a label in the primary colour on no container, 40 px high with 12 px
 /// on each side, for actions of less weight than a filled button ("Send the code another way"),
 /// both growing with the text (textScaled).
-/// Hover, press and keyboard focus lay a translucent primary layer under the label. Enter,
+/// Hover, press and keyboard focus lay a translucent primary layer under the label; keyboard
+/// focus also outlines the pill in the secondary colour. Enter,
 /// Return and Space click it; its accessible name is its label.
 class TextButton : public MaterialButton<QPushButton> {
     Q_OBJECT

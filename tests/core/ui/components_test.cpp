@@ -6,6 +6,7 @@
 #include "core/ui/icon_button.h"
 #include "core/ui/material_color.h"
 #include "core/ui/message_panel.h"
+#include "core/ui/text_button.h"
 #include "core/ui/text_field.h"
 #include "core/ui/text_field_model.h"
 #include "core/ui/theme.h"
@@ -28,7 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace corvelle {
@@ -299,6 +302,117 @@ TEST(FilledButton, TabReachesItAndSpaceOrEnterClicksIt)
         QSignalSpy clicked(button, &QAbstractButton::clicked);
         QTest::keyClick(button, key, modifiers);
         EXPECT_EQ(clicked.count(), 1);
+    }
+}
+
+/// One of each kind of button, made afresh for each case.
+struct ButtonKind {
+    const char *name;
+    std::function<QAbstractButton *()> make;
+};
+
+const ButtonKind buttonKinds[] = {
+    {"filled", [] { return new FilledButton(QStringLiteral("Continue")); }},
+    {"text", [] { return new TextButton(QStringLiteral("Send the code another way")); }},
+    {"icon", [] { return new IconButton(IconGlyph::Refresh, QStringLiteral("Refresh")); }},
+};
+
+/// WCAG's contrast ratio of two colours, from 1 (the same) to 21 (black and white).
+double contrastRatio(QRgb a, QRgb b)
+{
+    auto luminance = [](QRgb c) {
+        auto linear = [](int channel) {
+            const double v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+/// How many pixels of two pictures of the same size differ by at least `ratio` in contrast.
+int pixelsContrasting(const QImage &a, const QImage &b, double ratio)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += contrastRatio(a.pixel(x, y), b.pixel(x, y)) >= ratio ? 1 : 0;
+    return count;
+}
+
+TEST(Buttons, EveryKindTakesTheFocusFromTabAndSpaceEnterOrReturnPressesIt)
+{
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Space, Qt::NoModifier},
+        {Qt::Key_Return, Qt::NoModifier},
+        {Qt::Key_Enter, Qt::KeypadModifier},
+    };
+    for (const ButtonKind &kind : buttonKinds) {
+        for (const auto &[key, modifiers] : keys) {
+            SCOPED_TRACE(testing::Message() << kind.name << " button, key " << key);
+            Window window;
+            TextFieldModel model;
+            auto *field = window.add(new TextField(QStringLiteral("Phone number"), &model));
+            QAbstractButton *button = window.add(kind.make());
+            ASSERT_TRUE(window.showActive());
+            field->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), button);
+
+            QSignalSpy clicked(button, &QAbstractButton::clicked);
+            QTest::keyClick(button, key, modifiers);
+            EXPECT_EQ(clicked.count(), 1);
+            // A modified Return is not a press (Shift+Return, say).
+            QTest::keyClick(button, Qt::Key_Return, Qt::ShiftModifier);
+            EXPECT_EQ(clicked.count(), 1);
+        }
+    }
+}
+
+TEST(Buttons, FocusFromTheKeyboardIsDrawnClearlyAndFocusFromAClickIsNot)
+{
+    for (const ButtonKind &kind : buttonKinds) {
+        SCOPED_TRACE(kind.name);
+        Window window;
+        TextFieldModel model;
+        auto *field = window.add(new TextField(QStringLiteral("Phone number"), &model));
+        QAbstractButton *button = window.add(kind.make());
+        ASSERT_TRUE(window.showActive());
+        field->setFocus();
+        const QImage atRest = render(*button);
+
+        QTest::keyClick(field, Qt::Key_Tab);
+        ASSERT_TRUE(button->hasFocus());
+        const QImage focused = render(*button);
+        savePicture(*button, QStringLiteral("%1_button_focused").arg(QLatin1String(kind.name)));
+        // A ring, not a tint: many pixels that differ from the button at rest by at least the
+        // 3:1 that WCAG asks of a focus indicator against what it replaces.
+        EXPECT_GT(pixelsContrasting(atRest, focused, 3.0), 2 * (button->width() + button->height()))
+            << "too little of the focused button stands out from the button at rest";
+
+        field->setFocus();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_EQ(pixelsContrasting(atRest, render(*button), 1.5), 0) << "a click shows no focus ring";
+    }
+}
+
+TEST(Buttons, TheFocusThatAnActivatedWindowGivesShowsOnceAKeyIsPressed)
+{
+    for (const ButtonKind &kind : buttonKinds) {
+        SCOPED_TRACE(kind.name);
+        Window window;
+        QAbstractButton *button = window.add(kind.make());
+        const QImage atRest = render(*button);
+        ASSERT_TRUE(window.showActive());
+        ASSERT_TRUE(button->hasFocus()) << "the window's only stop";
+        EXPECT_EQ(pixelsContrasting(atRest, render(*button), 1.5), 0);
+
+        QTest::keyClick(button, Qt::Key_Tab);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_GT(pixelsContrasting(atRest, render(*button), 3.0), 2 * (button->width() + button->height()));
     }
 }
 

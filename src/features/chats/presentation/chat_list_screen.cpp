@@ -12,9 +12,13 @@
 #include "features/telegram/application/connection_status.h"
 #include "features/telegram/application/telegram_providers.h"
 
+#include <QApplication>
 #include <QListView>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace corvelle {
 
@@ -43,10 +47,17 @@ QWidget *ChatListScreen::build(BuildContext &context)
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         auto *bar = new AppBar(QString::fromLatin1(barTitle));
+        const auto refreshChats = [scope = &context.scope()] { scope->invalidate(chatsProvider); };
         auto *refresh = new IconButton(IconGlyph::Refresh, QStringLiteral("Refresh"));
-        connect(refresh, &QAbstractButton::clicked, refresh,
-                [scope = &context.scope()] { scope->invalidate(chatsProvider); });
+        connect(refresh, &QAbstractButton::clicked, refresh, refreshChats);
         bar->addActionWidget(refresh);
+        // F5 and Ctrl+R do what the button does, wherever the focus is in the window, for as
+        // long as this page is shown. Holding the key down refreshes once.
+        auto *refreshKeys = new QShortcut(page);
+        refreshKeys->setKeys({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+        refreshKeys->setContext(Qt::WindowShortcut);
+        refreshKeys->setAutoRepeat(false);
+        connect(refreshKeys, &QShortcut::activated, page, refreshChats);
         layout->addWidget(bar);
         layout->addWidget(new StatusLine(
             [](BuildContext &line) { return connectionStatusText(line.watch(connectionUpdatesProvider)); }));
@@ -59,9 +70,23 @@ QWidget *ChatListScreen::build(BuildContext &context)
 
     _shown = next;
     QPointer<QWidget> old = _content;
+    // A list that had the keyboard focus hands it on to the list that replaces it, with its
+    // current row where it was (or on the last row, if the new list is shorter), so that
+    // refreshing from the keyboard does not throw the user out of the list.
+    QWidget *focused = QApplication::focusWidget();
+    auto *oldList = qobject_cast<QListView *>(old.data());
+    const bool listHadFocus = oldList && focused && (focused == oldList || oldList->isAncestorOf(focused));
+    const int currentRow = oldList ? oldList->currentIndex().row() : -1;
     _content = _contentFor(next);
+    auto *newList = qobject_cast<QListView *>(_content.data());
+    if (newList && listHadFocus && currentRow >= 0) {
+        const int row = std::min(currentRow, newList->model()->rowCount() - 1);
+        newList->selectionModel()->setCurrentIndex(newList->model()->index(row, 0), QItemSelectionModel::NoUpdate);
+    }
     _contentHolder->addWidget(_content);
     _contentHolder->setCurrentWidget(_content);
+    if (newList && listHadFocus)
+        newList->setFocus(Qt::OtherFocusReason);
     if (old) {
         _contentHolder->removeWidget(old);
         old->deleteLater();
@@ -83,7 +108,11 @@ QWidget *ChatListScreen::_contentFor(const Content &content)
     view->setLayoutMode(QListView::Batched);
     view->setBatchSize(100);
     view->setItemDelegate(new ChatTileDelegate(view));
+    // Rows cannot be selected, but the view keeps a current row all the same: Tab gives the view
+    // the focus with the first row current, the arrow keys, Page Up and Down, Home and End move
+    // it and scroll it into view, and the delegate marks it while the view has the focus.
     view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setFocusPolicy(Qt::StrongFocus);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setFrameShape(QFrame::NoFrame);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

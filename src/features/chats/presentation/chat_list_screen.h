@@ -14,6 +14,7 @@ namespace corvelle {
 
 /// The chat list at "/main": a bar "Chats" with a refresh button, and the chats of the main
 /// chat list as the scope's chat list value gives them. It only shows: rows do not open.
+/// F5 and Ctrl+R refresh as the button does; the keyboard moves through the rows as well.
 class ChatListScreen : public Screen {
     Q_OBJECT
 

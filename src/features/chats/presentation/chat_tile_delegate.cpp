@@ -23,6 +23,24 @@ constexpr int kInset = 16;
 constexpr int kVerticalPadding = 8;
 constexpr int kOneLineHeight = 56;
 constexpr int kTwoLineHeight = 72;
+// The focused row: Material's focus state layer (onSurface at 10 %) over the row, and a ring in
+// the secondary colour inside its edges, clear of the divider.
+constexpr float kFocusLayerOpacity = 0.10f;
+constexpr int kFocusRingWidth = 2;
+constexpr int kFocusRingInset = 2;
+constexpr qreal kFocusRingRadius = 8;
+
+/// Marks `rect` as the row that has the keyboard focus.
+void paintFocus(QPainter &painter, const QRect &rect, const ColorScheme &scheme)
+{
+    QColor layer = toQColor(scheme.onSurface);
+    layer.setAlphaF(kFocusLayerOpacity);
+    painter.fillRect(rect, layer);
+    const qreal edge = kFocusRingInset + kFocusRingWidth / 2.0;
+    painter.setPen(QPen(toQColor(scheme.secondary), kFocusRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect).adjusted(edge, edge, -edge, -edge - 1), kFocusRingRadius, kFocusRingRadius);
+}
 
 struct TileFonts {
     qreal scale = textScale();
@@ -138,6 +156,9 @@ void ChatTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // The view sets this for its current row only while it has the focus itself.
+    if (option.state & QStyle::State_HasFocus)
+        paintFocus(*painter, option.rect, scheme);
 
     QTextLayout title(index.data(Qt::DisplayRole).toString());
     layoutTitle(title, qRound(parts.title.width()));

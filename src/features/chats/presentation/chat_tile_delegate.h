@@ -7,9 +7,10 @@
 namespace corvelle {
 
 /// Paints one chat row: the title (wrapping), the preview on one line when there is one, the
-/// unread badge from 1 up, and a divider under every row but the last. Rows are painted, not
-/// made of widgets, so a long list costs what the visible rows cost. Its sizes follow the
-/// text's (textScale): a larger desktop font makes taller rows with wider insets.
+/// unread badge from 1 up, a divider under every row but the last, and the focus state layer and
+/// ring on the view's current row while the view has the focus. Rows are painted, not made of
+/// widgets, so a long list costs what the visible rows cost. Its sizes follow the text's
+/// (textScale): a larger desktop font makes taller rows with wider insets.
 class ChatTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 

@@ -9,11 +9,14 @@
 #include "features/telegram/domain/tdlib_exception.h"
 #include "support/app_harness.h"
 
+#include <QApplication>
 #include <QListView>
 #include <gmock/gmock.h>
 
 namespace corvelle::testing {
 namespace {
+
+const QColor secondary = toQColor(ColorScheme::appScheme().secondary);
 
 TelegramChat chat(std::string title, std::optional<std::string> preview = std::nullopt, std::int64_t unread = 0)
 {
@@ -43,9 +46,40 @@ protected:
         return list()->viewport()->grab().toImage().pixelColor(rect.center().x(), rect.bottom());
     }
 
+    /// Makes the window the active one, so that key presses reach its focus widget.
+    void activate()
+    {
+        QApplication::setActiveWindow(app.window.get());
+        app.settle();
+    }
+
+    QAbstractButton *refreshButton() { return app.find<QAbstractButton>(QStringLiteral("Refresh")); }
+
+    int currentRow() { return list()->currentIndex().row(); }
+
+    QRect rowRect(int row) { return list()->visualRect(list()->model()->index(row, 0)); }
+
+    /// Whether the row is drawn as the focused one: the focus ring's left edge, two pixels wide,
+    /// lies two pixels inside the row.
+    bool drawnFocused(int row)
+    {
+        const QImage image = list()->viewport()->grab().toImage();
+        const QRect rect = rowRect(row);
+        return image.pixelColor(rect.left() + 2, rect.center().y()) == secondary
+               && image.pixelColor(rect.left() + 3, rect.center().y()) == secondary;
+    }
+
     std::shared_ptr<FakeTelegramService> service = std::make_shared<FakeTelegramService>();
     AppHarness app;
 };
+
+std::vector<TelegramChat> numberedChats(int count)
+{
+    std::vector<TelegramChat> chats;
+    for (int i = 0; i < count; ++i)
+        chats.push_back(chat("Chat " + std::to_string(i), "Message " + std::to_string(i)));
+    return chats;
+}
 
 const QColor divider = toQColor(ColorScheme::appScheme().outlineVariant);
 const QColor primary = toQColor(ColorScheme::appScheme().primary);
@@ -168,6 +202,118 @@ TEST_F(ChatListScreenTest, ClickingARowDoesNothing)
     EXPECT_FALSE(view->selectionModel() && view->selectionModel()->hasSelection());
     EXPECT_EQ(app.router().location(), "/main");
     EXPECT_EQ(service->getChatsCalls(), 1);
+}
+
+TEST_F(ChatListScreenTest, TheKeyboardMovesTheFocusedRowThroughTheListAndKeepsItInView)
+{
+    constexpr int count = 60;
+    load(numberedChats(count));
+    activate();
+    ASSERT_NE(refreshButton(), nullptr);
+    refreshButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(refreshButton(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list()) << "Tab goes from the bar's button into the list";
+    EXPECT_EQ(currentRow(), 0) << "the first row is current on the first focus";
+    EXPECT_TRUE(drawnFocused(0));
+    EXPECT_FALSE(list()->selectionModel()->hasSelection());
+
+    // Every row is 72 pixels high (a title and a preview). Page Up and Down move by one row
+    // fewer than the viewport holds whole, so that the row left behind stays in sight.
+    ASSERT_EQ(rowRect(0).height(), 72);
+    const int page = list()->viewport()->height() / 72 - 1;
+    ASSERT_GE(page, 3);
+    const struct {
+        Qt::Key key;
+        int row;
+    } steps[] = {
+        {Qt::Key_Down, 1},     {Qt::Key_Down, 2},           {Qt::Key_Up, 1},
+        {Qt::Key_PageDown, 1 + page}, {Qt::Key_PageDown, 1 + 2 * page}, {Qt::Key_PageUp, 1 + page},
+        {Qt::Key_End, count - 1}, {Qt::Key_Down, count - 1},  {Qt::Key_Up, count - 2},
+        {Qt::Key_Home, 0},     {Qt::Key_Up, 0},             {Qt::Key_PageDown, page},
+    };
+    int previous = 0;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(::testing::Message() << "key " << QKeySequence(step.key).toString().toStdString() << " from row "
+                                        << previous);
+        QTest::keyClick(list(), step.key);
+        app.settle();
+        EXPECT_EQ(currentRow(), step.row);
+        EXPECT_TRUE(list()->viewport()->rect().contains(rowRect(step.row))) << "the row is wholly in view";
+        EXPECT_TRUE(drawnFocused(step.row));
+        if (previous != step.row)
+            EXPECT_FALSE(drawnFocused(previous)) << "only the current row is marked";
+        previous = step.row;
+    }
+    EXPECT_FALSE(list()->selectionModel()->hasSelection()) << "rows stay unselectable";
+    app.saveScreenshot(QStringLiteral("chat-list-focused-row"));
+
+    // Tab leaves the list for the refresh button (the only other stop): the row is no longer
+    // marked, and Space on the button refreshes.
+    QTest::keyClick(list(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), refreshButton());
+    EXPECT_FALSE(drawnFocused(previous));
+    QTest::keyClick(refreshButton(), Qt::Key_Space);
+    app.settle();
+    EXPECT_EQ(service->getChatsCalls(), 2);
+}
+
+TEST_F(ChatListScreenTest, F5AndCtrlRRefreshAsTheButtonDoesWhereverTheFocusIs)
+{
+    load({chat("A"), chat("B")});
+    activate();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool onList;
+    } presses[] = {
+        {Qt::Key_F5, Qt::NoModifier, true},
+        {Qt::Key_R, Qt::ControlModifier, true},
+        {Qt::Key_F5, Qt::NoModifier, false},
+        {Qt::Key_R, Qt::ControlModifier, false},
+    };
+    int calls = 1;
+    for (const auto &press : presses) {
+        SCOPED_TRACE(::testing::Message() << QKeySequence(press.key | press.modifiers).toString().toStdString()
+                                        << (press.onList ? " on the list" : " on the refresh button"));
+        QWidget *target = press.onList ? static_cast<QWidget *>(list()) : refreshButton();
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        QTest::keyClick(target, press.key, press.modifiers);
+        app.settle();
+        EXPECT_EQ(service->getChatsCalls(), ++calls);
+        load({chat("A"), chat("B")});
+    }
+    // Plain R is not a refresh.
+    QTest::keyClick(list(), Qt::Key_R);
+    app.settle();
+    EXPECT_EQ(service->getChatsCalls(), calls);
+}
+
+TEST_F(ChatListScreenTest, ARefreshedListKeepsTheFocusAndTheCurrentRow)
+{
+    load(numberedChats(5));
+    activate();
+    list()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(list(), Qt::Key_Down);
+    ASSERT_EQ(currentRow(), 3);
+
+    QTest::keyClick(list(), Qt::Key_F5);
+    app.settle();
+    QPointer<QListView> old = list();
+    load(numberedChats(5));
+    ASSERT_NE(list(), old.data()) << "the refreshed list is a new view";
+    EXPECT_EQ(QApplication::focusWidget(), list());
+    EXPECT_EQ(currentRow(), 3);
+    EXPECT_TRUE(drawnFocused(3));
+
+    // A shorter list: the last row.
+    QTest::keyClick(list(), Qt::Key_F5);
+    app.settle();
+    load(numberedChats(2));
+    EXPECT_EQ(QApplication::focusWidget(), list());
+    EXPECT_EQ(currentRow(), 1);
+    EXPECT_TRUE(drawnFocused(1));
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include <QPlainTextEdit>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <map>
+
 namespace corvelle::testing {
 namespace {
 
@@ -275,6 +278,82 @@ TEST_F(SignInFormsTest, ANewFormTakesTheFocusAndARepeatedStateKeepsItWithTheCurs
     EXPECT_EQ(rebuilt->cursorPosition(), 4);
     QTest::keyClick(rebuilt, Qt::Key_Return); // Enter submits nothing
     EXPECT_TRUE(service->submissions().empty());
+}
+
+/// The names of the widgets that Tab stops at, as the window lays them out: top to bottom, and
+/// left to right within a line.
+QStringList inReadingOrder(QWidget *window)
+{
+    std::vector<QWidget *> stops;
+    for (QWidget *widget : window->findChildren<QWidget *>())
+        if (widget->isVisibleTo(window) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
+            && !widget->focusProxy())
+            stops.push_back(widget);
+    std::stable_sort(stops.begin(), stops.end(), [window](QWidget *a, QWidget *b) {
+        const QPoint pa = a->mapTo(window, QPoint());
+        const QPoint pb = b->mapTo(window, QPoint());
+        return std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x());
+    });
+    QStringList names;
+    for (QWidget *widget : stops)
+        names << widget->accessibleName();
+    return names;
+}
+
+/// The names of the widgets that the focus goes through, from the focus widget, with `key`
+/// pressed until the focus comes back to where it started (at most twenty presses).
+QStringList focusCycle(AppHarness &app, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *start = QApplication::focusWidget();
+    QStringList names;
+    for (QWidget *focus = start; focus && names.size() < 20;) {
+        names << focus->accessibleName();
+        QTest::keyClick(focus, key, modifiers);
+        app.settle();
+        focus = QApplication::focusWidget();
+        if (focus == start)
+            break;
+    }
+    return names;
+}
+
+TEST_F(SignInFormsTest, TabAndShiftTabGoThroughEveryFormInReadingOrder)
+{
+    const std::vector<std::pair<QString, Json>> forms = {
+        {"phone", authorizationState("authorizationStateWaitPhoneNumber")},
+        {"code", codeState({{"@type", "authenticationCodeTypeSms"}, {"length", 5}}, true)},
+        {"email", authorizationState("authorizationStateWaitEmailAddress")},
+        {"email code", authorizationState("authorizationStateWaitEmailCode")},
+        {"registration", authorizationStateWith({{"@type", "authorizationStateWaitRegistration"},
+                                                 {"terms_of_service", {{"text", {{"text", "The terms"}}}}}})},
+        {"password", passwordState("my cat", true)},
+    };
+    auto expectReadingOrder = [this](const QString &form, int stops) {
+        SCOPED_TRACE(form.toStdString());
+        const QStringList order = inReadingOrder(app->window.get());
+        EXPECT_EQ(order.size(), stops) << order.join(", ").toStdString();
+        ASSERT_FALSE(order.isEmpty());
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->accessibleName(), order.first()) << "the first stop has the focus";
+        EXPECT_EQ(focusCycle(*app, Qt::Key_Tab), order);
+        QStringList backwards = order;
+        std::reverse(backwards.begin() + 1, backwards.end());
+        EXPECT_EQ(focusCycle(*app, Qt::Key_Backtab, Qt::ShiftModifier), backwards);
+    };
+    const std::map<QString, int> stops = {{"phone", 3},        {"code", 3},         {"email", 2},
+                                          {"email code", 2},   {"registration", 4}, {"password", 3}};
+    for (const auto &[name, state] : forms) {
+        publish(state);
+        if (name == "registration") // the terms come first, above the fields
+            app->find<QPlainTextEdit>(QStringLiteral("Terms of service"))->setFocus(Qt::TabFocusReason);
+        expectReadingOrder(name, stops.at(name));
+    }
+
+    app->click(QStringLiteral("Forgot password?"));
+    service->answerSubmission(service->submissions().size() - 1);
+    publish(passwordState("my cat", true, "a***@example.com"));
+    ASSERT_EQ(shownBody(*app), "form: Recovery code");
+    expectReadingOrder(QStringLiteral("recovery"), 5);
 }
 
 TEST_F(SignInFormsTest, TheConnectionLineShowsWhileTdlibIsNotConnected)
