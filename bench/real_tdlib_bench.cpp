@@ -17,9 +17,11 @@
 
 #include <QMetaObject>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace corvelle {
@@ -323,5 +325,9 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    // The report is written. TDLib's clients were never closed (nothing measured needs their
+    // databases), and TDLib aborts now and then when its threads still run while the process's
+    // static objects are destroyed: leave without destroying them.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

@@ -208,6 +208,19 @@ int main(int argc, char **argv)
     std::printf("\nMedians of at least %zu samples each, every sample a process of its own; the figures and "
                 "their baselines took turns in a random order.\n",
                 fewest);
+    // What a round trip on TDLib cannot go below when a receive thread hands the answer to the
+    // main thread's event loop (none of the program's code), beside the program's.
+    for (const auto &[argument, request] : roundTrips) {
+        const auto floor = find(std::string("BM_RealRoundTrip_HandOffFloor/") + argument);
+        const auto corvelle = find(std::string("BM_RealRoundTrip_Corvelle/") + argument);
+        const auto bare = find(std::string("BM_RealRoundTrip_Bare/") + argument);
+        if (floor && corvelle && bare) {
+            std::printf("Real TDLib, %s: hand-off floor (a receive thread and the main event loop, none of "
+                        "Corvelle's code) %s, %.2f times the bare loop; Corvelle's round trip is %.2f times the floor.\n",
+                        request, duration(floor->seconds).c_str(), floor->seconds / bare->seconds,
+                        corvelle->seconds / floor->seconds);
+        }
+    }
     // The stand-in's receive path and round trip, which the figures on TDLib itself replace; shown
     // for comparison with earlier runs, with no target.
     const auto standInReceiveCorvelle = find("BM_ReceivePath_Corvelle");
