@@ -20,6 +20,7 @@ import argparse
 import os
 import subprocess
 import sys
+import time
 import warnings
 from pathlib import Path
 
@@ -224,6 +225,8 @@ def run(args, x, folder):
         reader.press(reader.shown("push button", "Continue"))
         app.wait_for_requests("checkAuthenticationPassword")
 
+        app.wait_for_requests("getChats")
+        first_load_sent = time.monotonic()
         reader.expect_screen("the chat list loading", [("progress bar", "Loading chats"), ("push button", "Refresh")])
         check("busy" in reader.states(reader.shown("progress bar", "Loading chats")), "the progress bar is not busy")
         app.screenshot("loading")
@@ -238,6 +241,10 @@ def run(args, x, folder):
         check(frame.get_description() == "Chats", f"the window's description on the chat list is {frame.get_description()!r}")
         app.screenshot("chat-list")
 
+        # The unanswered first load ends by its own time-out (10 s). A request still waiting when
+        # the event loop ends is never ended, and its coroutine stays suspended: LeakSanitizer
+        # reports that at exit. Close only once it has run out.
+        time.sleep(max(0.0, first_load_sent + 10.5 - time.monotonic()))
         e2e.expect_clean_exit(app)
         sent = {r["@type"]: r for r in app.requests()}
         check(sent["setAuthenticationPhoneNumber"].get("phone_number") == PHONE, "the phone number did not arrive trimmed")
