@@ -2,7 +2,9 @@
 // a request, "c" and a number cancels "req" and that number, anything else is parsed as an object
 // and offered to tryComplete. tryComplete must take an object exactly when its "@extra" is a
 // string naming a waiting request, complete that request with the very object, and leave every
-// other request alone; ids never repeat.
+// other request alone; ids never repeat. Each step costs the model O(log n): a request the model
+// still holds is checked as uncompleted when it is taken or cancelled and once more at the end, so
+// a stray completion is caught without a pass over every waiting request after every step.
 #include "core/error/errors.h"
 #include "features/telegram/data/tdlib_request_correlator.h"
 
@@ -51,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         } else if (step.size() > 1 && step.front() == 'c') {
             const std::string id = "req" + std::string(step.substr(1));
             correlator.cancel(id);
-            waiting.erase(id);
+            if (const auto it = waiting.find(id); it != waiting.end()) {
+                if (it->second.isCompleted())
+                    fail("a waiting request was completed");
+                waiting.erase(it);
+            }
         } else {
             std::optional<JsonObject> object;
             try {
@@ -61,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
             const Json *extra = object->view().find("@extra");
             const auto named = extra && extra->is_string() ? waiting.find(extra->get<std::string>()) : waiting.end();
+            if (named != waiting.end() && named->second.isCompleted())
+                fail("a waiting request was completed");
             JsonObject offered = *object; // tryComplete may move what it takes
             const bool taken = correlator.tryComplete(offered);
             if (taken != (named != waiting.end()))
@@ -73,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         if (correlator.pendingCount() != waiting.size())
             fail("the pending table differs from the model");
-        for (const auto &[id, completion] : waiting)
-            if (completion.isCompleted())
-                fail("a waiting request was completed");
     }
+    for (const auto &[id, completion] : waiting)
+        if (completion.isCompleted())
+            fail("a waiting request was completed");
     return 0;
 }
