@@ -12,6 +12,7 @@
 #include "features/telegram/data/tdlib_bridge.h"
 #include "features/telegram/domain/telegram_chat.h"
 #include "support/bench_tdjson_control.h"
+#include "support/bridge_access.h"
 #include "support/event_loop.h"
 
 #include <QCoreApplication>
@@ -20,21 +21,9 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
-
-namespace corvelle {
-
-/// The bridge's private request path, as the chat list loader uses it.
-class TdlibBridgeTestAccess {
-public:
-    static QCoro::Task<JsonObject> sendForResult(TdlibBridge &bridge, const JsonObject &request)
-    {
-        return bridge._sendForResult(request);
-    }
-};
-
-} // namespace corvelle
 
 namespace {
 
@@ -158,38 +147,67 @@ void BM_RoundTrip_Corvelle(benchmark::State &state)
         benchmark::DoNotOptimize(await(corvelle::TdlibBridgeTestAccess::sendForResult(*live.bridge, request)));
 }
 
-/// Not a figure of its own, but what the round trip cannot go below: the least that any design
-/// with a receive thread and the main thread's event loop pays, here without any of the
-/// program's code. A thread waits in td_receive, parses the answer and posts it to the main
-/// thread with one queued call, which the main thread's event loop runs.
-void BM_RoundTrip_HandOffFloor(benchmark::State &state)
-{
-    bench_tdjson_reset();
-    const int client = td_create_client_id();
-    QObject mainThread;
-    bool answered = false;
-    std::jthread receiver([&](std::stop_token stop) {
+/// A receive thread with none of the program's code but its parser: it waits in td_receive,
+/// parses each answer into the program's JsonObject and hands it to the main thread with one
+/// queued call, which the main thread's event loop runs. This is the least that any design with a
+/// receive thread and the main thread's event loop pays, and what the answer costs the main
+/// thread (reading an object another core wrote, then freeing it) is part of it.
+class HandOffReceiver {
+public:
+    explicit HandOffReceiver(int client)
+        : _client(client)
+        , _thread([this](std::stop_token stop) { receive(stop); })
+    {
+    }
+
+    ~HandOffReceiver()
+    {
+        _thread.request_stop();
+        bench_tdjson_interrupt_receive();
+        _thread.join();
+        QCoreApplication::sendPostedEvents(&_mainThread);
+    }
+
+    /// Sends `request` with the next "@extra" and runs the main thread's event loop until an
+    /// answer has come.
+    JsonObject roundTrip(Json request)
+    {
+        request["@extra"] = "req" + std::to_string(_nextId++);
+        td_send(_client, request.dump().c_str());
+        runUntil([&] { return _answer.has_value(); });
+        JsonObject answer = std::move(*_answer);
+        _answer.reset();
+        return answer;
+    }
+
+private:
+    void receive(std::stop_token stop)
+    {
         while (!stop.stop_requested()) {
             const char *text = td_receive(2.0);
             if (!text)
                 continue;
-            auto answer = std::make_shared<Json>(Json::parse(text));
-            QMetaObject::invokeMethod(&mainThread, [&answered, answer] { answered = true; }, Qt::QueuedConnection);
+            auto answer = std::make_shared<JsonObject>(JsonObject::parse(text));
+            QMetaObject::invokeMethod(
+                &_mainThread, [this, answer] { _answer = std::move(*answer); }, Qt::QueuedConnection);
         }
-    });
-    const Json request = roundTripRequest().json();
-    std::int64_t id = 0;
-    for (auto _ : state) {
-        answered = false;
-        Json tagged = request;
-        tagged["@extra"] = "req" + std::to_string(id++);
-        td_send(client, tagged.dump().c_str());
-        runUntil([&] { return answered; });
     }
-    receiver.request_stop();
-    bench_tdjson_interrupt_receive();
-    receiver.join();
-    QCoreApplication::sendPostedEvents(&mainThread);
+
+    QObject _mainThread;
+    std::optional<JsonObject> _answer;
+    int _client;
+    std::int64_t _nextId = 0;
+    std::jthread _thread; // last: it starts once everything it uses is there
+};
+
+/// Not a figure of its own, but what the round trip cannot go below: HandOffReceiver's.
+void BM_RoundTrip_HandOffFloor(benchmark::State &state)
+{
+    bench_tdjson_reset();
+    HandOffReceiver receiver(td_create_client_id());
+    const Json request = roundTripRequest().json();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(receiver.roundTrip(request).json());
 }
 
 // Chat list load ----------------------------------------------------------------------------
@@ -208,6 +226,26 @@ void BM_ChatListLoad_Bare(benchmark::State &state)
         for (const Json &chatId : chats.json().at("chat_ids"))
             rows.push_back(corvelle::TelegramChat::fromTdlibJson(
                 bareRoundTrip(client, Json{{"@type", "getChat"}, {"chat_id", chatId}}, id++)));
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["chats"] = double(state.range(0));
+}
+
+/// Not a figure of its own: the same load, one request after another, over HandOffReceiver, the
+/// rows built on the main thread as the program builds them. What any design with a receive
+/// thread pays for this load.
+void BM_ChatListLoad_HandOffFloor(benchmark::State &state)
+{
+    bench_tdjson_reset();
+    bench_tdjson_set_chat_count(std::size_t(state.range(0)));
+    HandOffReceiver receiver(td_create_client_id());
+    for (auto _ : state) {
+        const JsonObject chats =
+            receiver.roundTrip(Json{{"@type", "getChats"}, {"chat_list", {{"@type", "chatListMain"}}}, {"limit", 50}});
+        std::vector<corvelle::TelegramChat> rows;
+        rows.reserve(chats.json().at("chat_ids").size());
+        for (const Json &chatId : chats.json().at("chat_ids"))
+            rows.push_back(corvelle::TelegramChat::fromTdlibJson(receiver.roundTrip(Json{{"@type", "getChat"}, {"chat_id", chatId}})));
         benchmark::DoNotOptimize(rows.data());
     }
     state.counters["chats"] = double(state.range(0));
@@ -233,6 +271,7 @@ BENCHMARK(BM_RoundTrip_Bare)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RoundTrip_Corvelle)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RoundTrip_HandOffFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ChatListLoad_Bare)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChatListLoad_HandOffFloor)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChatListLoad_Corvelle)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)

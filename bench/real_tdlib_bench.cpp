@@ -10,6 +10,7 @@
 // thread, the inbox, the correlator, the deadlines, the coroutines.
 #include "features/telegram/data/tdlib_bridge.h"
 #include "features/telegram/domain/tdlib_exception.h"
+#include "support/bridge_access.h"
 #include "support/event_loop.h"
 
 #include <QTemporaryDir>
@@ -23,19 +24,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace corvelle {
-
-/// The bridge's private request path, as the chat list loader uses it.
-class TdlibBridgeTestAccess {
-public:
-    static QCoro::Task<JsonObject> sendForResult(TdlibBridge &bridge, const JsonObject &request)
-    {
-        return bridge._sendForResult(request);
-    }
-};
-
-} // namespace corvelle
 
 namespace {
 
