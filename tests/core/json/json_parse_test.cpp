@@ -65,7 +65,8 @@ TEST(ParseJson, FailsWithTheLibrarysOwnErrors)
             ours = e.what();
         }
         try {
-            (void)Json::parse(text);
+            const Json parsed = Json::parse(text);
+            static_cast<void>(parsed);
         } catch (const Json::exception &e) {
             theirs = e.what();
         }

@@ -2,6 +2,7 @@
 #include "core/scope/dependency_error.h"
 #include "core/scope/retry.h"
 #include "features/telegram/domain/tdlib_exception.h"
+#include "support/async_value_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,9 @@ namespace corvelle {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::shown;
 
 AsyncError errorOf(std::exception_ptr error) { return AsyncError{std::move(error), StackTrace::current(), false}; }
-
-std::string shown(const AsyncValue<int> &value)
-{
-    return when(
-        value, [] { return std::string("loading"); },
-        [](const std::exception_ptr &error, const StackTrace &) { return "error " + errorText(error); },
-        [](int data) { return "data " + std::to_string(data); });
-}
 
 TEST(AsyncValueSelection, ShowsWhatEachStateCallsFor)
 {

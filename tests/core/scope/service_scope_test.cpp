@@ -2,6 +2,7 @@
 #include "core/scope/retry.h"
 #include "core/scope/service_scope.h"
 #include "features/telegram/domain/tdlib_exception.h"
+#include "support/async_value_text.h"
 #include "support/errors.h"
 #include "support/event_loop.h"
 #include "support/manual_clock.h"
@@ -21,6 +22,7 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using testing::drainEvents;
 using testing::errorAs;
+using testing::shown;
 
 QCoro::Task<int> valueNow(int value) { co_return value; }
 
@@ -58,14 +60,6 @@ struct PendingResults {
         return [this](CreationContext &) { return next(); };
     }
 };
-
-std::string shown(const AsyncValue<int> &value)
-{
-    return when(
-        value, [] { return std::string("loading"); },
-        [](const std::exception_ptr &error, const StackTrace &) { return "error " + errorText(error); },
-        [](int data) { return "data " + std::to_string(data); });
-}
 
 class ServiceScopeTest : public ::testing::Test {
 protected:

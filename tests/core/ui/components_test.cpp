@@ -10,6 +10,7 @@
 #include "core/ui/text_field.h"
 #include "core/ui/text_field_model.h"
 #include "core/ui/theme.h"
+#include "support/contrast.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -36,6 +37,8 @@
 
 namespace corvelle {
 namespace {
+
+using testing::contrastRatio;
 
 const ColorScheme &scheme()
 {
@@ -179,7 +182,7 @@ TEST(TextField, InputKindsOnlyHintAndAcceptEveryCharacterWithoutLimit)
     const QString typed = QStringLiteral("+1 (555) abc-XYZ.,;");
     const QString longText(40000, QLatin1Char('7'));
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << ", obscured " << c.obscured);
+        SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << ", obscured " << c.obscured);
         TextFieldModel model;
         TextField field(QStringLiteral("Field"), &model, c.kind, c.obscured);
         EXPECT_EQ(field.inputMethodHints(), c.hints);
@@ -289,7 +292,7 @@ TEST(FilledButton, TabReachesItAndSpaceOrEnterClicksIt)
         {Qt::Key_Enter, Qt::KeypadModifier},
     };
     for (const auto &[key, modifiers] : keys) {
-        SCOPED_TRACE(testing::Message() << "key " << key);
+        SCOPED_TRACE(::testing::Message() << "key " << key);
         Window window;
         TextFieldModel model;
         auto *field = window.add(new TextField(QStringLiteral("Phone number"), &model));
@@ -317,21 +320,6 @@ const ButtonKind buttonKinds[] = {
     {"icon", [] { return new IconButton(IconGlyph::Refresh, QStringLiteral("Refresh")); }},
 };
 
-/// WCAG's contrast ratio of two colours, from 1 (the same) to 21 (black and white).
-double contrastRatio(QRgb a, QRgb b)
-{
-    auto luminance = [](QRgb c) {
-        auto linear = [](int channel) {
-            const double v = channel / 255.0;
-            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 /// How many pixels of two pictures of the same size differ by at least `ratio` in contrast.
 int pixelsContrasting(const QImage &a, const QImage &b, double ratio)
 {
@@ -351,7 +339,7 @@ TEST(Buttons, EveryKindTakesTheFocusFromTabAndSpaceEnterOrReturnPressesIt)
     };
     for (const ButtonKind &kind : buttonKinds) {
         for (const auto &[key, modifiers] : keys) {
-            SCOPED_TRACE(testing::Message() << kind.name << " button, key " << key);
+            SCOPED_TRACE(::testing::Message() << kind.name << " button, key " << key);
             Window window;
             TextFieldModel model;
             auto *field = window.add(new TextField(QStringLiteral("Phone number"), &model));
@@ -636,7 +624,7 @@ TEST(Divider, PaintsOnlyTheLastPixelRowOfTheRow)
     const QRgb white = qRgb(255, 255, 255);
     const QRgb line = rgb(scheme().outlineVariant);
     for (const QRect row : {QRect(0, 0, 100, 50), QRect(10, 20, 50, 30)}) {
-        SCOPED_TRACE(testing::Message() << row.x() << "," << row.y());
+        SCOPED_TRACE(::testing::Message() << row.x() << "," << row.y());
         QImage image(120, 70, QImage::Format_RGB32);
         image.fill(white);
         {
@@ -696,7 +684,7 @@ TEST(Theme, TextGrowsWithTheDesktopsFontFromQtsDefaultAndNeverCompounds)
     // Qt's default of 9 points (12 pixels at 96 dpi) keeps Material's sizes exactly.
     for (const Case c : {Case{9, 0, 1.0, 14, 24}, Case{13.5, 0, 1.5, 21, 36}, Case{18, 0, 2.0, 28, 48},
                          Case{0, 12, 1.0, 14, 24}, Case{0, 15, 1.25, 18, 30}}) {
-        SCOPED_TRACE(testing::Message() << c.points << " pt, " << c.pixels << " px");
+        SCOPED_TRACE(::testing::Message() << c.points << " pt, " << c.pixels << " px");
         QFont desktop = oldFont;
         if (c.points > 0)
             desktop.setPointSizeF(c.points);

@@ -2,6 +2,7 @@
 // (WCAG 2.x, level AA for text of any size), computed here from WCAG's own formula rather than
 // from the colour code's maths, so that the two check each other.
 #include "core/ui/material_color.h"
+#include "support/contrast.h"
 
 #include <gtest/gtest.h>
 
@@ -13,23 +14,7 @@
 namespace corvelle {
 namespace {
 
-/// WCAG 2.x relative luminance of an opaque sRGB colour, 0 (black) to 1 (white).
-double relativeLuminance(Argb argb)
-{
-    auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(redFromArgb(argb)) + 0.7152 * channel(greenFromArgb(argb))
-           + 0.0722 * channel(blueFromArgb(argb));
-}
-
-double contrastRatio(Argb a, Argb b)
-{
-    const double la = relativeLuminance(a);
-    const double lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using testing::contrastRatio;
 
 /// `over` at `opacity` on `under`, as a painter blends a state layer onto its container.
 Argb blended(Argb over, double opacity, Argb under)

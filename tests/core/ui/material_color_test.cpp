@@ -1,4 +1,5 @@
 #include "core/ui/material_color.h"
+#include "support/contrast.h"
 
 #include <QColor>
 
@@ -15,17 +16,11 @@
 namespace corvelle {
 namespace {
 
+using testing::contrastRatio;
+
 std::string hex(Argb argb)
 {
     return QStringLiteral("%1").arg(argb, 8, 16, QLatin1Char('0')).toStdString();
-}
-
-// WCAG contrast ratio of two colours.
-double contrastRatio(Argb a, Argb b)
-{
-    const double ya = xyzFromArgb(a)[1];
-    const double yb = xyzFromArgb(b)[1];
-    return (std::max(ya, yb) + 5.0) / (std::min(ya, yb) + 5.0);
 }
 
 // ---- sRGB, L*, Y ------------------------------------------------------------------------------
@@ -206,7 +201,7 @@ TEST(Hct, SolverKeepsHueAndToneAndNeverInventsChroma)
     for (int hue = 15; hue < 360; hue += 30) {
         for (int chroma = 0; chroma <= 100; chroma += 10) {
             for (int tone = 20; tone <= 80; tone += 10) {
-                SCOPED_TRACE(testing::Message() << "hct " << hue << " " << chroma << " " << tone);
+                SCOPED_TRACE(::testing::Message() << "hct " << hue << " " << chroma << " " << tone);
                 const Hct hct = Hct::from(hue, chroma, tone);
                 if (chroma > 0) {
                     EXPECT_NEAR(hct.hue(), hue, 4.0);

@@ -54,8 +54,9 @@ TEST(QrCodeView, ModulesAreWholePixelsOfAtLeastFourOnAWhiteQuietZone)
     const QRect code = square.adjusted(zone, zone, -zone, -zone);
     for (int y = square.top(); y <= square.bottom(); ++y)
         for (int x = square.left(); x <= square.right(); ++x)
-            if (!code.contains(x, y))
+            if (!code.contains(x, y)) {
                 ASSERT_EQ(large.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+            }
     EXPECT_EQ(large.pixelColor(code.topLeft()), QColor(Qt::black));
 }
 

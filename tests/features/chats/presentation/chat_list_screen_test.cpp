@@ -240,8 +240,9 @@ TEST_F(ChatListScreenTest, TheKeyboardMovesTheFocusedRowThroughTheListAndKeepsIt
         EXPECT_EQ(currentRow(), step.row);
         EXPECT_TRUE(list()->viewport()->rect().contains(rowRect(step.row))) << "the row is wholly in view";
         EXPECT_TRUE(drawnFocused(step.row));
-        if (previous != step.row)
+        if (previous != step.row) {
             EXPECT_FALSE(drawnFocused(previous)) << "only the current row is marked";
+        }
         previous = step.row;
     }
     EXPECT_FALSE(list()->selectionModel()->hasSelection()) << "rows stay unselectable";

@@ -206,8 +206,9 @@ TEST_F(BridgeTest, EveryFaultIsContainedAndTheLoopGoesOnLosingNothing)
         const std::string outcome = waiting->error ? errorText(waiting->error)
                                                    : waiting->value->typeName().value_or("<no type>");
         EXPECT_EQ(outcome, answeredBefore ? fault.caller : "answer");
-        if (waiting->value)
+        if (waiting->value) {
             EXPECT_EQ(waiting->value->optionalString("@extra"), id) << "the answer as TDLib sent it";
+        }
 
         const auto warnings = console.messages();
         if (fault.warning.empty()) {

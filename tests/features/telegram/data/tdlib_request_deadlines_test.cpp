@@ -34,7 +34,7 @@ QCoro::Task<> noteEnding(QCoro::Task<JsonObject> request, const ManualClock &clo
         then();
 }
 
-JsonObject request(const char *type) { return JsonObject(Json{{"@type", type}}); }
+JsonObject requestOf(const char *type) { return JsonObject(Json{{"@type", type}}); }
 
 std::string timedOut(const char *type) { return std::string("TimeoutException: TDLib request timed out: ") + type; }
 
@@ -45,11 +45,11 @@ TEST_F(BridgeTest, EachRequestTimesOutExactlyAtItsOwnDeadline)
     std::map<std::string, Ending> ended;
     // A sets the shared timer for 50 ms and is answered at once; B and C get no answer. When B
     // times out, its caller sends D, which sets the timer for 700 ms while C still waits for 300.
-    noteEnding(sendForResult(request("a"), 50ms), clock, ended["a"]);
-    noteEnding(sendForResult(request("b"), 200ms), clock, ended["b"], [&] {
-        noteEnding(sendForResult(request("d"), 500ms), clock, ended["d"]);
+    noteEnding(sendForResult(requestOf("a"), 50ms), clock, ended["a"]);
+    noteEnding(sendForResult(requestOf("b"), 200ms), clock, ended["b"], [&] {
+        noteEnding(sendForResult(requestOf("d"), 500ms), clock, ended["d"]);
     });
-    noteEnding(sendForResult(request("c"), 300ms), clock, ended["c"]);
+    noteEnding(sendForResult(requestOf("c"), 300ms), clock, ended["c"]);
     fake.push(R"({"@type":"ok","@extra":"req0"})");
     ASSERT_TRUE(runUntil([&] { return ended["a"].at.has_value(); }));
 
