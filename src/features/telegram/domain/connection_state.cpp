@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kConnectionUpdate = "updateConnectionState";
 
-constexpr std::pair<std::string_view, ConnectionState> kStates[] = {
+constexpr std::pair<std::string_view, ConnectionState> kConnectionStates[] = {
     {"connectionStateWaitingForNetwork", ConnectionState::WaitingForNetwork},
     {"connectionStateConnectingToProxy", ConnectionState::ConnectingToProxy},
     {"connectionStateConnecting", ConnectionState::Connecting},
@@ -31,7 +31,7 @@ ConnectionState connectionStateOf(const TelegramUpdate &update)
     if (!isConnectionUpdate(update))
         return ConnectionState::Unknown;
     const std::string name = stringAt(objectAt(&update.raw().json(), "state"), "@type");
-    for (const auto &[tdlibName, value] : kStates)
+    for (const auto &[tdlibName, value] : kConnectionStates)
         if (name == tdlibName)
             return value;
     return ConnectionState::Unknown;
