@@ -8,6 +8,7 @@
 // same bindings the program loads TDLib with, the same parser and the same objects (JsonObject)
 // as the program's receive thread makes. What the program adds on top is its own: the receive
 // thread, the inbox, the correlator, the deadlines, the coroutines.
+#include "core/async/completer.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "features/telegram/domain/tdlib_exception.h"
 #include "support/bridge_access.h"
@@ -222,6 +223,51 @@ void BM_RealRoundTrip_HandOffFloor(benchmark::State &state)
     QCoreApplication::sendPostedEvents(&mainThread);
 }
 
+// The error path's own share ----------------------------------------------------------------
+
+/// As the bridge ends a request: the answer, or for TDLib's "error" object a TdlibException (its
+/// stack trace captured where it is made).
+QCoro::Task<JsonObject> requestEnding(corvelle::Completer<JsonObject> answer)
+{
+    JsonObject result = co_await answer;
+    if (result.typeName() == "error")
+        throw corvelle::TdlibException(result.requireInt("code"), result.requireString("message"));
+    co_return result;
+}
+
+QCoro::Task<bool> requestCaller(corvelle::Completer<JsonObject> answer)
+{
+    try {
+        benchmark::DoNotOptimize((co_await requestEnding(std::move(answer))).json());
+        co_return true;
+    } catch (const corvelle::TdlibException &) {
+        co_return false;
+    }
+}
+
+/// Not a figure of its own: a request's ending without TDLib or a thread. The main thread's
+/// event loop runs a queued call that completes a waiting request with `answer` (as the inbox's
+/// handler does), and its caller resumes; with TDLib's error answer (argument 1) the request's
+/// coroutine raises the TdlibException and the caller catches it, otherwise (0) the answer comes
+/// through. The difference of the two is what an error costs beyond an answer.
+void BM_RequestEnding(benchmark::State &state)
+{
+    const bool failing = state.range(0) == 1;
+    const JsonObject answer = failing ? JsonObject(Json{{"@type", "error"}, {"code", 400}, {"message", "TEST_ERROR"}})
+                                      : JsonObject(Json{{"@type", "ok"}});
+    QObject mainThread;
+    for (auto _ : state) {
+        corvelle::Completer<JsonObject> completion;
+        QCoro::Task<bool> caller = requestCaller(completion);
+        bool delivered = false;
+        QMetaObject::invokeMethod(
+            &mainThread, [&] { completion.complete(answer); delivered = true; }, Qt::QueuedConnection);
+        runUntil([&] { return delivered; });
+        if (await(std::move(caller)) == failing)
+            state.SkipWithError("the request ended the other way");
+    }
+}
+
 // Many requests at once ---------------------------------------------------------------------
 
 /// Sends `count` requests at once and waits until every caller has its answer.
@@ -297,6 +343,7 @@ void BM_RealBurst_Corvelle(benchmark::State &state)
 BENCHMARK(BM_RealRoundTrip_Bare)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RealRoundTrip_Corvelle)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RealRoundTrip_HandOffFloor)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RequestEnding)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RealReceive_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RealReceive_Corvelle)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RealBurst_Bare)->Unit(benchmark::kMillisecond)->UseRealTime();

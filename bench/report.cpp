@@ -221,6 +221,16 @@ int main(int argc, char **argv)
                         corvelle->seconds / floor->seconds);
         }
     }
+    // What an error answer costs the main thread beyond an ordinary one.
+    const auto endingAnswered = find("BM_RequestEnding/0");
+    const auto endingFailed = find("BM_RequestEnding/1");
+    if (endingAnswered && endingFailed) {
+        std::printf("A request's ending on the main thread (no TDLib, no thread): %s with an answer, %s with TDLib's "
+                    "error, which raises a TdlibException (its stack trace captured) and catches it in the caller: "
+                    "%s more.\n",
+                    duration(endingAnswered->seconds).c_str(), duration(endingFailed->seconds).c_str(),
+                    duration(endingFailed->seconds - endingAnswered->seconds).c_str());
+    }
     // The same for the chat list load: one request after another over a bare receive thread, the
     // rows built on the main thread.
     for (const char *chats : {"50", "1000"}) {
