@@ -59,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 waiting.erase(it);
             }
         } else {
+            // Most lines of a fuzzed script are no JSON at all. What the JSON library does not
+            // accept the program's parser does not either (the decoding target checks that), and
+            // asking it costs no exception: the time goes to the correlator instead.
+            if (!Json::accept(step))
+                continue;
             std::optional<JsonObject> object;
             try {
                 object = JsonObject::parse(step);
