@@ -233,15 +233,16 @@ int main(int argc, char **argv)
     }
     // The same for the chat list load: one request after another over a bare receive thread, the
     // rows built on the main thread.
-    for (const char *chats : {"50", "1000"}) {
-        const auto floor = find(std::string("BM_ChatListLoad_HandOffFloor/") + chats);
-        const auto corvelle = find(std::string("BM_ChatListLoad_Corvelle/") + chats);
-        const auto bare = find(std::string("BM_ChatListLoad_Bare/") + chats);
+    const char *chatLoads[][2] = {{"50", "50"}, {"1000", "1,000"}};
+    for (const auto &[argument, chats] : chatLoads) {
+        const auto floor = find(std::string("BM_ChatListLoad_HandOffFloor/") + argument);
+        const auto corvelle = find(std::string("BM_ChatListLoad_Corvelle/") + argument);
+        const auto bare = find(std::string("BM_ChatListLoad_Bare/") + argument);
         if (floor && corvelle && bare) {
             std::printf("Chat list load, %s chats (stand-in): hand-off floor (the same requests one after another "
                         "through a receive thread and the main event loop, the same parser and rows, none of "
                         "Corvelle's code) %s, %.2f times the bare loop; Corvelle's load is %.2f times the floor.\n",
-                        std::string(chats) == "1000" ? "1,000" : chats, duration(floor->seconds).c_str(),
+                        chats, duration(floor->seconds).c_str(),
                         floor->seconds / bare->seconds, corvelle->seconds / floor->seconds);
         }
     }
