@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -88,9 +89,15 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
     EXPECT_EQ(list->model()->index(0, 0).data(ChatListModel::PreviewRole).toString(), "messagePhoto");
     EXPECT_EQ(list->model()->index(1, 0).data(ChatListModel::PreviewRole).toString(), "See you");
 
+    // The refreshed list comes in a view of its own once its last chat is in; waiting for that,
+    // and not just for the last request to go out, ends the test with no request still waiting.
+    const QPointer<QListView> loaded = list;
     app->click(QStringLiteral("Refresh"));
-    ASSERT_TRUE(runUntil([&] { return fake.sentOfType("getChat").size() == 4; }));
-    app->settle();
+    ASSERT_TRUE(runUntil([&] {
+        QListView *shown = app->find<QListView>();
+        return shown && shown != loaded.data();
+    }));
+    EXPECT_EQ(fake.sentOfType("getChat").size(), 4u);
     EXPECT_EQ(app->find<QListView>()->model()->rowCount(), 2);
 
     EXPECT_EQ(fake.sentOfType("setAuthenticationPhoneNumber").at(0)["phone_number"], "+1 555 0100");
