@@ -1,0 +1,296 @@
+#include "features/telegram/domain/session_state.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace corvelle {
+
+namespace {
+
+/// Descending by (order, chat id).
+bool comesBefore(const ChatListOrder::Entry &a, const ChatListOrder::Entry &b)
+{
+    return a.order != b.order ? a.order > b.order : a.chatId > b.chatId;
+}
+
+const ChatPosition *positionIn(const std::vector<ChatPosition> &positions, const ChatListRef &list)
+{
+    for (const ChatPosition &position : positions)
+        if (position.list == list)
+            return &position;
+    return nullptr;
+}
+
+/// Gives the chat `positions` in place of the ones it has, moving it in every list concerned.
+/// Positions with order 0 are dropped; of two for the same list, the first counts.
+void setPositions(SessionState &state, TelegramChatInfo &chat, std::vector<ChatPosition> positions,
+                  std::vector<SessionChange> &changes)
+{
+    std::vector<ChatPosition> kept;
+    kept.reserve(positions.size());
+    for (ChatPosition &position : positions)
+        if (position.order != 0 && !positionIn(kept, position.list))
+            kept.push_back(position);
+
+    bool changed = false;
+    const auto moveIn = [&](const ChatListRef &list, const ChatPosition *before, const ChatPosition *after) {
+        if (before && after && before->order == after->order) {
+            changed = changed || before->isPinned != after->isPinned;
+            return;
+        }
+        changed = true;
+        ChatListOrder &order = state.lists[list];
+        const int from = before ? order.indexOf({before->order, chat.id}) : -1;
+        int to = -1;
+        if (from >= 0 && after)
+            to = order.move(from, {after->order, chat.id});
+        else {
+            if (from >= 0)
+                order.erase(from);
+            if (after)
+                to = order.insert({after->order, chat.id});
+        }
+        if (from >= 0 || to >= 0)
+            changes.push_back(session_change::ChatMoved{list, chat.id, from, to});
+    };
+    for (const ChatPosition &before : chat.positions)
+        moveIn(before.list, &before, positionIn(kept, before.list));
+    for (const ChatPosition &after : kept)
+        if (!positionIn(chat.positions, after.list))
+            moveIn(after.list, nullptr, &after);
+    chat.positions = std::move(kept);
+    if (changed)
+        changes.push_back(session_change::ChatChanged{chat.id, ChatPositionsField});
+}
+
+struct Folder {
+    SessionState &state;
+    std::vector<SessionChange> &changes;
+
+    TelegramChatInfo *known(ChatId id)
+    {
+        const auto found = state.chats.find(id);
+        return found != state.chats.end() ? &found->second : nullptr;
+    }
+
+    void changed(ChatId id, std::uint16_t fields) { changes.push_back(session_change::ChatChanged{id, fields}); }
+
+    void operator()(session_event::Authorization &event)
+    {
+        state.authorization = std::move(event.details);
+        changes.push_back(session_change::Authorization{});
+    }
+    void operator()(session_event::Connection &event)
+    {
+        state.connection = event.state;
+        changes.push_back(session_change::Connection{});
+    }
+    void operator()(session_event::User &event)
+    {
+        const UserId id = event.user.id;
+        state.users[id] = std::move(event.user);
+        changes.push_back(session_change::User{id});
+    }
+    void operator()(session_event::NewChat &event)
+    {
+        std::vector<ChatPosition> positions = std::move(event.chat.positions);
+        event.chat.positions.clear();
+        const ChatId id = event.chat.id;
+        const auto [place, added] = state.chats.try_emplace(id);
+        TelegramChatInfo &chat = place->second;
+        // A chat introduced twice keeps its places until the new ones replace them.
+        std::vector<ChatPosition> held = std::move(chat.positions);
+        chat = std::move(event.chat);
+        chat.positions = std::move(held);
+        if (added)
+            changes.push_back(session_change::ChatAdded{id});
+        else
+            changed(id, 0xffff);
+        setPositions(state, chat, std::move(positions), changes);
+    }
+    void operator()(session_event::ChatTitle &event)
+    {
+        if (auto *chat = known(event.chatId)) {
+            chat->title = std::move(event.title);
+            changed(chat->id, ChatTitleField);
+        }
+    }
+    void operator()(session_event::ChatPhoto &event)
+    {
+        if (auto *chat = known(event.chatId)) {
+            chat->photo = std::move(event.photo);
+            changed(chat->id, ChatPhotoField);
+        }
+    }
+    void operator()(session_event::ChatLastMessage &event)
+    {
+        if (auto *chat = known(event.chatId)) {
+            chat->lastMessage = std::move(event.lastMessage);
+            changed(chat->id, ChatLastMessageField);
+            setPositions(state, *chat, std::move(event.positions), changes);
+        }
+    }
+    void operator()(session_event::ChatPositionChanged &event)
+    {
+        if (auto *chat = known(event.chatId)) {
+            // The one list's place changes; the others stay.
+            std::vector<ChatPosition> positions;
+            positions.reserve(chat->positions.size() + 1);
+            positions.push_back(event.position);
+            for (const ChatPosition &position : chat->positions)
+                if (position.list != event.position.list)
+                    positions.push_back(position);
+            setPositions(state, *chat, std::move(positions), changes);
+        }
+    }
+    void operator()(session_event::ChatDraft &event)
+    {
+        if (auto *chat = known(event.chatId)) {
+            chat->draft = std::move(event.draft);
+            changed(chat->id, ChatDraftField);
+            setPositions(state, *chat, std::move(event.positions), changes);
+        }
+    }
+    void operator()(session_event::ChatReadInbox &event)
+    {
+        if (auto *chat = known(event.chatId)) {
+            chat->lastReadInboxMessageId = event.lastReadInboxMessageId;
+            chat->unreadCount = event.unreadCount;
+            changed(chat->id, ChatUnreadCountField);
+        }
+    }
+    void operator()(session_event::ChatReadOutbox &event)
+    {
+        if (auto *chat = known(event.chatId)) {
+            chat->lastReadOutboxMessageId = event.lastReadOutboxMessageId;
+            changed(chat->id, ChatReadOutboxField);
+        }
+    }
+    void operator()(session_event::ChatUnreadMentionCount &event)
+    {
+        if (auto *chat = known(event.chatId)) {
+            chat->unreadMentionCount = event.unreadMentionCount;
+            changed(chat->id, ChatUnreadMentionCountField);
+        }
+    }
+    void operator()(session_event::ChatMarkedAsUnread &event)
+    {
+        if (auto *chat = known(event.chatId)) {
+            chat->isMarkedAsUnread = event.isMarkedAsUnread;
+            changed(chat->id, ChatMarkedAsUnreadField);
+        }
+    }
+    void operator()(session_event::ChatNotificationSettingsChanged &event)
+    {
+        if (auto *chat = known(event.chatId)) {
+            chat->notificationSettings = event.settings;
+            changed(chat->id, ChatNotificationSettingsField);
+        }
+    }
+    void operator()(session_event::ScopeNotificationSettings &event)
+    {
+        state.scopeMuteFor[static_cast<std::size_t>(event.scope)] = event.muteFor;
+        changes.push_back(session_change::ScopeNotifications{event.scope});
+    }
+    void operator()(session_event::File &event)
+    {
+        const FileId id = event.file.id;
+        state.files[id] = std::move(event.file);
+        changes.push_back(session_change::File{id});
+    }
+};
+
+} // namespace
+
+int ChatListOrder::indexOf(Entry entry) const
+{
+    const auto found = std::lower_bound(_entries.begin(), _entries.end(), entry, comesBefore);
+    return found != _entries.end() && *found == entry ? static_cast<int>(found - _entries.begin()) : -1;
+}
+
+int ChatListOrder::insert(Entry entry)
+{
+    const auto place = std::lower_bound(_entries.begin(), _entries.end(), entry, comesBefore);
+    return static_cast<int>(_entries.insert(place, entry) - _entries.begin());
+}
+
+void ChatListOrder::erase(int row)
+{
+    _entries.erase(_entries.begin() + row);
+}
+
+int ChatListOrder::move(int row, Entry entry)
+{
+    // Only the entries between the old place and the new one shift.
+    const auto from = _entries.begin() + row;
+    if (comesBefore(entry, *from)) {
+        const auto to = std::lower_bound(_entries.begin(), from, entry, comesBefore);
+        std::rotate(to, from, from + 1);
+        *to = entry;
+        return static_cast<int>(to - _entries.begin());
+    }
+    const auto to = std::lower_bound(from + 1, _entries.end(), entry, comesBefore);
+    std::rotate(from, from + 1, to);
+    *(to - 1) = entry;
+    return static_cast<int>(to - 1 - _entries.begin());
+}
+
+const ChatPosition *TelegramChatInfo::positionIn(const ChatListRef &list) const
+{
+    return corvelle::positionIn(positions, list);
+}
+
+const TelegramChatInfo *SessionState::chat(ChatId id) const
+{
+    const auto found = chats.find(id);
+    return found != chats.end() ? &found->second : nullptr;
+}
+
+const TelegramUser *SessionState::user(UserId id) const
+{
+    const auto found = users.find(id);
+    return found != users.end() ? &found->second : nullptr;
+}
+
+const TelegramFile *SessionState::file(FileId id) const
+{
+    const auto found = files.find(id);
+    return found != files.end() ? &found->second : nullptr;
+}
+
+const ChatListOrder &SessionState::list(const ChatListRef &ref) const
+{
+    static const ChatListOrder empty;
+    const auto found = lists.find(ref);
+    return found != lists.end() ? found->second : empty;
+}
+
+bool SessionState::isMuted(const TelegramChatInfo &chat) const
+{
+    const std::int32_t muteFor = chat.notificationSettings.useDefaultMuteFor
+                                     ? scopeMuteFor[static_cast<std::size_t>(notificationScopeOf(chat.kind))]
+                                     : chat.notificationSettings.muteFor;
+    return muteFor > 0;
+}
+
+NotificationScope notificationScopeOf(ChatKind kind)
+{
+    switch (kind) {
+    case ChatKind::Private:
+    case ChatKind::Secret:
+        return NotificationScope::PrivateChats;
+    case ChatKind::BasicGroup:
+    case ChatKind::Supergroup:
+        return NotificationScope::GroupChats;
+    case ChatKind::Channel:
+        return NotificationScope::ChannelChats;
+    }
+    return NotificationScope::PrivateChats;
+}
+
+void applySessionEvent(SessionState &state, SessionEvent event, std::vector<SessionChange> &changes)
+{
+    std::visit(Folder{state, changes}, event);
+}
+
+} // namespace corvelle

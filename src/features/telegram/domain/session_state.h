@@ -1,0 +1,133 @@
+#pragma once
+
+#include "features/telegram/domain/session_event.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace corvelle {
+
+/// The chats of one list in their order: by (order, chat id), descending, as TDLib sorts them.
+class ChatListOrder {
+public:
+    struct Entry {
+        std::int64_t order = 0;
+        ChatId chatId = 0;
+        friend bool operator==(const Entry &, const Entry &) = default;
+    };
+
+    int size() const { return static_cast<int>(_entries.size()); }
+    bool empty() const { return _entries.empty(); }
+    const Entry &at(int row) const { return _entries[static_cast<std::size_t>(row)]; }
+    ChatId chatAt(int row) const { return at(row).chatId; }
+    const std::vector<Entry> &entries() const { return _entries; }
+
+    /// The row of the entry, or -1 when it is not in the list.
+    int indexOf(Entry entry) const;
+    /// Puts the entry in its place; returns its row.
+    int insert(Entry entry);
+    /// Takes the entry at `row` out.
+    void erase(int row);
+    /// Moves the entry at `row` to where `entry` belongs; returns its new row.
+    int move(int row, Entry entry);
+
+private:
+    std::vector<Entry> _entries;
+};
+
+/// Which members of a chat a change touched.
+enum ChatField : std::uint16_t {
+    ChatTitleField = 1 << 0,
+    ChatPhotoField = 1 << 1,
+    ChatLastMessageField = 1 << 2,
+    ChatPositionsField = 1 << 3,
+    ChatUnreadCountField = 1 << 4,
+    ChatUnreadMentionCountField = 1 << 5,
+    ChatMarkedAsUnreadField = 1 << 6,
+    ChatReadOutboxField = 1 << 7,
+    ChatNotificationSettingsField = 1 << 8,
+    ChatDraftField = 1 << 9,
+};
+
+// What one event changed, fine-grained, so that a view applies it without rebuilding.
+namespace session_change {
+
+struct Authorization {
+    friend bool operator==(const Authorization &, const Authorization &) = default;
+};
+struct Connection {
+    friend bool operator==(const Connection &, const Connection &) = default;
+};
+struct User {
+    UserId userId = 0;
+    friend bool operator==(const User &, const User &) = default;
+};
+struct ChatAdded {
+    ChatId chatId = 0;
+    friend bool operator==(const ChatAdded &, const ChatAdded &) = default;
+};
+/// Members of a chat changed (a ChatField mask).
+struct ChatChanged {
+    ChatId chatId = 0;
+    std::uint16_t fields = 0;
+    friend bool operator==(const ChatChanged &, const ChatChanged &) = default;
+};
+/// A chat entered a list (`from` -1), left it (`to` -1) or moved in it: rows before and after.
+struct ChatMoved {
+    ChatListRef list;
+    ChatId chatId = 0;
+    int from = -1;
+    int to = -1;
+    friend bool operator==(const ChatMoved &, const ChatMoved &) = default;
+};
+/// The default notification settings of a kind of chat changed: whether its chats are muted may
+/// have changed with them.
+struct ScopeNotifications {
+    NotificationScope scope = NotificationScope::PrivateChats;
+    friend bool operator==(const ScopeNotifications &, const ScopeNotifications &) = default;
+};
+struct File {
+    FileId fileId = 0;
+    friend bool operator==(const File &, const File &) = default;
+};
+
+} // namespace session_change
+
+using SessionChange = std::variant<session_change::Authorization, session_change::Connection, session_change::User,
+                                   session_change::ChatAdded, session_change::ChatChanged, session_change::ChatMoved,
+                                   session_change::ScopeNotifications, session_change::File>;
+
+/// Everything the session knows: the state TDLib's updates have built so far.
+struct SessionState {
+    AuthorizationDetails authorization;
+    ConnectionState connection = ConnectionState::Unknown;
+    std::unordered_map<UserId, TelegramUser> users;
+    std::unordered_map<ChatId, TelegramChatInfo> chats;
+    std::map<ChatListRef, ChatListOrder> lists;
+    std::unordered_map<FileId, TelegramFile> files;
+    /// The mute time of each NotificationScope's default settings.
+    std::array<std::int32_t, 3> scopeMuteFor{};
+
+    const TelegramChatInfo *chat(ChatId id) const;
+    const TelegramUser *user(UserId id) const;
+    const TelegramFile *file(FileId id) const;
+    /// The list, or an empty one when no chat is in it.
+    const ChatListOrder &list(const ChatListRef &ref) const;
+
+    /// Whether the chat's notifications are off: its own mute time, or its kind's default.
+    bool isMuted(const TelegramChatInfo &chat) const;
+};
+
+/// The notification defaults that a kind of chat follows.
+NotificationScope notificationScopeOf(ChatKind kind);
+
+/// Folds one event into the state, in the order TDLib sent it, and appends what changed to
+/// `changes`. An event about a chat that TDLib has not introduced is dropped (TDLib introduces
+/// every chat before naming it); nothing here raises for what an event holds.
+void applySessionEvent(SessionState &state, SessionEvent event, std::vector<SessionChange> &changes);
+
+} // namespace corvelle

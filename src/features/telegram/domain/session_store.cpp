@@ -1,0 +1,91 @@
+#include "features/telegram/domain/session_store.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace corvelle {
+
+SessionStore::Subscription::Subscription(Subscription &&other) noexcept
+    : _store(std::move(other._store))
+    , _id(std::exchange(other._id, 0))
+{
+}
+
+SessionStore::Subscription &SessionStore::Subscription::operator=(Subscription &&other) noexcept
+{
+    if (this != &other) {
+        cancel();
+        _store = std::move(other._store);
+        _id = std::exchange(other._id, 0);
+    }
+    return *this;
+}
+
+void SessionStore::Subscription::cancel()
+{
+    if (_id == 0)
+        return;
+    if (const auto store = _store.lock())
+        (*store)->_unsubscribe(_id);
+    _id = 0;
+    _store.reset();
+}
+
+SessionStore::SessionStore()
+    : _self(std::make_shared<SessionStore *>(this))
+{
+}
+
+void SessionStore::apply(SessionEvent event)
+{
+    // A listener may cause another event to be applied while changes are being handed out; each
+    // fold keeps its own list of changes.
+    std::vector<SessionChange> changes = std::move(_changes);
+    changes.clear();
+    applySessionEvent(_state, std::move(event), changes);
+    ++_delivering;
+    for (const SessionChange &change : changes) {
+        // Listeners added during the delivery hear from the next change on; those removed stop
+        // at once.
+        for (std::size_t i = 0; i < _listeners.size(); ++i) {
+            if (_listeners[i].id != 0)
+                (*_listeners[i].listener)(change, _state);
+        }
+    }
+    if (--_delivering == 0 && _removed) {
+        std::erase_if(_listeners, [](const Entry &entry) { return entry.id == 0; });
+        _removed = false;
+    }
+    _changes = std::move(changes);
+}
+
+SessionStore::Subscription SessionStore::subscribe(Listener listener)
+{
+    const std::uint64_t id = _nextId++;
+    _listeners.push_back({id, std::make_unique<Listener>(std::move(listener))});
+    return Subscription(_self, id);
+}
+
+std::size_t SessionStore::listenerCount() const
+{
+    return static_cast<std::size_t>(
+        std::count_if(_listeners.begin(), _listeners.end(), [](const Entry &entry) { return entry.id != 0; }));
+}
+
+void SessionStore::_unsubscribe(std::uint64_t id)
+{
+    for (Entry &entry : _listeners) {
+        if (entry.id == id) {
+            if (_delivering > 0) {
+                // The entry stays until the delivery ends: the listener may be the one running.
+                entry.id = 0;
+                _removed = true;
+            } else {
+                _listeners.erase(_listeners.begin() + (&entry - _listeners.data()));
+            }
+            return;
+        }
+    }
+}
+
+} // namespace corvelle

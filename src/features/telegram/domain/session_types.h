@@ -1,0 +1,151 @@
+#pragma once
+
+#include "features/telegram/domain/authorization_details.h"
+#include "features/telegram/domain/connection_state.h"
+#include "features/telegram/domain/message_content.h"
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The program's own values for what a signed-in session holds: users, chats, their places in the
+// chat lists, messages and files. The telegram layer's data side reads them from TDLib; nothing
+// here knows TDLib's names.
+
+namespace corvelle {
+
+using ChatId = std::int64_t;
+using UserId = std::int64_t;
+using MessageId = std::int64_t;
+using FileId = std::int32_t;
+
+enum class ChatListKind : std::uint8_t { Main, Archive, Folder };
+
+/// One chat list: the main list, the archive, or a folder by its id.
+struct ChatListRef {
+    ChatListKind kind = ChatListKind::Main;
+    std::int32_t folderId = 0;
+
+    static constexpr ChatListRef main() { return {}; }
+    static constexpr ChatListRef archive() { return {ChatListKind::Archive, 0}; }
+    static constexpr ChatListRef folder(std::int32_t id) { return {ChatListKind::Folder, id}; }
+
+    friend auto operator<=>(const ChatListRef &, const ChatListRef &) = default;
+};
+
+/// A chat's place in one list. Lists are sorted by (order, chat id), descending; a chat with
+/// order 0 is not in the list.
+struct ChatPosition {
+    ChatListRef list;
+    std::int64_t order = 0;
+    bool isPinned = false;
+
+    friend bool operator==(const ChatPosition &, const ChatPosition &) = default;
+};
+
+enum class ChatKind : std::uint8_t { Private, Secret, BasicGroup, Supergroup, Channel };
+
+/// Who sent a message: a user, or a chat (a channel posting, an anonymous administrator).
+struct MessageSender {
+    enum class Kind : std::uint8_t { None, User, Chat };
+    Kind kind = Kind::None;
+    std::int64_t id = 0;
+
+    friend bool operator==(const MessageSender &, const MessageSender &) = default;
+};
+
+/// A tiny blurred JPEG that stands in for a photo until the photo itself is downloaded.
+struct Minithumbnail {
+    int width = 0;
+    int height = 0;
+    std::string jpeg;
+
+    friend bool operator==(const Minithumbnail &, const Minithumbnail &) = default;
+};
+
+/// A chat's or a user's photo: the file of its small size, and its minithumbnail when TDLib gave
+/// one.
+struct ProfilePhoto {
+    FileId smallFileId = 0;
+    std::optional<Minithumbnail> minithumbnail;
+
+    friend bool operator==(const ProfilePhoto &, const ProfilePhoto &) = default;
+};
+
+struct TelegramMessage {
+    MessageId id = 0;
+    ChatId chatId = 0;
+    MessageSender sender;
+    bool isOutgoing = false;
+    /// Seconds since the epoch.
+    std::int64_t date = 0;
+    std::int64_t editDate = 0;
+    MessageContent content;
+
+    friend bool operator==(const TelegramMessage &, const TelegramMessage &) = default;
+};
+
+/// A chat's own notification settings: the default of its kind of chat, or its own mute time.
+struct ChatNotificationSettings {
+    bool useDefaultMuteFor = true;
+    /// Seconds left until the chat is unmuted; 0 when not muted.
+    std::int32_t muteFor = 0;
+
+    friend bool operator==(const ChatNotificationSettings &, const ChatNotificationSettings &) = default;
+};
+
+/// The default notification settings that a kind of chat follows.
+enum class NotificationScope : std::uint8_t { PrivateChats, GroupChats, ChannelChats };
+
+struct DraftMessage {
+    std::string text;
+    std::int64_t date = 0;
+
+    friend bool operator==(const DraftMessage &, const DraftMessage &) = default;
+};
+
+struct TelegramUser {
+    UserId id = 0;
+    std::string firstName;
+    std::string lastName;
+    std::optional<ProfilePhoto> photo;
+
+    friend bool operator==(const TelegramUser &, const TelegramUser &) = default;
+};
+
+struct TelegramChatInfo {
+    ChatId id = 0;
+    ChatKind kind = ChatKind::Private;
+    std::string title;
+    std::optional<ProfilePhoto> photo;
+    std::optional<TelegramMessage> lastMessage;
+    /// Its places in the lists it belongs to, never with order 0.
+    std::vector<ChatPosition> positions;
+    std::int32_t unreadCount = 0;
+    std::int32_t unreadMentionCount = 0;
+    bool isMarkedAsUnread = false;
+    MessageId lastReadInboxMessageId = 0;
+    MessageId lastReadOutboxMessageId = 0;
+    ChatNotificationSettings notificationSettings;
+    std::optional<DraftMessage> draft;
+
+    /// The position in `list`, if the chat is in it.
+    const ChatPosition *positionIn(const ChatListRef &list) const;
+
+    friend bool operator==(const TelegramChatInfo &, const TelegramChatInfo &) = default;
+};
+
+/// A file as far as the program follows it: where it lies on disk once downloaded.
+struct TelegramFile {
+    FileId id = 0;
+    std::int64_t size = 0;
+    std::string localPath;
+    bool isDownloadingActive = false;
+    bool isDownloadingCompleted = false;
+
+    friend bool operator==(const TelegramFile &, const TelegramFile &) = default;
+};
+
+} // namespace corvelle
