@@ -9,6 +9,7 @@
 #include "support/qr_decode.h"
 
 #include "../features/onboarding/presentation/auth_screen_harness.h"
+#include "../features/telegram/data/bridge_fixture.h"
 
 #include <QApplication>
 #include <QListView>
@@ -25,7 +26,7 @@ const TelegramApiCredentials credentials{12345, "0123456789abcdef0123456789abcde
 /// Answers like TDLib would for an account with a two-step password and two chats.
 void playTdlib(FakeTdjson &fake)
 {
-    fake.setResponder([&fake](const Json &request) {
+    fake.setResponder([&fake, chatsSent = false](const Json &request) mutable {
         const std::string type = request.value("@type", "");
         auto reply = [&](Json object) {
             if (request.contains("@extra"))
@@ -46,15 +47,30 @@ void playTdlib(FakeTdjson &fake)
         } else if (type == "checkAuthenticationPassword") {
             reply({{"@type", "ok"}});
             fake.pushObject(authorizationState("authorizationStateReady"));
-        } else if (type == "getChats") {
-            reply({{"@type", "chats"}, {"total_count", 2}, {"chat_ids", {-1001, 42}}});
-        } else if (type == "getChat") {
-            const bool group = request["chat_id"] == -1001;
-            reply({{"@type", "chat"},
-                   {"id", request["chat_id"]},
-                   {"title", group ? "Project group" : "Ann"},
-                   {"last_message", {{"content", {{"@type", group ? "messagePhoto" : "messageText"}, {"text", {{"text", "See you"}}}}}}},
-                   {"unread_count", group ? 3 : 0}});
+        } else if (type == "loadChats") {
+            // TDLib sends the chats before it answers, and says 404 once all are there.
+            if (chatsSent)
+                return reply({{"@type", "error"}, {"code", 404}, {"message", "Not Found"}});
+            chatsSent = true;
+            fake.pushObject({{"@type", "updateNewChat"},
+                             {"chat",
+                              {{"@type", "chat"},
+                               {"id", -1001},
+                               {"type", {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", 1001}}},
+                               {"title", "Project group"},
+                               {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "200"}, {"is_pinned", false}}}},
+                               {"last_message", {{"@type", "message"}, {"id", 5}, {"chat_id", -1001}, {"date", 1700000000}, {"content", {{"@type", "messagePhoto"}, {"caption", {{"@type", "formattedText"}, {"text", ""}}}}}}},
+                               {"unread_count", 3}}}});
+            fake.pushObject({{"@type", "updateNewChat"},
+                             {"chat",
+                              {{"@type", "chat"},
+                               {"id", 42},
+                               {"type", {{"@type", "chatTypePrivate"}, {"user_id", 42}}},
+                               {"title", "Ann"},
+                               {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "100"}, {"is_pinned", false}}}},
+                               {"last_message", {{"@type", "message"}, {"id", 9}, {"chat_id", 42}, {"date", 1700000000}, {"content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", "See you"}}}}}}},
+                               {"unread_count", 0}}}});
+            reply({{"@type", "ok"}});
         }
     });
 }
@@ -86,19 +102,17 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
     QListView *list = app->find<QListView>();
     ASSERT_EQ(list->model()->rowCount(), 2);
     EXPECT_EQ(list->model()->index(0, 0).data().toString(), "Project group");
-    EXPECT_EQ(list->model()->index(0, 0).data(ChatListModel::PreviewRole).toString(), "messagePhoto");
+    EXPECT_EQ(list->model()->index(0, 0).data(ChatListModel::PreviewRole).toString(), "Photo");
     EXPECT_EQ(list->model()->index(1, 0).data(ChatListModel::PreviewRole).toString(), "See you");
 
-    // The refreshed list comes in a view of its own once its last chat is in; waiting for that,
-    // and not just for the last request to go out, ends the test with no request still waiting.
-    const QPointer<QListView> loaded = list;
+    // Refresh asks again, in the same view; TDLib has no more chats. Waiting for its answer ends
+    // the test with no request still waiting.
     app->click(QStringLiteral("Refresh"));
     ASSERT_TRUE(runUntil([&] {
-        QListView *shown = app->find<QListView>();
-        return shown && shown != loaded.data();
+        return fake.sentOfType("loadChats").size() == 2 && TdlibBridgeTestAccess::pendingRequests(*bridge) == 0;
     }));
-    EXPECT_EQ(fake.sentOfType("getChat").size(), 4u);
-    EXPECT_EQ(app->find<QListView>()->model()->rowCount(), 2);
+    EXPECT_EQ(app->find<QListView>(), list);
+    EXPECT_EQ(list->model()->rowCount(), 2);
 
     EXPECT_EQ(fake.sentOfType("setAuthenticationPhoneNumber").at(0)["phone_number"], "+1 555 0100");
     EXPECT_EQ(fake.sentOfType("checkAuthenticationCode").at(0)["code"], "24680");
@@ -110,7 +124,9 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
     EXPECT_THAT(keys, ::testing::ElementsAre("@type", "database_directory", "use_message_database", "use_secret_chats",
                                              "api_id", "api_hash", "system_language_code", "device_model",
                                              "application_version"));
-    EXPECT_EQ(fake.sentOfType("getChats").size(), 2u);
+    Json load = fake.sentOfType("loadChats").at(0);
+    load.erase("@extra");
+    EXPECT_EQ(load, Json({{"@type", "loadChats"}, {"chat_list", {{"@type", "chatListMain"}}}, {"limit", 50}}));
 
     app.reset();
     fake.interruptReceive();
@@ -175,8 +191,8 @@ void playNewAccount(FakeTdjson &fake)
         } else if (type == "registerUser") {
             ok();
             fake.pushObject(authorizationState("authorizationStateReady"));
-        } else if (type == "getChats") {
-            reply({{"@type", "chats"}, {"total_count", 0}, {"chat_ids", Json::array()}});
+        } else if (type == "loadChats") {
+            reply({{"@type", "error"}, {"code", 404}, {"message", "Not Found"}});
         }
     });
 }

@@ -22,20 +22,12 @@ TEST(Lifetimes, DisposingTheScopeWhileChatListLoadsAndRequestsWaitEndsCleanly)
     FakeTdjson fake;
     // The bridge's clock: requests time out only when the test steps it.
     ManualClock clock;
-    // TDLib answers the list and its first chat, and nothing after.
-    fake.setResponder([&fake](const Json &request) {
-        const std::string type = request.value("@type", "");
-        if (type == "getChats")
-            fake.pushObject({{"@type", "chats"}, {"chat_ids", {1, 2, 3}}, {"@extra", request["@extra"]}});
-        else if (type == "getChat" && request["chat_id"] == 1)
-            fake.pushObject({{"@type", "chat"}, {"id", 1}, {"title", "One"}, {"@extra", request["@extra"]}});
-    });
-
+    // TDLib answers no request: the chat list screen's first load waits, as does the test's.
     std::weak_ptr<TdlibBridge> bridge;
     std::weak_ptr<TdlibRequestDeadlines> deadlines;
     // Besides the chat list screen's own load, whose end nobody hears of, a second load that the
     // test follows.
-    std::shared_ptr<Outcome<TelegramChatList>> load;
+    std::shared_ptr<Outcome<ChatsLoaded>> load;
     std::vector<std::shared_ptr<Outcome<JsonObject>>> requests;
     const std::vector<std::chrono::milliseconds> timeouts = {50ms, 300ms, 2000ms};
     {
@@ -45,11 +37,11 @@ TEST(Lifetimes, DisposingTheScopeWhileChatListLoadsAndRequestsWaitEndsCleanly)
                             bridge = made;
                             return made;
                         }});
-        ASSERT_TRUE(runUntil([&] { return fake.sentOfType("getChat").size() == 2; })) << "the screen's load waits for chat 2";
+        ASSERT_TRUE(runUntil([&] { return fake.sentOfType("loadChats").size() == 1; })) << "the screen's load waits";
         auto live = bridge.lock();
         ASSERT_TRUE(live);
-        load = follow(live->getChats());
-        ASSERT_TRUE(runUntil([&] { return fake.sentOfType("getChat").size() == 4; })) << "the second load waits for chat 2";
+        load = follow(live->request(telegram_request::LoadChats{ChatListRef::main(), 50}));
+        ASSERT_EQ(fake.sentOfType("loadChats").size(), 2u) << "the second load waits";
         for (const auto timeout : timeouts)
             requests.push_back(follow(TdlibBridgeTestAccess::sendForResult(*live, JsonObject(Json{{"@type", "getOption"}}), timeout)));
         EXPECT_EQ(TdlibBridgeTestAccess::pendingRequests(*live), 5u);
@@ -79,7 +71,7 @@ TEST(Lifetimes, DisposingTheScopeWhileChatListLoadsAndRequestsWaitEndsCleanly)
     EXPECT_FALSE(load->done) << "the load ended early";
     clock.advance(1ms);
     ASSERT_TRUE(load->done);
-    EXPECT_EQ(errorText(load->error), "TimeoutException: TDLib request timed out: getChat");
+    EXPECT_EQ(errorText(load->error), "TimeoutException: TDLib request timed out: loadChats");
     // The screen's load ended too: nothing waits on the time-outs any longer, and nothing that
     // ended went on to use the gone bridge (AddressSanitizer watches every access).
     EXPECT_TRUE(deadlines.expired()) << "a request still waits";

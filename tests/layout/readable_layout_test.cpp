@@ -15,6 +15,7 @@
 #include "core/ui/wrapping_label.h"
 #include "features/chats/presentation/chat_list_model.h"
 #include "features/chats/presentation/chat_tile_delegate.h"
+#include "support/session_fixtures.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
 #include <QAbstractScrollArea>
@@ -270,8 +271,9 @@ TEST(ReadableLayoutChecks, FlagEachKindOfFault)
     }
 
     // A chat row lower than its text, and one fitting.
-    ChatListModel model(std::make_shared<const std::vector<TelegramChat>>(
-        std::vector<TelegramChat>{TelegramChat{"Title", std::string("Preview"), 1500}}));
+    auto store = std::make_shared<SessionStore>();
+    store->apply(session_event::NewChat{mainListChat(1, "Title", std::string("Preview"), 1500)});
+    ChatListModel model(store, ChatListRef::main(), nullptr);
     const QModelIndex index = model.index(0, 0);
     EXPECT_THAT(toStd(chatRowProblems(QRect(0, 0, 480, textScaled(72)), index)), ::testing::IsEmpty());
     EXPECT_THAT(toStd(chatRowProblems(QRect(0, 0, 480, textScaled(30)), index)),
@@ -303,9 +305,15 @@ QString variant()
     return QStringLiteral("default");
 }
 
-TelegramChat chat(std::string title, std::optional<std::string> preview, std::int64_t unread)
+struct Chat {
+    std::string title;
+    std::optional<std::string> preview;
+    std::int32_t unread;
+};
+
+Chat chat(std::string title, std::optional<std::string> preview, std::int32_t unread)
 {
-    return TelegramChat{std::move(title), std::move(preview), unread};
+    return Chat{std::move(title), std::move(preview), unread};
 }
 
 Json codeState()
@@ -348,10 +356,15 @@ ScreenCase signIn(std::string name, Json state)
 }
 
 /// The chat list once `chats` have loaded.
-ScreenCase chatList(std::string name, std::vector<TelegramChat> chats)
+ScreenCase chatList(std::string name, std::vector<Chat> chats)
 {
     return {std::move(name), QStringLiteral("/main"), [chats](AppHarness &app, FakeTelegramService &service) {
-                service.completeGetChats(chats);
+                ChatId id = 0;
+                for (const Chat &one : chats) {
+                    ++id;
+                    service.apply(session_event::NewChat{mainListChat(id, one.title, one.preview, one.unread)});
+                }
+                service.answerAll<telegram_request::LoadChats>(ChatsLoaded::All);
                 app.settle();
             }};
 }
@@ -420,7 +433,8 @@ std::vector<ScreenCase> screens()
         chatList("chat-list-empty", {}),
         {"chat-list-error", QStringLiteral("/main"),
          [](AppHarness &app, FakeTelegramService &service) {
-             service.failGetChats(std::make_exception_ptr(TdlibException(400, "CHAT_LIST_UNAVAILABLE: the list cannot be loaded")));
+             service.failAll<telegram_request::LoadChats>(
+                 std::make_exception_ptr(TdlibException(400, "CHAT_LIST_UNAVAILABLE: the list cannot be loaded")));
              app.settle();
          }},
     };

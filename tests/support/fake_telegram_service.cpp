@@ -14,7 +14,7 @@ QCoro::Task<> waitFor(Completer<std::monostate> completer)
     co_await completer;
 }
 
-QCoro::Task<TelegramChatList> waitFor(Completer<TelegramChatList> completer)
+QCoro::Task<TelegramAnswer> waitFor(Completer<TelegramAnswer> completer)
 {
     co_return co_await completer;
 }
@@ -24,7 +24,7 @@ FakeTelegramService::~FakeTelegramService()
 {
     const auto gone = std::make_exception_ptr(StateError("The fake Telegram service is gone."));
     failInitialize(gone);
-    failGetChats(gone);
+    _answerPending([](const TelegramRequest &) { return true; }, TelegramAnswer(), gone);
     for (auto &answer : _submissionAnswers)
         answer.completeError(gone);
 }
@@ -127,24 +127,30 @@ QCoro::Task<> FakeTelegramService::recoverPassword(std::string recoveryCode, std
     return _submit({"recoverPassword", std::move(recoveryCode), std::move(newPassword), std::move(newHint)});
 }
 
-QCoro::Task<TelegramChatList> FakeTelegramService::getChats()
+QCoro::Task<TelegramAnswer> FakeTelegramService::send(TelegramRequest request)
 {
-    ++_getChatsCalls;
-    _pendingGetChats.emplace_back();
-    return waitFor(_pendingGetChats.back());
+    _requests.push_back(request);
+    _pendingRequests.push_back({std::move(request), {}});
+    return waitFor(_pendingRequests.back().answer);
 }
 
-void FakeTelegramService::completeGetChats(std::vector<TelegramChat> chats)
+void FakeTelegramService::_answerPending(const std::function<bool(const TelegramRequest &)> &which,
+                                         const TelegramAnswer &answer, std::exception_ptr error)
 {
-    auto list = std::make_shared<const std::vector<TelegramChat>>(std::move(chats));
-    for (auto &completer : std::exchange(_pendingGetChats, {}))
-        completer.complete(list);
-}
-
-void FakeTelegramService::failGetChats(std::exception_ptr error)
-{
-    for (auto &completer : std::exchange(_pendingGetChats, {}))
-        completer.completeError(error);
+    // Taken out first: a waiter resumed here may send the next request.
+    std::vector<PendingRequest> answered;
+    std::erase_if(_pendingRequests, [&](PendingRequest &pending) {
+        if (!which(pending.request))
+            return false;
+        answered.push_back(std::move(pending));
+        return true;
+    });
+    for (PendingRequest &pending : answered) {
+        if (error)
+            pending.answer.completeError(error);
+        else
+            pending.answer.complete(answer);
+    }
 }
 
 QCoro::Task<ClientClose> FakeTelegramService::closeClient(std::chrono::milliseconds timeout)

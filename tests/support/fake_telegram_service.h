@@ -6,13 +6,15 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace corvelle::testing {
 
 /// A TelegramService that a test drives by hand: it publishes the updates the test gives it,
-/// records what is submitted and each request to close, and leaves initialize, getChats and
+/// records what is submitted and each request to close, and leaves initialize, every request and
 /// every sign-in request pending until the test completes or fails them.
 class FakeTelegramService final : public TelegramService {
 public:
@@ -61,12 +63,42 @@ public:
     /// answered once; a later answer to the same one is ignored.
     void answerSubmission(std::size_t index, std::exception_ptr error = nullptr);
 
-    QCoro::Task<TelegramChatList> getChats() override;
-    int getChatsCalls() const { return _getChatsCalls; }
-    /// Completes every pending getChats call with `chats` (one list, shared by all of them).
-    void completeGetChats(std::vector<TelegramChat> chats);
-    void failGetChats(std::exception_ptr error);
-    std::size_t pendingGetChatsCalls() const { return _pendingGetChats.size(); }
+    std::shared_ptr<SessionStore> session() override { return _session; }
+    /// Folds an event into the session, as the bridge does with TDLib's updates.
+    void apply(SessionEvent event) { _session->apply(std::move(event)); }
+
+    /// Records the request and leaves it pending until the test answers it.
+    QCoro::Task<TelegramAnswer> send(TelegramRequest request) override;
+    const std::vector<TelegramRequest> &requests() const { return _requests; }
+    /// The requests of one kind, in order.
+    template<typename Request>
+    std::vector<Request> requestsOf() const
+    {
+        std::vector<Request> found;
+        for (const TelegramRequest &request : _requests)
+            if (const auto *one = std::get_if<Request>(&request))
+                found.push_back(*one);
+        return found;
+    }
+    /// Answers every pending request of that kind: with `answer`, or with `error`.
+    template<typename Request>
+    void answerAll(typename Request::Answer answer)
+    {
+        _answerPending([](const TelegramRequest &r) { return std::holds_alternative<Request>(r); }, TelegramAnswer(answer), nullptr);
+    }
+    template<typename Request>
+    void failAll(std::exception_ptr error)
+    {
+        _answerPending([](const TelegramRequest &r) { return std::holds_alternative<Request>(r); }, TelegramAnswer(), error);
+    }
+    template<typename Request>
+    std::size_t pendingOf() const
+    {
+        std::size_t count = 0;
+        for (const auto &pending : _pendingRequests)
+            count += std::holds_alternative<Request>(pending.request) ? 1 : 0;
+        return count;
+    }
 
     /// Records the call and answers at once with closeOutcome.
     QCoro::Task<ClientClose> closeClient(std::chrono::milliseconds timeout) override;
@@ -81,8 +113,15 @@ private:
 
     std::vector<Submission> _submissions;
     std::vector<Completer<std::monostate>> _submissionAnswers;
-    int _getChatsCalls = 0;
-    std::vector<Completer<TelegramChatList>> _pendingGetChats;
+    struct PendingRequest {
+        TelegramRequest request;
+        Completer<TelegramAnswer> answer;
+    };
+    void _answerPending(const std::function<bool(const TelegramRequest &)> &which, const TelegramAnswer &answer,
+                        std::exception_ptr error);
+    std::shared_ptr<SessionStore> _session = std::make_shared<SessionStore>();
+    std::vector<TelegramRequest> _requests;
+    std::vector<PendingRequest> _pendingRequests;
     std::vector<std::chrono::milliseconds> _closeClientCalls;
 };
 

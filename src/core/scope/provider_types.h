@@ -16,8 +16,8 @@
 //
 // Providers are the program's shared values, declared once as global constants:
 //
-//     extern const FutureProvider<TelegramChatList> chatsProvider;           // in a header
-//     const FutureProvider<TelegramChatList> chatsProvider{[](CreationContext &context) ...};
+//     extern const FutureProvider<ChatsLoaded> mainChatListProvider;         // in a header
+//     const FutureProvider<ChatsLoaded> mainChatListProvider{[](CreationContext &context) ...};
 //
 // A provider is known by its address. The service scope creates its value on first use,
 // keeps it until the scope ends, and recomputes, retries and disposes it (service_scope.h).

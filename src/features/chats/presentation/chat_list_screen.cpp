@@ -1,5 +1,6 @@
 #include "features/chats/presentation/chat_list_screen.h"
 
+#include "core/async/background_work.h"
 #include "core/error/errors.h"
 #include "core/scope/async_value.h"
 #include "core/ui/app_bar.h"
@@ -14,40 +15,57 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace corvelle {
+
+namespace {
+
+/// Starts a download that nobody waits for; a failure only costs that photo.
+QCoro::Task<> download(std::shared_ptr<TelegramService> service, FileId file)
+{
+    try {
+        co_await service->request(telegram_request::DownloadFile{file, 1});
+    } catch (...) {
+        qWarning("A chat photo could not be downloaded: %s", errorText(std::current_exception()).c_str());
+    }
+}
+
+} // namespace
 
 ChatListScreen::ChatListScreen(QWidget *parent)
     : Screen(parent)
 {
 }
 
+ChatListScreen::~ChatListScreen() = default;
+
 QWidget *ChatListScreen::build(BuildContext &context)
 {
     const Content next = when(
-        context.watch(chatsProvider), [] { return Content(std::monostate()); },
+        context.watch(mainChatListProvider), [] { return Content(std::monostate()); },
         [](const std::exception_ptr &error, const StackTrace &) {
             return Content(QStringLiteral("Could not load chats: ") + QString::fromStdString(errorText(error)));
         },
-        [](const TelegramChatList &list) {
-            return list->empty() ? Content(QString::fromLatin1(emptyMessage)) : Content(list);
+        [this](ChatsLoaded loaded) {
+            _allLoaded = _allLoaded || loaded == ChatsLoaded::All;
+            return Content(LiveList{});
         });
 
-    // The page stays; a build only changes what the body shows, and only when that differs, so
-    // a refreshed list keeps its place (and its scroll position) while the new one loads.
     QWidget *page = body();
     if (!page) {
+        _service = context.read(telegramServiceProvider);
         page = new QWidget;
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         auto *bar = new AppBar(QString::fromLatin1(barTitle));
-        const auto refreshChats = [scope = &context.scope()] { scope->invalidate(chatsProvider); };
+        // Refresh asks TDLib again; the list stays on screen meanwhile.
+        const auto refreshChats = [scope = &context.scope()] { scope->invalidate(mainChatListProvider); };
         auto *refresh = new IconButton(IconGlyph::Refresh, QStringLiteral("Refresh"));
         connect(refresh, &QAbstractButton::clicked, refresh, refreshChats);
         bar->addActionWidget(refresh);
@@ -65,32 +83,24 @@ QWidget *ChatListScreen::build(BuildContext &context)
         _contentHolder = new QStackedLayout(holder);
         layout->addWidget(holder, 1);
     } else if (next == _shown) {
+        if (std::holds_alternative<LiveList>(next))
+            _loadMoreIfNearEnd();
         return page;
     }
 
     _shown = next;
     QPointer<QWidget> old = _content;
-    // A list that had the keyboard focus hands it on to the list that replaces it, with its
-    // current row where it was (or on the last row, if the new list is shorter), so that
-    // refreshing from the keyboard does not throw the user out of the list.
-    QWidget *focused = QApplication::focusWidget();
-    auto *oldList = qobject_cast<QListView *>(old.data());
-    const bool listHadFocus = oldList && focused && (focused == oldList || oldList->isAncestorOf(focused));
-    const int currentRow = oldList ? oldList->currentIndex().row() : -1;
     _content = _contentFor(next);
-    auto *newList = qobject_cast<QListView *>(_content.data());
-    if (newList && listHadFocus && currentRow >= 0) {
-        const int row = std::min(currentRow, newList->model()->rowCount() - 1);
-        newList->selectionModel()->setCurrentIndex(newList->model()->index(row, 0), QItemSelectionModel::NoUpdate);
-    }
-    _contentHolder->addWidget(_content);
+    if (_contentHolder->indexOf(_content) < 0)
+        _contentHolder->addWidget(_content);
     _contentHolder->setCurrentWidget(_content);
-    if (newList && listHadFocus)
-        newList->setFocus(Qt::OtherFocusReason);
-    if (old) {
+    // The live list stays for the screen's life; placeholders and messages go once replaced.
+    if (old && old != _content && !(_view && old->isAncestorOf(_view))) {
         _contentHolder->removeWidget(old);
         old->deleteLater();
     }
+    if (std::holds_alternative<LiveList>(next))
+        _loadMoreIfNearEnd();
     return page;
 }
 
@@ -100,6 +110,15 @@ QWidget *ChatListScreen::_contentFor(const Content &content)
         return new ProgressPlaceholder(QStringLiteral("Loading chats"));
     if (const auto *message = std::get_if<QString>(&content))
         return new MessagePanel(*message);
+    if (_view)
+        return _view->parentWidget();
+    return _makeList();
+}
+
+QWidget *ChatListScreen::_makeList()
+{
+    auto *listPage = new QWidget;
+    auto *stack = new QStackedLayout(listPage);
     // The view is set up completely before it gets its rows: some settings (the scroll mode
     // among them) lay out the whole list at once when a model is already there, which for a
     // long list costs many times what the first frame needs. Batched, the view lays out the
@@ -110,7 +129,8 @@ QWidget *ChatListScreen::_contentFor(const Content &content)
     view->setItemDelegate(new ChatTileDelegate(view));
     // Rows cannot be selected, but the view keeps a current row all the same: Tab gives the view
     // the focus with the first row current, the arrow keys, Page Up and Down, Home and End move
-    // it and scroll it into view, and the delegate marks it while the view has the focus.
+    // it and scroll it into view, and the delegate marks it while the view has the focus. The
+    // model is the same for the screen's life, so the current row follows its chat as rows move.
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setFocusPolicy(Qt::StrongFocus);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -119,8 +139,75 @@ QWidget *ChatListScreen::_contentFor(const Content &content)
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setResizeMode(QListView::Adjust);
     view->setAccessibleName(QString::fromLatin1(barTitle));
-    view->setModel(new ChatListModel(std::get<TelegramChatList>(content), view));
-    return view;
+    QPointer<ChatListScreen> screen(this);
+    _model = new ChatListModel(_service->session(), ChatListRef::main(),
+                               [screen](FileId file) {
+                                   if (screen)
+                                       screen->_requestDownload(file);
+                               },
+                               view);
+    view->setModel(_model);
+    _view = view;
+
+    auto *empty = new MessagePanel(QString::fromLatin1(emptyMessage));
+    stack->addWidget(view);
+    stack->addWidget(empty);
+    const auto showRowsOrMessage = [this, stack, view, empty] {
+        stack->setCurrentWidget(_model->rowCount() > 0 ? static_cast<QWidget *>(view) : empty);
+    };
+    showRowsOrMessage();
+    connect(_model, &QAbstractItemModel::rowsInserted, listPage, showRowsOrMessage);
+    connect(_model, &QAbstractItemModel::rowsRemoved, listPage, showRowsOrMessage);
+    connect(_model, &QAbstractItemModel::rowsInserted, listPage, [this] { _loadMoreIfNearEnd(); });
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, listPage, [this] { _loadMoreIfNearEnd(); });
+    connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, listPage, [this] { _loadMoreIfNearEnd(); });
+    return listPage;
+}
+
+void ChatListScreen::_loadMoreIfNearEnd()
+{
+    if (!_view || _allLoaded || _loadingMore || !std::holds_alternative<LiveList>(_shown) || !_view->isVisible()
+        || _view->viewport()->height() <= 0)
+        return;
+    const int rows = _model->rowCount();
+    // The last row on show, or the end of the list when the rows do not fill the view.
+    const QModelIndex lastShown = _view->indexAt(QPoint(1, _view->viewport()->height() - 1));
+    const int lastRow = lastShown.isValid() ? lastShown.row() : rows - 1;
+    if (lastRow < rows - loadMoreWithin)
+        return;
+    _loadingMore = true;
+    backgroundWork::start(_loadMore(), "loading more chats");
+}
+
+QCoro::Task<> ChatListScreen::_loadMore()
+{
+    QPointer<ChatListScreen> alive(this);
+    std::shared_ptr<TelegramService> service = _service;
+    const int rowsBefore = _model->rowCount();
+    ChatsLoaded loaded = ChatsLoaded::Some;
+    bool failed = false;
+    try {
+        loaded = co_await service->request(telegram_request::LoadChats{ChatListRef::main(), chatListPageSize});
+    } catch (...) {
+        // The next scroll asks again.
+        failed = true;
+        qWarning("More chats could not be loaded: %s", errorText(std::current_exception()).c_str());
+    }
+    service.reset();
+    if (!alive)
+        co_return;
+    _loadingMore = false;
+    _allLoaded = _allLoaded || loaded == ChatsLoaded::All;
+    // TDLib may give fewer chats than asked for; asking again fills the view. After a failure,
+    // or a load that brought nothing, only the user's next scroll asks again.
+    if (!failed && _model->rowCount() > rowsBefore)
+        QTimer::singleShot(0, this, [this] { _loadMoreIfNearEnd(); });
+}
+
+void ChatListScreen::_requestDownload(FileId file)
+{
+    if (_service)
+        backgroundWork::start(download(_service, file), "downloading a chat photo");
 }
 
 } // namespace corvelle

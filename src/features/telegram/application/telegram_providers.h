@@ -27,9 +27,17 @@ extern const StreamProvider<TelegramUpdate> authorizationUpdatesProvider;
 /// enough), and the value then stays with the scope.
 extern const StreamProvider<TelegramUpdate> connectionUpdatesProvider;
 
-/// The chats of the main chat list, loaded anew from TDLib each time the value is computed
-/// (invalidate it to load again). It relies on the service being initialized already, which
-/// holds on the only way to the chat list: signing in.
-extern const FutureProvider<TelegramChatList> chatsProvider;
+/// The session store of the scope's service: the chats, their lists, users and files as TDLib
+/// has reported them.
+extern const Provider<std::shared_ptr<SessionStore>> sessionProvider;
+
+/// The first chats of the main chat list, asked of TDLib ("loadChats") each time the value is
+/// computed (invalidate it to ask again): it completes once they are in the session, or once
+/// TDLib says every chat is there already. It relies on the service being initialized already,
+/// which holds on the only way to the chat list: signing in.
+extern const FutureProvider<ChatsLoaded> mainChatListProvider;
+
+/// How many chats one load of a list asks for.
+constexpr int chatListPageSize = 50;
 
 } // namespace corvelle

@@ -4,7 +4,8 @@
 #include "core/config/application_data_folder.h"
 #include "core/config/version.h"
 #include "core/error/errors.h"
-#include "features/telegram/data/tdlib_chat_list_loader.h"
+#include "features/telegram/data/tdlib_requests.h"
+#include "features/telegram/data/tdlib_session_decode.h"
 #include "features/telegram/domain/authorization_step.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
@@ -185,16 +186,18 @@ QCoro::Task<> TdlibBridge::_signIn(JsonObject request)
     co_await _sendForResult(request, signInAnswerTimeout);
 }
 
-QCoro::Task<TelegramChatList> TdlibBridge::getChats()
+QCoro::Task<TelegramAnswer> TdlibBridge::send(TelegramRequest request)
 {
-    // The loader's requests run against this bridge only while it lives.
-    QPointer<QObject> alive(&_context);
-    TdlibChatListLoader loader([this, alive](const JsonObject &request, std::chrono::milliseconds timeout) {
-        if (!alive)
-            throw StateError("The TDLib bridge is gone.");
-        return _sendForResult(request, timeout);
-    });
-    co_return co_await loader.load();
+    // Sent before the first suspension; the bridge is not touched after it.
+    QCoro::Task<JsonObject> answered = _sendForResult(encodeRequest(request));
+    try {
+        const JsonObject answer = co_await std::move(answered);
+        co_return decodeAnswer(request, answer);
+    } catch (const TdlibException &error) {
+        if (auto answer = answerForError(request, error))
+            co_return std::move(*answer);
+        throw;
+    }
 }
 
 QCoro::Task<> TdlibBridge::dispose()
@@ -249,6 +252,15 @@ void TdlibBridge::_handleInboxObject(JsonObject object)
 {
     if (_correlator->tryComplete(object))
         return;
+    if (auto event = decodeSessionEvent(object)) {
+        // The authorization and connection states go to the update stream as well, where the
+        // sign-in screen and the connection line read them.
+        const bool alsoPublished = std::holds_alternative<session_event::Authorization>(*event)
+                                   || std::holds_alternative<session_event::Connection>(*event);
+        _session->apply(std::move(*event));
+        if (!alsoPublished)
+            return;
+    }
     const TelegramUpdate update(std::move(object));
     _updates.add(update);
     _handleInternalUpdate(update);

@@ -21,7 +21,8 @@ namespace corvelle {
 
 /// The program's one connection to TDLib. It loads the library, owns the single TDLib client,
 /// runs the receive loop on a thread of its own, and turns everything TDLib sends into either
-/// the answer to a waiting request or a TelegramUpdate on its update stream. It answers TDLib's
+/// the answer to a waiting request, an event of the session store, or a TelegramUpdate on its
+/// update stream. It answers TDLib's
 /// request for start-up parameters by itself. Everything but the receive loop runs on the main
 /// thread.
 class TdlibBridge final : public TelegramService {
@@ -38,6 +39,7 @@ public:
     TdlibBridge(const TdlibBridge &) = delete;
     TdlibBridge &operator=(const TdlibBridge &) = delete;
 
+    std::shared_ptr<SessionStore> session() override { return _session; }
     Stream<TelegramUpdate> updates() override;
     /// Creates the TDLib client and starts the receive thread. Completes at once when that is
     /// done already.
@@ -52,7 +54,7 @@ public:
     QCoro::Task<> resendAuthenticationCode() override;
     QCoro::Task<> requestPasswordRecovery() override;
     QCoro::Task<> recoverPassword(std::string recoveryCode, std::string newPassword, std::string newHint) override;
-    QCoro::Task<TelegramChatList> getChats() override;
+    QCoro::Task<TelegramAnswer> send(TelegramRequest request) override;
 
     /// Stops receiving: the receive thread stops once its current receive call returns, objects
     /// not yet handled are dropped, and the update stream ends. Waiting requests end by their
@@ -92,6 +94,7 @@ private:
 
     std::optional<TelegramApiCredentials> _credentials;
     TdjsonFfiBindings _bindings;
+    std::shared_ptr<SessionStore> _session = std::make_shared<SessionStore>();
     BroadcastChannel<TelegramUpdate> _updates;
     std::shared_ptr<TdlibRequestCorrelator> _correlator;
     std::shared_ptr<TdlibRequestDeadlines> _deadlines;

@@ -104,9 +104,9 @@ struct Folder {
         chat.positions = std::move(held);
         if (added)
             changes.push_back(session_change::ChatAdded{id});
-        else
-            changed(id, 0xffff);
         setPositions(state, chat, std::move(positions), changes);
+        if (!added)
+            changed(id, 0xffff);
     }
     void operator()(session_event::ChatTitle &event)
     {
@@ -126,8 +126,8 @@ struct Folder {
     {
         if (auto *chat = known(event.chatId)) {
             chat->lastMessage = std::move(event.lastMessage);
-            changed(chat->id, ChatLastMessageField);
             setPositions(state, *chat, std::move(event.positions), changes);
+            changed(chat->id, ChatLastMessageField);
         }
     }
     void operator()(session_event::ChatPositionChanged &event)
@@ -147,8 +147,8 @@ struct Folder {
     {
         if (auto *chat = known(event.chatId)) {
             chat->draft = std::move(event.draft);
-            changed(chat->id, ChatDraftField);
             setPositions(state, *chat, std::move(event.positions), changes);
+            changed(chat->id, ChatDraftField);
         }
     }
     void operator()(session_event::ChatReadInbox &event)
@@ -211,7 +211,9 @@ int ChatListOrder::indexOf(Entry entry) const
 int ChatListOrder::insert(Entry entry)
 {
     const auto place = std::lower_bound(_entries.begin(), _entries.end(), entry, comesBefore);
-    return static_cast<int>(_entries.insert(place, entry) - _entries.begin());
+    // The insertion may move the entries: the row is counted from where they are afterwards.
+    const auto inserted = _entries.insert(place, entry);
+    return static_cast<int>(inserted - _entries.begin());
 }
 
 void ChatListOrder::erase(int row)

@@ -126,7 +126,8 @@ struct SessionState {
 NotificationScope notificationScopeOf(ChatKind kind);
 
 /// Folds one event into the state, in the order TDLib sent it, and appends what changed to
-/// `changes`. An event about a chat that TDLib has not introduced is dropped (TDLib introduces
+/// `changes`: a chat's moves in its lists come before the changes of its members, so that a
+/// reader that applies the moves first finds the chat in its new row. An event about a chat that TDLib has not introduced is dropped (TDLib introduces
 /// every chat before naming it); nothing here raises for what an event holds.
 void applySessionEvent(SessionState &state, SessionEvent event, std::vector<SessionChange> &changes);
 

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "core/async/stream.h"
-#include "features/telegram/domain/telegram_chat.h"
+#include "features/telegram/domain/session_store.h"
+#include "features/telegram/domain/telegram_requests.h"
 #include "features/telegram/domain/telegram_update.h"
 
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <variant>
 
 namespace corvelle {
 
@@ -30,7 +33,14 @@ class TelegramService {
 public:
     virtual ~TelegramService() = default;
 
-    /// Every update published from now on; nothing from before.
+    /// The session as TDLib has reported it: chats, their lists, users and files, and the
+    /// authorization and connection states. Made with the service, so it holds every update
+    /// from TDLib's first. Shared, so that a view that reads it may outlive the service.
+    virtual std::shared_ptr<SessionStore> session() = 0;
+
+    /// Every update published from now on; nothing from before. The session's chat, user and
+    /// file updates go to the session alone; the rest (the authorization and connection states
+    /// among them) come here.
     virtual Stream<TelegramUpdate> updates() = 0;
     virtual QCoro::Task<> initialize() = 0;
 
@@ -56,7 +66,19 @@ public:
     /// Signs in with the recovery code, setting a new password (and hint) in place of the lost one.
     virtual QCoro::Task<> recoverPassword(std::string recoveryCode, std::string newPassword, std::string newHint) = 0;
 
-    virtual QCoro::Task<TelegramChatList> getChats() = 0;
+    /// Sends a request and completes with its answer once TDLib has given it, failing with a
+    /// TdlibException when TDLib rejects it and with a TimeoutException when no answer comes in
+    /// time. What the request brings besides its answer arrives in the session first.
+    virtual QCoro::Task<TelegramAnswer> send(TelegramRequest request) = 0;
+
+    /// send() for one kind of request, completing with that request's kind of answer.
+    template<typename Request>
+    QCoro::Task<typename Request::Answer> request(Request request)
+    {
+        QCoro::Task<TelegramAnswer> sent = send(std::move(request));
+        TelegramAnswer answer = co_await std::move(sent);
+        co_return std::get<typename Request::Answer>(std::move(answer));
+    }
 
     /// Asks the client to close, so that what it keeps on disk is left whole, and waits until it
     /// reports itself closed or `timeout` has passed. Sends nothing when there is no client.

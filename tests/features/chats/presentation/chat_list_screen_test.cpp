@@ -18,9 +18,17 @@ namespace {
 
 const QColor secondary = toQColor(ColorScheme::appScheme().secondary);
 
-TelegramChat chat(std::string title, std::optional<std::string> preview = std::nullopt, std::int64_t unread = 0)
+/// A chat of the main list, for the fake's session: its title, its last message's text, if any,
+/// and its unread count.
+struct Chat {
+    std::string title;
+    std::optional<std::string> preview;
+    std::int32_t unread = 0;
+};
+
+Chat chat(std::string title, std::optional<std::string> preview = std::nullopt, std::int32_t unread = 0)
 {
-    return TelegramChat{std::move(title), std::move(preview), unread};
+    return Chat{std::move(title), std::move(preview), unread};
 }
 
 /// The chat list screen at "/main" over a fake service.
@@ -31,11 +39,25 @@ protected:
     {
     }
 
-    void load(std::vector<TelegramChat> chats)
+    /// TDLib's answer to the pending loads, after `chats` have come into the session: each new,
+    /// below those already there, in the order given.
+    void load(std::vector<Chat> chats, ChatsLoaded answer = ChatsLoaded::All)
     {
-        service->completeGetChats(std::move(chats));
+        for (Chat &one : chats) {
+            TelegramChatInfo info;
+            info.id = ++lastId;
+            info.title = std::move(one.title);
+            info.unreadCount = one.unread;
+            if (one.preview)
+                info.lastMessage = TelegramMessage{.id = 1, .chatId = info.id, .content = {ContentKind::Text, *one.preview}};
+            info.positions = {ChatPosition{ChatListRef::main(), 1000000 - info.id}};
+            service->apply(session_event::NewChat{std::move(info)});
+        }
+        service->answerAll<telegram_request::LoadChats>(answer);
         app.settle();
     }
+
+    std::size_t loads() const { return service->requestsOf<telegram_request::LoadChats>().size(); }
 
     QListView *list() { return app.find<QListView>(); }
 
@@ -71,11 +93,12 @@ protected:
 
     std::shared_ptr<FakeTelegramService> service = std::make_shared<FakeTelegramService>();
     AppHarness app;
+    ChatId lastId = 0;
 };
 
-std::vector<TelegramChat> numberedChats(int count)
+std::vector<Chat> numberedChats(int count)
 {
-    std::vector<TelegramChat> chats;
+    std::vector<Chat> chats;
     for (int i = 0; i < count; ++i)
         chats.push_back(chat("Chat " + std::to_string(i), "Message " + std::to_string(i)));
     return chats;
@@ -87,7 +110,8 @@ const QColor primary = toQColor(ColorScheme::appScheme().primary);
 TEST_F(ChatListScreenTest, ShowsTheProgressPlaceholderUntilTheFirstLoadEnds)
 {
     EXPECT_NE(app.find<ProgressPlaceholder>(), nullptr);
-    EXPECT_EQ(service->getChatsCalls(), 1);
+    ASSERT_EQ(loads(), 1u);
+    EXPECT_EQ(service->requestsOf<telegram_request::LoadChats>()[0].list, ChatListRef::main());
     ASSERT_NE(app.find<AppBar>(), nullptr);
     EXPECT_EQ(app.find<AppBar>()->title(), "Chats");
     EXPECT_NE(app.find<QAbstractButton>(QStringLiteral("Refresh")), nullptr);
@@ -100,18 +124,16 @@ TEST_F(ChatListScreenTest, AnEmptyListShowsTheMessage)
     ASSERT_NE(app.find<MessagePanel>(), nullptr);
     EXPECT_EQ(app.find<MessagePanel>()->text(),
               "No chats yet. Once you have real Telegram credentials configured and are logged in, they show up here.");
-    EXPECT_EQ(list(), nullptr);
+    EXPECT_TRUE(list() == nullptr || !list()->isVisible());
 }
 
 TEST_F(ChatListScreenTest, DividersLieOnlyBetweenRows)
 {
-    load({chat("Only")});
+    load({chat("First")});
     ASSERT_NE(list(), nullptr);
     EXPECT_NE(bottomLine(0), divider) << "no divider under a single row";
 
-    app.scope().invalidate(chatsProvider);
-    app.settle();
-    load({chat("First"), chat("Second"), chat("Third")});
+    load({chat("Second"), chat("Third")});
     EXPECT_EQ(bottomLine(0), divider);
     EXPECT_EQ(bottomLine(1), divider);
     EXPECT_NE(bottomLine(2), divider) << "none under the last row";
@@ -151,21 +173,24 @@ TEST_F(ChatListScreenTest, RowsShowTitlePreviewAndBadge)
     app.saveScreenshot(QStringLiteral("chat-list-rows"));
 }
 
-TEST_F(ChatListScreenTest, RefreshKeepsTheOldListUntilTheNewOneArrives)
+TEST_F(ChatListScreenTest, RefreshAsksTdlibAgainAndKeepsTheListMeanwhile)
 {
     load({chat("Old")});
-    QPointer<QListView> oldList = list();
+    QPointer<QListView> view = list();
     app.click(QStringLiteral("Refresh"));
-    EXPECT_EQ(service->getChatsCalls(), 2);
-    EXPECT_EQ(list(), oldList.data()) << "the old list stays on screen";
+    EXPECT_EQ(loads(), 2u);
+    EXPECT_EQ(service->pendingOf<telegram_request::LoadChats>(), 1u);
+    ASSERT_EQ(list(), view.data()) << "the list stays on screen";
+    EXPECT_TRUE(view->isVisible());
     load({chat("New"), chat("Newer")});
-    ASSERT_NE(list(), nullptr);
-    EXPECT_EQ(list()->model()->rowCount(), 2);
+    EXPECT_EQ(list(), view.data()) << "one view for the screen's life";
+    EXPECT_EQ(list()->model()->rowCount(), 3);
 }
 
 TEST_F(ChatListScreenTest, RefreshKeepsAnOldErrorUntilTheNewResultArrives)
 {
-    service->failGetChats(std::make_exception_ptr(StateError("TdlibBridge.initialize() must be called first.")));
+    service->failAll<telegram_request::LoadChats>(
+        std::make_exception_ptr(StateError("TdlibBridge.initialize() must be called first.")));
     app.settle();
     const QString error = QStringLiteral("Could not load chats: Bad state: TdlibBridge.initialize() must be called first.");
     ASSERT_NE(app.find<MessagePanel>(), nullptr);
@@ -180,7 +205,7 @@ TEST_F(ChatListScreenTest, RefreshKeepsAnOldErrorUntilTheNewResultArrives)
 TEST_F(ChatListScreenTest, AnOutsideFailureShowsThePlaceholderWhileRetriesRun)
 {
     for (int attempt = 0; attempt <= 10; ++attempt) {
-        service->failGetChats(std::make_exception_ptr(TdlibException(500, "Internal")));
+        service->failAll<telegram_request::LoadChats>(std::make_exception_ptr(TdlibException(500, "Internal")));
         app.settle();
         if (attempt < 10) {
             EXPECT_NE(app.find<ProgressPlaceholder>(), nullptr) << "attempt " << attempt;
@@ -188,7 +213,7 @@ TEST_F(ChatListScreenTest, AnOutsideFailureShowsThePlaceholderWhileRetriesRun)
             app.settle();
         }
     }
-    EXPECT_EQ(service->getChatsCalls(), 11);
+    EXPECT_EQ(loads(), 11u);
     ASSERT_NE(app.find<MessagePanel>(), nullptr) << (app.find<ProgressPlaceholder>() ? "placeholder" : "?");
     EXPECT_EQ(app.find<MessagePanel>()->text(), "Could not load chats: TdlibException(500, Internal)");
 }
@@ -201,7 +226,7 @@ TEST_F(ChatListScreenTest, ClickingARowDoesNothing)
     app.settle();
     EXPECT_FALSE(view->selectionModel() && view->selectionModel()->hasSelection());
     EXPECT_EQ(app.router().location(), "/main");
-    EXPECT_EQ(service->getChatsCalls(), 1);
+    EXPECT_EQ(loads(), 1u);
 }
 
 TEST_F(ChatListScreenTest, TheKeyboardMovesTheFocusedRowThroughTheListAndKeepsItInView)
@@ -255,7 +280,7 @@ TEST_F(ChatListScreenTest, TheKeyboardMovesTheFocusedRowThroughTheListAndKeepsIt
     EXPECT_FALSE(drawnFocused(previous));
     QTest::keyClick(refreshButton(), Qt::Key_Space);
     app.settle();
-    EXPECT_EQ(service->getChatsCalls(), 2);
+    EXPECT_EQ(loads(), 2u);
 }
 
 TEST_F(ChatListScreenTest, F5AndCtrlRRefreshAsTheButtonDoesWhereverTheFocusIs)
@@ -272,7 +297,7 @@ TEST_F(ChatListScreenTest, F5AndCtrlRRefreshAsTheButtonDoesWhereverTheFocusIs)
         {Qt::Key_F5, Qt::NoModifier, false},
         {Qt::Key_R, Qt::ControlModifier, false},
     };
-    int calls = 1;
+    std::size_t calls = 1;
     for (const auto &press : presses) {
         SCOPED_TRACE(::testing::Message() << QKeySequence(press.key | press.modifiers).toString().toStdString()
                                         << (press.onList ? " on the list" : " on the refresh button"));
@@ -281,13 +306,13 @@ TEST_F(ChatListScreenTest, F5AndCtrlRRefreshAsTheButtonDoesWhereverTheFocusIs)
         ASSERT_EQ(QApplication::focusWidget(), target);
         QTest::keyClick(target, press.key, press.modifiers);
         app.settle();
-        EXPECT_EQ(service->getChatsCalls(), ++calls);
-        load({chat("A"), chat("B")});
+        EXPECT_EQ(loads(), ++calls);
+        load({});
     }
     // Plain R is not a refresh.
     QTest::keyClick(list(), Qt::Key_R);
     app.settle();
-    EXPECT_EQ(service->getChatsCalls(), calls);
+    EXPECT_EQ(loads(), calls);
 }
 
 TEST_F(ChatListScreenTest, ARefreshedListKeepsTheFocusAndTheCurrentRow)
@@ -301,20 +326,67 @@ TEST_F(ChatListScreenTest, ARefreshedListKeepsTheFocusAndTheCurrentRow)
 
     QTest::keyClick(list(), Qt::Key_F5);
     app.settle();
-    QPointer<QListView> old = list();
-    load(numberedChats(5));
-    ASSERT_NE(list(), old.data()) << "the refreshed list is a new view";
+    load({});
     EXPECT_EQ(QApplication::focusWidget(), list());
     EXPECT_EQ(currentRow(), 3);
     EXPECT_TRUE(drawnFocused(3));
+}
 
-    // A shorter list: the last row.
-    QTest::keyClick(list(), Qt::Key_F5);
+TEST_F(ChatListScreenTest, RowsFollowTheSessionWithoutRefresh)
+{
+    load(numberedChats(5));
+    activate();
+    list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Down);
+    ASSERT_EQ(currentRow(), 2);
+    const ChatId current = static_cast<ChatId>(list()->currentIndex().data(ChatListModel::ChatIdRole).value<qint64>());
+
+    // A new message moves the last chat to the top, with its preview and badge.
+    TelegramMessage message{.id = 7, .chatId = 5, .date = 1700000000, .content = {ContentKind::Text, "Fresh"}};
+    service->apply(session_event::ChatLastMessage{5, message, {ChatPosition{ChatListRef::main(), 2000000}}});
+    service->apply(session_event::ChatReadInbox{5, 0, 3});
     app.settle();
-    load(numberedChats(2));
+    const QModelIndex top = list()->model()->index(0, 0);
+    EXPECT_EQ(top.data(Qt::DisplayRole).toString(), "Chat 4");
+    EXPECT_EQ(top.data(ChatListModel::PreviewRole).toString(), "Fresh");
+    EXPECT_EQ(top.data(ChatListModel::UnreadCountRole).value<qint64>(), 3);
+    EXPECT_EQ(top.data(Qt::AccessibleTextRole).toString(), "Chat 4, Fresh, 3 unread");
+    EXPECT_EQ(list()->currentIndex().data(ChatListModel::ChatIdRole).value<qint64>(), current)
+        << "the current row stays on its chat";
+    EXPECT_EQ(currentRow(), 3);
     EXPECT_EQ(QApplication::focusWidget(), list());
-    EXPECT_EQ(currentRow(), 1);
-    EXPECT_TRUE(drawnFocused(1));
+
+    // An order of 0 takes a chat out of the list.
+    service->apply(session_event::ChatPositionChanged{1, ChatPosition{ChatListRef::main(), 0}});
+    app.settle();
+    EXPECT_EQ(list()->model()->rowCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_NE(list()->model()->index(row, 0).data(Qt::DisplayRole).toString(), "Chat 0");
+}
+
+TEST_F(ChatListScreenTest, ScrollingNearTheEndLoadsMoreUntilTdlibHasNoMore)
+{
+    load(numberedChats(50), ChatsLoaded::Some);
+    ASSERT_EQ(loads(), 1u) << "a screenful is there";
+    list()->scrollToBottom();
+    app.settle();
+    ASSERT_EQ(loads(), 2u) << "near the end, more are asked for";
+    EXPECT_EQ(service->pendingOf<telegram_request::LoadChats>(), 1u);
+    list()->scrollToTop();
+    list()->scrollToBottom();
+    app.settle();
+    EXPECT_EQ(loads(), 2u) << "one load at a time";
+    load(numberedChats(30), ChatsLoaded::Some);
+    list()->scrollToBottom();
+    app.settle();
+    ASSERT_EQ(loads(), 3u);
+    load({}, ChatsLoaded::All);
+    list()->scrollToTop();
+    list()->scrollToBottom();
+    app.settle();
+    EXPECT_EQ(loads(), 3u) << "TDLib has no more";
+    EXPECT_EQ(list()->model()->rowCount(), 80);
 }
 
 } // namespace

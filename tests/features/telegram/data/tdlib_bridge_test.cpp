@@ -146,7 +146,7 @@ TEST_F(BridgeTest, OperationsBeforeInitializeFailWithTheStateErrorAndSendNothing
         auto task = submit(); // the failure comes through the result, not out of the call
         EXPECT_EQ(errorText(awaitTask(std::move(task)).error), "Bad state: TdlibBridge.initialize() must be called first.");
     }
-    EXPECT_THROW(sendForResult(JsonObject(Json{{"@type", "getChats"}})), StateError);
+    EXPECT_THROW(sendForResult(JsonObject(Json{{"@type", "loadChats"}})), StateError);
     EXPECT_TRUE(fake.sentTexts().empty());
 }
 

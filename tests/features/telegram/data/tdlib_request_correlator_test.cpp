@@ -27,7 +27,7 @@ void answerWith(FakeTdjson &fake, Json answer)
 
 TEST_F(BridgeTest, RequestIdsCountPerBridgeAndRefusedCallsUseNone)
 {
-    EXPECT_THROW(sendForResult(request("getChats")), StateError);
+    EXPECT_THROW(sendForResult(request("loadChats")), StateError);
     initialize();
     answerWith(fake, {{"@type", "ok"}});
     EXPECT_EQ(awaitTask(sendForResult(request("a"))).value->requireString("@extra"), "req0");

@@ -1,0 +1,382 @@
+#include "features/telegram/data/tdlib_session_decode.h"
+
+#include "features/telegram/data/tdlib_message_content.h"
+#include "features/telegram/domain/authorization_details.h"
+#include "features/telegram/domain/lenient_json.h"
+
+#include <QByteArray>
+
+#include <charconv>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+namespace corvelle {
+
+namespace {
+
+const Json *memberAt(const Json *object, const char *key)
+{
+    if (!object || !object->is_object())
+        return nullptr;
+    const auto found = object->find(key);
+    return found != object->end() ? &*found : nullptr;
+}
+
+/// A 64-bit integer member. TDLib writes its int64 values (a position's order, a photo's id) as
+/// decimal strings and its smaller ones as numbers; both read, anything else reads as nothing.
+std::optional<std::int64_t> int64At(const Json *object, const char *key)
+{
+    const Json *member = memberAt(object, key);
+    if (!member)
+        return std::nullopt;
+    if (member->is_number_integer()) {
+        if (member->is_number_unsigned() && member->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return member->get<std::int64_t>();
+    }
+    if (member->is_string()) {
+        const std::string &text = member->get_ref<const std::string &>();
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size() && !text.empty())
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::int64_t int64Or0(const Json *object, const char *key)
+{
+    return int64At(object, key).value_or(0);
+}
+
+/// A 32-bit count or id; 0 when missing or out of range.
+std::int32_t int32At(const Json *object, const char *key)
+{
+    const auto value = int64At(object, key);
+    if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
+        return 0;
+    return static_cast<std::int32_t>(*value);
+}
+
+std::string_view typeOf(const Json *object)
+{
+    const std::string *type = stringMemberAt(object, "@type");
+    return type ? std::string_view(*type) : std::string_view();
+}
+
+std::optional<ChatListRef> chatListOf(const Json *list)
+{
+    const std::string_view type = typeOf(list);
+    if (type == "chatListMain")
+        return ChatListRef::main();
+    if (type == "chatListArchive")
+        return ChatListRef::archive();
+    if (type == "chatListFolder")
+        return ChatListRef::folder(int32At(list, "chat_folder_id"));
+    return std::nullopt;
+}
+
+std::optional<ChatPosition> positionOf(const Json *position)
+{
+    const auto list = chatListOf(objectAt(position, "list"));
+    if (!list)
+        return std::nullopt;
+    return ChatPosition{*list, int64Or0(position, "order"), boolAt(position, "is_pinned")};
+}
+
+std::vector<ChatPosition> positionsOf(const Json *positions)
+{
+    std::vector<ChatPosition> read;
+    if (!positions || !positions->is_array())
+        return read;
+    read.reserve(positions->size());
+    for (const Json &position : *positions)
+        if (const auto decoded = positionOf(&position))
+            read.push_back(*decoded);
+    return read;
+}
+
+std::optional<Minithumbnail> minithumbnailOf(const Json *thumbnail)
+{
+    const std::string *data = stringMemberAt(thumbnail, "data");
+    if (!data || data->empty())
+        return std::nullopt;
+    // TDLib writes bytes as base64.
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(data->data(), qsizetype(data->size())),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return Minithumbnail{int32At(thumbnail, "width"), int32At(thumbnail, "height"), decoded.decoded.toStdString()};
+}
+
+/// A chatPhotoInfo or a profilePhoto: both have "small" and "minithumbnail".
+std::optional<ProfilePhoto> photoOf(const Json *photo)
+{
+    if (!photo || !photo->is_object())
+        return std::nullopt;
+    return ProfilePhoto{int32At(objectAt(photo, "small"), "id"), minithumbnailOf(objectAt(photo, "minithumbnail"))};
+}
+
+MessageSender senderOf(const Json *sender)
+{
+    const std::string_view type = typeOf(sender);
+    if (type == "messageSenderUser")
+        return {MessageSender::Kind::User, int64Or0(sender, "user_id")};
+    if (type == "messageSenderChat")
+        return {MessageSender::Kind::Chat, int64Or0(sender, "chat_id")};
+    return {};
+}
+
+ChatKind chatKindOf(const Json *type)
+{
+    const std::string_view name = typeOf(type);
+    if (name == "chatTypeBasicGroup")
+        return ChatKind::BasicGroup;
+    if (name == "chatTypeSupergroup")
+        return boolAt(type, "is_channel") ? ChatKind::Channel : ChatKind::Supergroup;
+    if (name == "chatTypeSecret")
+        return ChatKind::Secret;
+    return ChatKind::Private;
+}
+
+ChatNotificationSettings notificationSettingsOf(const Json *settings)
+{
+    if (!settings || !settings->is_object())
+        return {};
+    const Json *useDefault = memberAt(settings, "use_default_mute_for");
+    return {!useDefault || !useDefault->is_boolean() || useDefault->get<bool>(), int32At(settings, "mute_for")};
+}
+
+std::optional<DraftMessage> draftOf(const Json *draft)
+{
+    if (!draft || !draft->is_object())
+        return std::nullopt;
+    const Json *content = objectAt(draft, "input_message_text");
+    return DraftMessage{stringAt(objectAt(content, "text"), "text"), int64Or0(draft, "date")};
+}
+
+std::optional<ChatId> chatIdOf(const Json &update)
+{
+    return int64At(&update, "chat_id");
+}
+
+using Decoder = std::optional<SessionEvent> (*)(const JsonObject &update);
+
+std::optional<SessionEvent> authorization(const JsonObject &update)
+{
+    return session_event::Authorization{authorizationDetailsOf(TelegramUpdate(update))};
+}
+
+std::optional<SessionEvent> connection(const JsonObject &update)
+{
+    return session_event::Connection{connectionStateOf(TelegramUpdate(update))};
+}
+
+std::optional<SessionEvent> user(const JsonObject &update)
+{
+    const Json *user = objectAt(&update.json(), "user");
+    const auto id = int64At(user, "id");
+    if (!id)
+        return std::nullopt;
+    return session_event::User{
+        TelegramUser{*id, stringAt(user, "first_name"), stringAt(user, "last_name"), photoOf(objectAt(user, "profile_photo"))}};
+}
+
+std::optional<SessionEvent> newChat(const JsonObject &update)
+{
+    const Json *json = objectAt(&update.json(), "chat");
+    auto chat = json ? decodeChat(*json) : std::nullopt;
+    if (!chat)
+        return std::nullopt;
+    return session_event::NewChat{std::move(*chat)};
+}
+
+std::optional<SessionEvent> chatTitle(const JsonObject &update)
+{
+    const auto id = chatIdOf(update.json());
+    if (!id)
+        return std::nullopt;
+    return session_event::ChatTitle{*id, stringAt(&update.json(), "title")};
+}
+
+std::optional<SessionEvent> chatPhoto(const JsonObject &update)
+{
+    const auto id = chatIdOf(update.json());
+    if (!id)
+        return std::nullopt;
+    return session_event::ChatPhoto{*id, photoOf(objectAt(&update.json(), "photo"))};
+}
+
+std::optional<SessionEvent> chatLastMessage(const JsonObject &update)
+{
+    const auto id = chatIdOf(update.json());
+    if (!id)
+        return std::nullopt;
+    const Json *message = objectAt(&update.json(), "last_message");
+    return session_event::ChatLastMessage{*id, message ? decodeMessage(*message) : std::nullopt,
+                                          positionsOf(memberAt(&update.json(), "positions"))};
+}
+
+std::optional<SessionEvent> chatPosition(const JsonObject &update)
+{
+    const auto id = chatIdOf(update.json());
+    const auto position = positionOf(objectAt(&update.json(), "position"));
+    if (!id || !position)
+        return std::nullopt;
+    return session_event::ChatPositionChanged{*id, *position};
+}
+
+std::optional<SessionEvent> chatDraft(const JsonObject &update)
+{
+    const auto id = chatIdOf(update.json());
+    if (!id)
+        return std::nullopt;
+    return session_event::ChatDraft{*id, draftOf(objectAt(&update.json(), "draft_message")),
+                                    positionsOf(memberAt(&update.json(), "positions"))};
+}
+
+std::optional<SessionEvent> chatReadInbox(const JsonObject &update)
+{
+    const auto id = chatIdOf(update.json());
+    if (!id)
+        return std::nullopt;
+    return session_event::ChatReadInbox{*id, int64Or0(&update.json(), "last_read_inbox_message_id"),
+                                        int32At(&update.json(), "unread_count")};
+}
+
+std::optional<SessionEvent> chatReadOutbox(const JsonObject &update)
+{
+    const auto id = chatIdOf(update.json());
+    if (!id)
+        return std::nullopt;
+    return session_event::ChatReadOutbox{*id, int64Or0(&update.json(), "last_read_outbox_message_id")};
+}
+
+std::optional<SessionEvent> chatUnreadMentionCount(const JsonObject &update)
+{
+    const auto id = chatIdOf(update.json());
+    if (!id)
+        return std::nullopt;
+    return session_event::ChatUnreadMentionCount{*id, int32At(&update.json(), "unread_mention_count")};
+}
+
+std::optional<SessionEvent> chatMarkedAsUnread(const JsonObject &update)
+{
+    const auto id = chatIdOf(update.json());
+    if (!id)
+        return std::nullopt;
+    return session_event::ChatMarkedAsUnread{*id, boolAt(&update.json(), "is_marked_as_unread")};
+}
+
+std::optional<SessionEvent> chatNotificationSettings(const JsonObject &update)
+{
+    const auto id = chatIdOf(update.json());
+    if (!id)
+        return std::nullopt;
+    return session_event::ChatNotificationSettingsChanged{
+        *id, notificationSettingsOf(objectAt(&update.json(), "notification_settings"))};
+}
+
+std::optional<SessionEvent> scopeNotificationSettings(const JsonObject &update)
+{
+    const std::string_view scope = typeOf(objectAt(&update.json(), "scope"));
+    NotificationScope read;
+    if (scope == "notificationSettingsScopePrivateChats")
+        read = NotificationScope::PrivateChats;
+    else if (scope == "notificationSettingsScopeGroupChats")
+        read = NotificationScope::GroupChats;
+    else if (scope == "notificationSettingsScopeChannelChats")
+        read = NotificationScope::ChannelChats;
+    else
+        return std::nullopt;
+    return session_event::ScopeNotificationSettings{read,
+                                                    int32At(objectAt(&update.json(), "notification_settings"), "mute_for")};
+}
+
+std::optional<SessionEvent> file(const JsonObject &update)
+{
+    const Json *file = objectAt(&update.json(), "file");
+    const auto id = int64At(file, "id");
+    if (!id || *id < 1 || *id > std::numeric_limits<FileId>::max())
+        return std::nullopt;
+    const Json *local = objectAt(file, "local");
+    return session_event::File{TelegramFile{static_cast<FileId>(*id), int64Or0(file, "size"), stringAt(local, "path"),
+                                            boolAt(local, "is_downloading_active"),
+                                            boolAt(local, "is_downloading_completed")}};
+}
+
+const std::unordered_map<std::string_view, Decoder> &decoders()
+{
+    static const std::unordered_map<std::string_view, Decoder> table{
+        {"updateAuthorizationState", authorization},
+        {"updateConnectionState", connection},
+        {"updateUser", user},
+        {"updateNewChat", newChat},
+        {"updateChatTitle", chatTitle},
+        {"updateChatPhoto", chatPhoto},
+        {"updateChatLastMessage", chatLastMessage},
+        {"updateChatPosition", chatPosition},
+        {"updateChatDraftMessage", chatDraft},
+        {"updateChatReadInbox", chatReadInbox},
+        {"updateChatReadOutbox", chatReadOutbox},
+        {"updateChatUnreadMentionCount", chatUnreadMentionCount},
+        {"updateChatIsMarkedAsUnread", chatMarkedAsUnread},
+        {"updateChatNotificationSettings", chatNotificationSettings},
+        {"updateScopeNotificationSettings", scopeNotificationSettings},
+        {"updateFile", file},
+    };
+    return table;
+}
+
+} // namespace
+
+std::optional<SessionEvent> decodeSessionEvent(const JsonObject &update)
+{
+    const std::string_view type = typeOf(&update.json());
+    const auto &table = decoders();
+    const auto found = table.find(type);
+    if (found == table.end())
+        return std::nullopt;
+    return found->second(update);
+}
+
+std::optional<TelegramMessage> decodeMessage(const Json &message)
+{
+    const auto id = int64At(&message, "id");
+    if (!id)
+        return std::nullopt;
+    const Json *content = objectAt(&message, "content");
+    return TelegramMessage{*id,
+                           int64Or0(&message, "chat_id"),
+                           senderOf(objectAt(&message, "sender_id")),
+                           boolAt(&message, "is_outgoing"),
+                           int64Or0(&message, "date"),
+                           int64Or0(&message, "edit_date"),
+                           content ? decodeMessageContent(*content) : MessageContent{}};
+}
+
+std::optional<TelegramChatInfo> decodeChat(const Json &chat)
+{
+    const auto id = int64At(&chat, "id");
+    if (!id)
+        return std::nullopt;
+    TelegramChatInfo read;
+    read.id = *id;
+    read.kind = chatKindOf(objectAt(&chat, "type"));
+    read.title = stringAt(&chat, "title");
+    read.photo = photoOf(objectAt(&chat, "photo"));
+    if (const Json *message = objectAt(&chat, "last_message"))
+        read.lastMessage = decodeMessage(*message);
+    read.positions = positionsOf(memberAt(&chat, "positions"));
+    read.unreadCount = int32At(&chat, "unread_count");
+    read.unreadMentionCount = int32At(&chat, "unread_mention_count");
+    read.isMarkedAsUnread = boolAt(&chat, "is_marked_as_unread");
+    read.lastReadInboxMessageId = int64Or0(&chat, "last_read_inbox_message_id");
+    read.lastReadOutboxMessageId = int64Or0(&chat, "last_read_outbox_message_id");
+    read.notificationSettings = notificationSettingsOf(objectAt(&chat, "notification_settings"));
+    read.draft = draftOf(objectAt(&chat, "draft_message"));
+    return read;
+}
+
+} // namespace corvelle
