@@ -37,6 +37,14 @@ enum class ContentKind : std::uint8_t {
     Checklist,
     ExpiredPhoto,
     ExpiredVideo,
+    ExpiredVideoNote,
+    ExpiredVoiceNote,
+    VideoCall,
+    MissedCall,
+    MissedVideoCall,
+    GroupCall,
+    /// A message laid out in blocks (headings, paragraphs); `text` holds its first line of text.
+    RichMessage,
     Unsupported,
     // Service messages: what happened in the chat, read as a sentence.
     BasicGroupCreated,
@@ -66,6 +74,52 @@ enum class ContentKind : std::uint8_t {
     ThemeChanged,
     BackgroundChanged,
     GiftReceived,
+    UniqueGift,
+    OwnerLeft,
+    OwnerChanged,
+    ProtectedContentToggled,
+    ProtectedContentDisableRequested,
+    ChatBoosted,
+    ForumTopicEdited,
+    ForumTopicClosed,
+    ForumTopicReopened,
+    GeneralTopicHidden,
+    GeneralTopicUnhidden,
+    ProfilePhotoSuggested,
+    BirthdateSuggested,
+    ManagedBotCreated,
+    PaymentRefunded,
+    PremiumGifted,
+    PremiumGiftCode,
+    GiveawayCreated,
+    GiveawayCompleted,
+    GiveawayPrizeStars,
+    StarsGifted,
+    TonGifted,
+    GiftRefunded,
+    GiftPurchaseOffer,
+    GiftPurchaseOfferRejected,
+    PaidMessagesRefunded,
+    PaidMessagePriceChanged,
+    DirectMessagePriceChanged,
+    ChecklistTasksDone,
+    ChecklistTasksAdded,
+    SuggestedPostApproved,
+    SuggestedPostDeclined,
+    SuggestedPostApprovalFailed,
+    SuggestedPostPaid,
+    SuggestedPostRefunded,
+    PollOptionAdded,
+    PollOptionDeleted,
+    UsersShared,
+    ChatShared,
+    BotWriteAccessAllowed,
+    WebAppDataSent,
+    PassportDataShared,
+    ProximityAlert,
+    AddedToCommunity,
+    JoinedFromCommunity,
+    RemovedFromCommunity,
     CustomService,
     OtherService,
 };
@@ -77,15 +131,21 @@ struct MessageContent {
     /// A text message's text, or a media message's caption; plain text.
     std::string text;
     /// What the kind names besides: a sticker's emoji, a document's file name, an audio's title,
-    /// a poll's question, a game's or an invoice's title, a venue's title, a contact's name, a
-    /// new chat title, a dice's emoji, a custom service message's text.
+    /// a poll's question, a game's, an invoice's or a checklist's title, a venue's title, a
+    /// contact's name, a new chat or topic title, a dice's emoji, a poll option's text, a paid
+    /// invoice's name, a web app button's text, a custom service message's text.
     std::string detail;
     /// An audio's performer.
     std::string detail2;
-    /// The users a service message names (members added or removed).
+    /// The users a service message names: members added or removed, users invited to a video
+    /// chat, the new owner, the bot created, the two users of a proximity alert (who came near,
+    /// then whom).
     std::vector<std::int64_t> userIds;
-    /// A number the kind carries: a video chat's duration, an auto-delete time in seconds, a
-    /// game score.
+    /// A number the kind carries: a call's or a video chat's duration in seconds, an auto-delete
+    /// time in seconds (0: off), a game score, a boost count, a giveaway's winners, Stars gifted
+    /// or won, tasks marked as done or added, users shared, a proximity alert's distance in
+    /// metres, a price in Stars (for direct messages -1 when they are turned off), 1 when saving
+    /// content became restricted or a gift offer expired rather than being declined.
     std::int64_t number = 0;
 
     friend bool operator==(const MessageContent &, const MessageContent &) = default;
@@ -95,10 +155,22 @@ struct MessageContent {
 /// sentence, rather than something somebody sent).
 bool isServiceContent(ContentKind kind);
 
-/// The preview of a message in words, as the chat list shows it: "Photo", "Photo, Harvest day",
-/// "Sticker 😀", "Ann joined the group". `senderName` is who sent it ("You" for the user's own);
-/// `userName` gives the name of another user that a service message names. Never TDLib's type
-/// names; an unknown kind reads "Message".
+/// The preview of a message in words, as the chat list shows it, on one line (line breaks in
+/// texts and captions read as spaces). The forms:
+/// - a text message is its text;
+/// - media is a noun, then the caption after a comma: "Photo", "Photo, Harvest day", "GIF",
+///   "Voice message", "Video message", "Location", "Live location", "Story";
+/// - a kind that names something puts the name after a colon: "File: report.pdf",
+///   "Audio: Performer – Title", "Contact: Ann Lee", "Location: Café Central" (a venue),
+///   "Poll: Lunch?", "Quiz: …", "Game: …", "Invoice: …", "Checklist: …"; without a name the
+///   noun stands alone ("File");
+/// - an emoji follows its noun after a space: "Sticker 😀", "Dice 🎲";
+/// - a service message is a sentence with the sender as subject: "Ann joined the group",
+///   "Ann added Bob and Carol", "You pinned a message"; without a sender, a form without a
+///   subject ("Group photo changed").
+/// `senderName` is who sent it ("You" for the user's own); `userName` gives the name of another
+/// user that a service message names. A member added or removed whose name is the sender's
+/// joined or left by themself. Never TDLib's type names; an unknown kind reads "Message".
 std::string messagePreview(const MessageContent &content, std::string_view senderName,
                            const std::function<std::string(std::int64_t userId)> &userName);
 
