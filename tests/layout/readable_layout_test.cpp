@@ -138,9 +138,11 @@ QStringList chatRowProblems(const QRect &row, const QModelIndex &index)
         QString what;
         QRectF rect;
     };
-    const Part all[] = {{QStringLiteral("title"), parts.title},
-                        {QStringLiteral("preview"), parts.preview},
-                        {QStringLiteral("badge"), parts.badge}};
+    const Part all[] = {{QStringLiteral("avatar"), parts.avatar},   {QStringLiteral("title"), parts.title},
+                        {QStringLiteral("time"), parts.time},       {QStringLiteral("ticks"), parts.status},
+                        {QStringLiteral("prefix"), parts.prefix},   {QStringLiteral("preview"), parts.preview},
+                        {QStringLiteral("badge"), parts.badge},     {QStringLiteral("mention"), parts.mention},
+                        {QStringLiteral("dot"), parts.dot},         {QStringLiteral("pin"), parts.pin}};
     for (const Part &part : all) {
         if (!part.rect.isEmpty() && !inside.contains(part.rect))
             problems << name + QStringLiteral(": the ") + part.what + QStringLiteral(" leaves the row");
@@ -172,13 +174,18 @@ QStringList chatRowProblems(const QRect &row, const QModelIndex &index)
         problems << name + QStringLiteral(": the title needs ") + describe({widest, lines * titleMetrics.height()})
                         + QStringLiteral(" but has ") + describe(parts.title.size());
 
-    if (!parts.preview.isEmpty()) {
-        const QFontMetricsF metrics(parts.previewFont);
-        const QSizeF needed(metrics.horizontalAdvance(parts.shownPreview), metrics.height());
-        if (needed.width() > parts.preview.width() || needed.height() > parts.preview.height())
-            problems << name + QStringLiteral(": the preview needs ") + describe(needed) + QStringLiteral(" but has ")
-                            + describe(parts.preview.size());
-    }
+    auto lineFits = [&](const QString &what, const QFont &font, const QString &text, const QRectF &rect) {
+        if (rect.isEmpty())
+            return;
+        const QFontMetricsF metrics(font);
+        const QSizeF needed(metrics.horizontalAdvance(text), metrics.height());
+        if (needed.width() > rect.width() || needed.height() > rect.height())
+            problems << name + QStringLiteral(": the ") + what + QStringLiteral(" needs ") + describe(needed)
+                            + QStringLiteral(" but has ") + describe(rect.size());
+    };
+    lineFits(QStringLiteral("time"), parts.timeFont, parts.shownTime, parts.time);
+    lineFits(QStringLiteral("prefix"), parts.previewFont, parts.shownPrefix, parts.prefix);
+    lineFits(QStringLiteral("preview"), parts.previewFont, parts.shownPreview, parts.preview);
     if (!parts.badge.isEmpty()) {
         const QFontMetricsF metrics(typeStyle(TypeRole::LabelSmall));
         const QString count = QString::number(index.data(ChatListModel::UnreadCountRole).value<qint64>());
@@ -278,8 +285,8 @@ TEST(ReadableLayoutChecks, FlagEachKindOfFault)
     EXPECT_THAT(toStd(chatRowProblems(QRect(0, 0, 480, textScaled(72)), index)), ::testing::IsEmpty());
     EXPECT_THAT(toStd(chatRowProblems(QRect(0, 0, 480, textScaled(30)), index)),
                 ::testing::Contains(::testing::HasSubstr("leaves the row")));
-    // So narrow a row that the badge runs into the text column.
-    EXPECT_THAT(toStd(chatRowProblems(QRect(0, 0, 40, textScaled(72)), index)),
+    // So narrow a row that the badge runs into the avatar and the text column.
+    EXPECT_THAT(toStd(chatRowProblems(QRect(0, 0, textScaled(100), textScaled(72)), index)),
                 ::testing::Contains(::testing::HasSubstr("overlaps the badge")));
 }
 

@@ -33,34 +33,44 @@ int badgeRadius()
     return textScaled(kBadgeRadius);
 }
 
-QRectF badgeBounds(QPointF centre, qint64 count)
+QRectF badgeBounds(QPointF centre, const QString &text)
 {
     const qreal radius = badgeRadius();
-    const qreal textWidth = QFontMetricsF(badgeFont()).horizontalAdvance(QString::number(count));
+    const qreal textWidth = QFontMetricsF(badgeFont()).horizontalAdvance(text);
     // Whole pixels on each side of the centre, as the circle has.
     const qreal halfWidth = qMax(radius, std::ceil(textWidth / 2 + kBadgePadding * textScale()));
     return {centre.x() - halfWidth, centre.y() - radius, 2 * halfWidth, 2 * radius};
 }
 
-void paintBadge(QPainter &painter, QPointF centre, qint64 count)
+QRectF badgeBounds(QPointF centre, qint64 count)
 {
-    const ColorScheme &s = ColorScheme::appScheme();
-    const QRectF bounds = badgeBounds(centre, count);
+    return badgeBounds(centre, QString::number(count));
+}
+
+void paintBadge(QPainter &painter, QPointF centre, const QString &text, const BadgeColors &colors)
+{
+    const QRectF bounds = badgeBounds(centre, text);
     const qreal radius = bounds.height() / 2;
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(toQColor(s.primary));
+    painter.setBrush(colors.fill);
     // A circle when the bounds are square; otherwise a pill whose ends are the circle's halves,
     // so every digit stands on the fill, in one colour.
     painter.drawRoundedRect(bounds, radius, radius);
 
-    painter.setPen(toQColor(s.onPrimary));
+    painter.setPen(colors.ink);
     painter.setFont(badgeFont());
-    painter.drawText(bounds, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, QString::number(count));
+    painter.drawText(bounds, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, text);
     painter.restore();
+}
+
+void paintBadge(QPainter &painter, QPointF centre, qint64 count)
+{
+    const ColorScheme &s = ColorScheme::appScheme();
+    paintBadge(painter, centre, QString::number(count), {toQColor(s.primary), toQColor(s.onPrimary)});
 }
 
 Badge::Badge(qint64 count, QWidget *parent)

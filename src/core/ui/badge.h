@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -27,6 +28,19 @@ void paintBadge(QPainter &painter, QPointF centre, qint64 count);
 
 /// The area paintBadge covers around `centre`: the circle, or the pill.
 QRectF badgeBounds(QPointF centre, qint64 count);
+
+/// A badge's fill and the colour of its text.
+struct BadgeColors {
+    QColor fill;
+    QColor ink;
+};
+
+/// A badge as paintBadge paints it, with `text` (a count's digits, or a mark such as "@") in
+/// place of a count, in `colors`: for rows that show a count in a quieter colour, or a mark.
+void paintBadge(QPainter &painter, QPointF centre, const QString &text, const BadgeColors &colors);
+
+/// The area that paintBadge covers around `centre` for `text`.
+QRectF badgeBounds(QPointF centre, const QString &text);
 
 /// A widget that shows one badge, as large as badgeBounds.
 class Badge : public QWidget {

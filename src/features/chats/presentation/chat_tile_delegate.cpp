@@ -5,13 +5,20 @@
 #include "core/ui/material_color.h"
 #include "core/ui/theme.h"
 #include "features/chats/presentation/chat_list_model.h"
+#include "features/chats/presentation/chat_row_time.h"
 
+#include <QCache>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QListView>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 
 namespace corvelle {
 
@@ -23,12 +30,45 @@ constexpr int kInset = 16;
 constexpr int kVerticalPadding = 8;
 constexpr int kOneLineHeight = 56;
 constexpr int kTwoLineHeight = 72;
+// The leading avatar: a circle 48 pixels across, as far from the text as from the row's edge.
+// Rows grow to hold it with the vertical padding above and below.
+constexpr int kAvatarSize = 48;
+constexpr int kAvatarGap = 16;
+// The initials' letters: 40 % of the circle's size, so that two wide capitals keep clear of
+// its edge.
+constexpr qreal kInitialsShare = 0.4;
+// Between the text and what stands at its right (the time, the marks), and between the marks
+// themselves (the ticks and the time, the "@" and the count).
+constexpr int kTrailingGap = 8;
+constexpr int kMarkGap = 4;
+// A chat marked as unread: a dot, smaller than a badge so as not to read as a count.
+constexpr int kDotSize = 12;
+// A pinned chat's pin, drawn in a 24-unit square as Material's icons are.
+constexpr int kPinSize = 16;
+constexpr qreal kPinUnits = 24;
+// The ticks of the user's own message: one check 12 pixels wide, or two overlapping ones 17
+// wide, 9 high, in strokes of 1.5 pixels.
+constexpr qreal kTickWidth = 12;
+constexpr qreal kDoubleTickWidth = 17;
+constexpr qreal kTickHeight = 9;
+constexpr qreal kTickStroke = 1.5;
+// A sender's name takes at most this share of the preview's line, so that some of the message
+// shows after a long name.
+constexpr qreal kPrefixShare = 0.6;
 // The focused row: Material's focus state layer (onSurface at 10 %) over the row, and a ring in
 // the secondary colour inside its edges, clear of the divider.
 constexpr float kFocusLayerOpacity = 0.10f;
 constexpr int kFocusRingWidth = 2;
 constexpr int kFocusRingInset = 2;
 constexpr qreal kFocusRingRadius = 8;
+// The avatars' circles, cropped and scaled, kept for repainting: about 4 MB, a few hundred
+// photos at 48 pixels and a device pixel ratio of 2.
+constexpr int kAvatarCacheKiB = 4 * 1024;
+
+/// The fills behind initials, each with white letters at a contrast of at least 4.5:1
+/// (WCAG's for body text): red, orange, violet, green, teal, blue and pink.
+constexpr std::array<QRgb, 7> kInitialsFills = {0xFFC0392B, 0xFFAF5A0E, 0xFF7357C2, 0xFF2E7D4F,
+                                                0xFF00777A, 0xFF2D6FC0, 0xFFB83D78};
 
 /// Marks `rect` as the row that has the keyboard focus.
 void paintFocus(QPainter &painter, const QRect &rect, const ColorScheme &scheme)
@@ -42,16 +82,33 @@ void paintFocus(QPainter &painter, const QRect &rect, const ColorScheme &scheme)
     painter.drawRoundedRect(QRectF(rect).adjusted(edge, edge, -edge, -edge - 1), kFocusRingRadius, kFocusRingRadius);
 }
 
+QFont initialsFont(int avatarSize)
+{
+    QFont font = typeStyle(TypeRole::TitleMedium);
+    font.setPixelSize(std::max(1, qRound(avatarSize * kInitialsShare)));
+    return font;
+}
+
 struct TileFonts {
     qreal scale = textScale();
     QFont title = typeStyle(TypeRole::BodyLarge);
     QFont preview = typeStyle(TypeRole::BodyMedium);
+    QFont time = typeStyle(TypeRole::LabelSmall);
     int titleLine = typeLineHeight(TypeRole::BodyLarge);
     int previewLine = typeLineHeight(TypeRole::BodyMedium);
+    int timeLine = typeLineHeight(TypeRole::LabelSmall);
     int inset = textScaled(kInset);
     int verticalPadding = textScaled(kVerticalPadding);
     int oneLineHeight = textScaled(kOneLineHeight);
     int twoLineHeight = textScaled(kTwoLineHeight);
+    int avatar = textScaled(kAvatarSize);
+    int avatarGap = textScaled(kAvatarGap);
+    int trailingGap = textScaled(kTrailingGap);
+    int markGap = textScaled(kMarkGap);
+    int dot = textScaled(kDotSize);
+    int pin = textScaled(kPinSize);
+    QFont initials = initialsFont(avatar);
+    QSizeF mentionBadge = badgeBounds({}, QStringLiteral("@")).size();
 };
 
 /// The fonts and sizes of the rows, made again only when the text's size changes: rows are
@@ -64,23 +121,102 @@ const TileFonts &tileFonts()
     return fonts;
 }
 
-/// The badge's bounds for a row whose right end is `right`, centred on `centreY`; empty below 1.
-QRectF badgeArea(int right, qreal centreY, qint64 unreadCount)
+/// What one row shows, read from its index once.
+struct RowContent {
+    QString title;
+    bool hasPreview = false;
+    bool hasDraft = false;
+    QString label; ///< the sender's name, or "Draft"; empty for no prefix
+    QString text;  ///< the preview, or the draft's text
+    qint64 unread = 0;
+    int mentions = 0;
+    bool marked = false;
+    bool muted = false;
+    bool pinned = false;
+    QString time;
+    int status = ChatListModel::NotOutgoing;
+
+    /// Whether the row has a second line: the preview or the draft.
+    bool hasSecondLine() const { return hasPreview || hasDraft; }
+};
+
+RowContent contentOf(const QModelIndex &index)
 {
-    if (unreadCount < 1)
-        return {};
-    const QRectF bounds = badgeBounds({}, unreadCount);
-    return badgeBounds(QPointF(right + 1 - tileFonts().inset - bounds.width() / 2, centreY), unreadCount);
+    RowContent row;
+    row.title = index.data(Qt::DisplayRole).toString();
+    row.hasPreview = index.data(ChatListModel::HasPreviewRole).toBool();
+    const QString draft = index.data(ChatListModel::DraftRole).toString();
+    row.hasDraft = !draft.isNull();
+    if (row.hasDraft) {
+        row.label = ChatTileDelegate::tr("Draft");
+        row.text = draft;
+    } else if (row.hasPreview) {
+        row.label = index.data(ChatListModel::PreviewSenderRole).toString();
+        row.text = index.data(ChatListModel::PreviewRole).toString();
+    }
+    row.unread = index.data(ChatListModel::UnreadCountRole).value<qint64>();
+    row.mentions = index.data(ChatListModel::UnreadMentionCountRole).toInt();
+    row.marked = index.data(ChatListModel::MarkedAsUnreadRole).toBool();
+    row.muted = index.data(ChatListModel::MutedRole).toBool();
+    row.pinned = index.data(ChatListModel::PinnedRole).toBool();
+    row.time = chatRowTimeText(index.data(ChatListModel::LastMessageDateRole).toDateTime(),
+                               QDateTime::currentDateTime(), QLocale::system());
+    row.status = index.data(ChatListModel::OutgoingStatusRole).toInt();
+    return row;
 }
 
-/// The width of the row's text column: what the insets and the badge, as wide as its count
-/// makes it, leave.
-int textWidth(int rowWidth, qint64 unreadCount)
+qreal tickWidth(int status)
+{
+    switch (status) {
+    case ChatListModel::Sent:
+        return kTickWidth * textScale();
+    case ChatListModel::Read:
+        return kDoubleTickWidth * textScale();
+    default:
+        return 0;
+    }
+}
+
+/// The marks at the end of a line: the count (or the dot), the "@" left of it, or the pin alone.
+struct Marks {
+    QRectF badge;
+    QRectF mention;
+    QRectF dot;
+    QRectF pin;
+    qreal width = 0;
+
+    void translate(QPointF offset)
+    {
+        for (QRectF *rect : {&badge, &mention, &dot, &pin}) {
+            if (!rect->isNull())
+                rect->translate(offset);
+        }
+    }
+};
+
+/// The row's marks laid out from right to left, the line's right end at x 0 and its middle at y 0.
+Marks layoutMarks(const RowContent &row)
 {
     const TileFonts &fonts = tileFonts();
-    const int badgeSpace =
-        unreadCount >= 1 ? qCeil(badgeBounds({}, unreadCount).width()) + fonts.inset : 0;
-    return std::max(1, rowWidth - 2 * fonts.inset - badgeSpace);
+    Marks marks;
+    qreal x = 0;
+    auto place = [&](QSizeF size) {
+        if (x < 0)
+            x -= fonts.markGap;
+        const QRectF rect(x - size.width(), -size.height() / 2, size.width(), size.height());
+        x = rect.left();
+        return rect;
+    };
+    if (row.unread >= 1)
+        marks.badge = place(badgeBounds({}, row.unread).size());
+    else if (row.marked)
+        marks.dot = place(QSizeF(fonts.dot, fonts.dot));
+    if (row.mentions >= 1)
+        marks.mention = place(fonts.mentionBadge);
+    if (row.pinned && x == 0)
+        marks.pin = place(QSizeF(fonts.pin, fonts.pin));
+    marks.width = -x;
+    return marks;
 }
 
 /// Lays the title out over as many lines as it needs, within `width`.
@@ -102,6 +238,79 @@ int layoutTitle(QTextLayout &layout, int width)
     return std::max(1, lines);
 }
 
+/// The row's parts laid out in `rect`.
+ChatTileDelegate::Geometry layoutRow(const QRect &rect, const RowContent &row)
+{
+    const TileFonts &fonts = tileFonts();
+    ChatTileDelegate::Geometry parts;
+    parts.titleFont = fonts.title;
+    parts.previewFont = fonts.preview;
+    parts.timeFont = fonts.time;
+
+    parts.avatar = QRectF(rect.left() + fonts.inset, rect.top() + (rect.height() - fonts.avatar) / 2.0, fonts.avatar,
+                          fonts.avatar);
+    const int textLeft = rect.left() + fonts.inset + fonts.avatar + fonts.avatarGap;
+    const int textRight = rect.left() + rect.width() - fonts.inset;
+
+    // The first line's end: the ticks and the time.
+    const qreal timeWidth = row.time.isEmpty() ? 0 : qCeil(QFontMetricsF(fonts.time).horizontalAdvance(row.time));
+    const qreal ticks = tickWidth(row.status);
+    const qreal timeSpace = timeWidth + ticks + (timeWidth > 0 && ticks > 0 ? fonts.markGap : 0);
+    const qreal firstLineEnd = timeSpace > 0 ? timeSpace + fonts.trailingGap : 0;
+
+    // The marks stand at the preview's end, or without a preview left of the time.
+    Marks marks = layoutMarks(row);
+    const qreal marksSpace = marks.width > 0 ? marks.width + fonts.trailingGap : 0;
+    const bool secondLine = row.hasSecondLine();
+
+    const int titleWidth =
+        std::max(1, qFloor(textRight - textLeft - firstLineEnd - (secondLine ? 0 : marksSpace)));
+    QTextLayout title(row.title);
+    const int titleLines = layoutTitle(title, titleWidth);
+    const int textHeight = titleLines * fonts.titleLine + (secondLine ? fonts.previewLine : 0);
+    const QPointF textTop(textLeft, rect.top() + (rect.height() - textHeight) / 2.0);
+    parts.title = QRectF(textTop, QSizeF(titleWidth, titleLines * fonts.titleLine));
+
+    if (timeWidth > 0) {
+        parts.time = QRectF(textRight - timeWidth, textTop.y() + (fonts.titleLine - fonts.timeLine) / 2.0, timeWidth,
+                            fonts.timeLine);
+        parts.shownTime = row.time;
+    }
+    if (ticks > 0) {
+        const qreal right = timeWidth > 0 ? parts.time.left() - fonts.markGap : textRight;
+        const qreal height = kTickHeight * textScale();
+        parts.status = QRectF(right - ticks, textTop.y() + (fonts.titleLine - height) / 2, ticks, height);
+    }
+
+    if (secondLine) {
+        marks.translate(QPointF(textRight, parts.title.bottom() + fonts.previewLine / 2.0));
+        const qreal lineWidth = std::max<qreal>(1, qFloor(textRight - textLeft - marksSpace));
+        const QFontMetricsF metrics(fonts.preview);
+        qreal prefixWidth = 0;
+        if (!row.label.isEmpty()) {
+            const QString colon = QStringLiteral(": ");
+            const qreal room = (row.hasDraft ? lineWidth : lineWidth * kPrefixShare) - metrics.horizontalAdvance(colon);
+            const QString label = metrics.elidedText(row.label.simplified(), Qt::ElideRight, std::max<qreal>(0, room));
+            const QString prefix = label + colon;
+            if (!label.isEmpty() && metrics.horizontalAdvance(prefix) <= lineWidth) {
+                prefixWidth = std::min<qreal>(lineWidth, qCeil(metrics.horizontalAdvance(prefix)));
+                parts.prefix = QRectF(textLeft, parts.title.bottom(), prefixWidth, fonts.previewLine);
+                parts.shownPrefix = prefix;
+            }
+        }
+        parts.preview = QRectF(textLeft + prefixWidth, parts.title.bottom(), std::max<qreal>(1, lineWidth - prefixWidth),
+                               fonts.previewLine);
+        parts.shownPreview = metrics.elidedText(row.text.simplified(), Qt::ElideRight, parts.preview.width());
+    } else {
+        marks.translate(QPointF(textRight - firstLineEnd, textTop.y() + fonts.titleLine / 2.0));
+    }
+    parts.badge = marks.badge;
+    parts.mention = marks.mention;
+    parts.dot = marks.dot;
+    parts.pin = marks.pin;
+    return parts;
+}
+
 int rowWidthOf(const QStyleOptionViewItem &option)
 {
     if (auto *view = qobject_cast<const QListView *>(option.widget))
@@ -109,50 +318,138 @@ int rowWidthOf(const QStyleOptionViewItem &option)
     return option.rect.width();
 }
 
+/// The first letter of the title, for a chat whose model gives no initials.
+QString firstLetter(const QString &title)
+{
+    const QString text = title.trimmed();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = graphemes.toNextBoundary();
+    return end > 0 ? text.left(end).toUpper() : QString();
+}
+
+/// `source` cropped to its middle square and to the circle in it, `side` device pixels across.
+QImage circularAvatar(const QImage &source, int side)
+{
+    static QCache<QString, QImage> cache(kAvatarCacheKiB);
+    const QString key = QString::number(source.cacheKey()) + QLatin1Char('/') + QString::number(side);
+    if (const QImage *kept = cache.object(key))
+        return *kept;
+
+    const QImage scaled = source.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage square = scaled.copy((scaled.width() - side) / 2, (scaled.height() - side) / 2, side, side);
+    QImage circle(side, side, QImage::Format_ARGB32_Premultiplied);
+    circle.fill(Qt::transparent);
+    QPainter painter(&circle);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(square);
+    painter.drawEllipse(QRectF(0, 0, side, side));
+    painter.end();
+    cache.insert(key, new QImage(circle), std::max(1, side * side * 4 / 1024));
+    return circle;
+}
+
+void paintAvatar(QPainter &painter, const QRectF &box, const QModelIndex &index)
+{
+    const QImage photo = index.data(ChatListModel::AvatarRole).value<QImage>();
+    if (!photo.isNull()) {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+        painter.drawImage(box, circularAvatar(photo, std::max(1, qRound(box.width() * ratio))));
+        return;
+    }
+    const auto colors = ChatTileDelegate::initialsColors(index.data(ChatListModel::ChatIdRole).value<qint64>());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors.fill);
+    painter.drawEllipse(box);
+    QString initials = index.data(ChatListModel::InitialsRole).toString();
+    if (initials.isEmpty())
+        initials = firstLetter(index.data(Qt::DisplayRole).toString());
+    painter.setPen(colors.ink);
+    painter.setFont(tileFonts().initials);
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, initials);
+}
+
+/// One check for a sent message, two for a read one, as strokes in `box`.
+void paintTicks(QPainter &painter, const QRectF &box, int status, const QColor &color)
+{
+    const QPen pen(color, kTickStroke * textScale(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const qreal edge = pen.widthF() / 2;
+    const qreal width = kTickWidth * textScale();
+    auto check = [&](qreal left) {
+        QPainterPath path;
+        path.moveTo(left + edge, box.top() + box.height() * 0.5);
+        path.lineTo(left + width * 0.36, box.bottom() - edge);
+        path.lineTo(left + width - edge, box.top() + edge);
+        painter.drawPath(path);
+    };
+    check(box.left());
+    if (status == ChatListModel::Read)
+        check(box.right() - width);
+}
+
+/// A thumbtack tilted by 45 degrees, its point down and to the left, filling `box`.
+void paintPin(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    QPainterPath pin;
+    // The head, the body narrowing under it, the collar, and the point.
+    pin.moveTo(8, 3);
+    pin.lineTo(16, 3);
+    pin.lineTo(16, 5.5);
+    pin.lineTo(15, 5.5);
+    pin.lineTo(15, 10);
+    pin.lineTo(18, 14);
+    pin.lineTo(6, 14);
+    pin.lineTo(9, 10);
+    pin.lineTo(9, 5.5);
+    pin.lineTo(8, 5.5);
+    pin.closeSubpath();
+    pin.addRect(11.25, 14, 1.5, 7);
+
+    QTransform transform;
+    transform.translate(box.left(), box.top());
+    transform.scale(box.width() / kPinUnits, box.height() / kPinUnits);
+    transform.translate(kPinUnits / 2, kPinUnits / 2);
+    transform.rotate(45);
+    transform.translate(-kPinUnits / 2, -kPinUnits / 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(transform.map(pin));
+}
+
 } // namespace
+
+ChatTileDelegate::InitialsColors ChatTileDelegate::initialsColors(qint64 chatId)
+{
+    // The remainder's sign follows the id's: groups' ids are negative.
+    const qint64 size = static_cast<qint64>(kInitialsFills.size());
+    const auto slot = static_cast<std::size_t>(((chatId % size) + size) % size);
+    return {QColor::fromRgb(kInitialsFills[slot]), QColor(Qt::white)};
+}
 
 ChatTileDelegate::Geometry ChatTileDelegate::geometry(const QRect &rect, const QModelIndex &index)
 {
-    const TileFonts &fonts = tileFonts();
-    const qint64 unread = index.data(ChatListModel::UnreadCountRole).value<qint64>();
-    const bool hasPreview = index.data(ChatListModel::HasPreviewRole).toBool();
-    const int width = textWidth(rect.width(), unread);
-
-    QTextLayout title(index.data(Qt::DisplayRole).toString());
-    const int titleLines = layoutTitle(title, width);
-    const int textHeight = titleLines * fonts.titleLine + (hasPreview ? fonts.previewLine : 0);
-    const QPointF textTop(rect.left() + fonts.inset, rect.top() + (rect.height() - textHeight) / 2.0);
-
-    Geometry geometry;
-    geometry.titleFont = fonts.title;
-    geometry.previewFont = fonts.preview;
-    geometry.title = QRectF(textTop, QSizeF(width, titleLines * fonts.titleLine));
-    if (hasPreview) {
-        geometry.preview = QRectF(textTop.x(), geometry.title.bottom(), width, fonts.previewLine);
-        geometry.shownPreview = QFontMetrics(fonts.preview).elidedText(
-            index.data(ChatListModel::PreviewRole).toString().simplified(), Qt::ElideRight, width);
-    }
-    geometry.badge = badgeArea(rect.right(), rect.center().y() + 0.5, unread);
-    return geometry;
+    return layoutRow(rect, contentOf(index));
 }
 
 QSize ChatTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const TileFonts &fonts = tileFonts();
-    const int width = textWidth(rowWidthOf(option), index.data(ChatListModel::UnreadCountRole).value<qint64>());
-    QTextLayout title(index.data(Qt::DisplayRole).toString());
-    const int titleLines = layoutTitle(title, width);
-    const bool hasPreview = index.data(ChatListModel::HasPreviewRole).toBool();
-    const int textHeight = titleLines * fonts.titleLine + (hasPreview ? fonts.previewLine : 0);
-    const int minimum = hasPreview ? fonts.twoLineHeight : fonts.oneLineHeight;
-    return {rowWidthOf(option), std::max(minimum, textHeight + 2 * fonts.verticalPadding)};
+    const RowContent row = contentOf(index);
+    const int width = rowWidthOf(option);
+    const Geometry parts = layoutRow(QRect(0, 0, width, fonts.twoLineHeight), row);
+    const int textHeight = qCeil(parts.title.height()) + (row.hasSecondLine() ? fonts.previewLine : 0);
+    const int lines = row.hasSecondLine() ? fonts.twoLineHeight : fonts.oneLineHeight;
+    const int minimum = std::max(lines, fonts.avatar + 2 * fonts.verticalPadding);
+    return {width, std::max(minimum, textHeight + 2 * fonts.verticalPadding)};
 }
 
 void ChatTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const ColorScheme &scheme = ColorScheme::appScheme();
-    const Geometry parts = geometry(option.rect, index);
-    const qint64 unread = index.data(ChatListModel::UnreadCountRole).value<qint64>();
+    const RowContent row = contentOf(index);
+    const Geometry parts = layoutRow(option.rect, row);
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -160,19 +457,47 @@ void ChatTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     if (option.state & QStyle::State_HasFocus)
         paintFocus(*painter, option.rect, scheme);
 
-    QTextLayout title(index.data(Qt::DisplayRole).toString());
+    paintAvatar(*painter, parts.avatar, index);
+
+    QTextLayout title(row.title);
     layoutTitle(title, qRound(parts.title.width()));
     painter->setPen(toQColor(scheme.onSurface));
     title.draw(painter, parts.title.topLeft());
 
+    if (!parts.time.isEmpty()) {
+        painter->setFont(parts.timeFont);
+        painter->setPen(toQColor(scheme.onSurfaceVariant));
+        painter->drawText(parts.time, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, parts.shownTime);
+    }
+    if (!parts.status.isEmpty())
+        paintTicks(*painter, parts.status, row.status, toQColor(scheme.primary));
+
+    painter->setFont(parts.previewFont);
+    if (!parts.prefix.isEmpty()) {
+        // A draft's label warns, as unsent text; a sender's name reads as part of the message.
+        painter->setPen(toQColor(row.hasDraft ? scheme.error : scheme.onSurface));
+        painter->drawText(parts.prefix, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.shownPrefix);
+    }
     if (!parts.preview.isEmpty()) {
-        painter->setFont(parts.previewFont);
         painter->setPen(toQColor(scheme.onSurfaceVariant));
         painter->drawText(parts.preview, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.shownPreview);
     }
 
-    if (unread >= 1)
-        paintBadge(*painter, parts.badge.center(), unread);
+    const BadgeColors accent{toQColor(scheme.primary), toQColor(scheme.onPrimary)};
+    // A muted chat's count is there to read, not to call: a neutral fill, its digits at a
+    // contrast of body text.
+    const BadgeColors neutral{toQColor(scheme.outlineVariant), toQColor(scheme.onSurfaceVariant)};
+    if (!parts.badge.isEmpty())
+        paintBadge(*painter, parts.badge.center(), QString::number(row.unread), row.muted ? neutral : accent);
+    if (!parts.mention.isEmpty())
+        paintBadge(*painter, parts.mention.center(), QStringLiteral("@"), accent);
+    if (!parts.dot.isEmpty()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(toQColor(row.muted ? scheme.outline : scheme.primary));
+        painter->drawEllipse(parts.dot);
+    }
+    if (!parts.pin.isEmpty())
+        paintPin(*painter, parts.pin, toQColor(scheme.onSurfaceVariant));
 
     if (index.row() + 1 < index.model()->rowCount())
         paintDivider(*painter, option.rect);

@@ -1,32 +1,56 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QRectF>
 #include <QStyledItemDelegate>
 
 namespace corvelle {
 
-/// Paints one chat row: the title (wrapping), the preview on one line when there is one, the
-/// unread badge from 1 up, a divider under every row but the last, and the focus state layer and
-/// ring on the view's current row while the view has the focus. Rows are painted, not made of
-/// widgets, so a long list costs what the visible rows cost. Its sizes follow the text's
-/// (textScale): a larger desktop font makes taller rows with wider insets.
+/// Paints one chat row as a messenger's list shows it: the chat's photo or initials in a circle
+/// at the left; the title (wrapping) with the last message's time at the top right, after a
+/// tick or two for the user's own message; below it the preview on one line ("Ann: " before it
+/// in groups, "Draft: " and the draft in its place while one is kept), and at its right the
+/// unread count, an "@" for unread mentions, a dot for a chat marked as unread, or a pin for a
+/// pinned chat with none of those. A divider lies under every row but the last, and the focus
+/// state layer and ring on the view's current row while the view has the focus. Rows are
+/// painted, not made of widgets, so a long list costs what the visible rows cost. Its sizes
+/// follow the text's (textScale): a larger desktop font makes taller rows with wider insets.
 class ChatTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    /// Where the parts of a row lie, as paint() lays them out in `rowRect`.
+    /// Where the parts of a row lie, as paint() lays them out in `rowRect`. A part that the row
+    /// does not show has an empty rect.
     struct Geometry {
         QFont titleFont;
         QFont previewFont;
-        QRectF title;   ///< the title's lines, as wide as the text column
-        QRectF preview; ///< the preview's line; empty without a preview
-        QRectF badge;   ///< empty below 1 unread
+        QFont timeFont;
+        QRectF avatar;  ///< the photo's or the initials' circle, at the left
+        QRectF title;   ///< the title's lines, as wide as the text column leaves beside the time
+        QRectF time;    ///< the last message's time, right-aligned on the title's first line
+        QRectF status;  ///< the ticks of the user's own last message, left of the time
+        QRectF prefix;  ///< "Ann: " or "Draft: ", at the start of the preview's line
+        QRectF preview; ///< the preview (or the draft) after the prefix
+        QRectF badge;   ///< the unread count; empty below 1 unread
+        QRectF mention; ///< the "@" of unread mentions, left of the count
+        QRectF dot;     ///< a chat marked as unread that has no unread count
+        QRectF pin;     ///< a pinned chat that shows none of the marks above
+        QString shownTime;    ///< the time as painted
+        QString shownPrefix;  ///< the prefix as painted: the sender elided to fit, and ": "
         QString shownPreview; ///< the preview as painted: on one line, elided to fit
     };
     static Geometry geometry(const QRect &rowRect, const QModelIndex &index);
+
+    /// The colours of a chat's initials: a fill that the chat's id picks from a fixed set, so
+    /// that a chat keeps its colour, and the letters' colour on it.
+    struct InitialsColors {
+        QColor fill;
+        QColor ink;
+    };
+    static InitialsColors initialsColors(qint64 chatId);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -1,11 +1,13 @@
 #include "features/chats/presentation/chat_list_model.h"
 #include "features/chats/presentation/chat_list_screen.h"
+#include "features/chats/presentation/chat_tile_delegate.h"
 
 #include "core/error/errors.h"
 #include "core/ui/app_bar.h"
 #include "core/ui/circular_progress.h"
 #include "core/ui/material_color.h"
 #include "core/ui/message_panel.h"
+#include "core/ui/theme.h"
 #include "features/telegram/domain/tdlib_exception.h"
 #include "support/app_harness.h"
 
@@ -151,19 +153,25 @@ TEST_F(ChatListScreenTest, RowsShowTitlePreviewAndBadge)
     auto rect = [&](int row) { return view->visualRect(view->model()->index(row, 0)); };
     const QImage image = view->viewport()->grab().toImage();
 
-    EXPECT_EQ(rect(0).height(), 56) << "a chat without preview has no second line";
+    EXPECT_EQ(rect(0).height(), 64) << "a chat without preview has no second line: the avatar and its padding";
     EXPECT_EQ(rect(1).height(), 72) << "the preview stays on one line";
     EXPECT_EQ(rect(2).height(), 72) << "an empty preview still takes its line";
-    EXPECT_GT(rect(5).height(), 56) << "a long title wraps onto a second line";
+    EXPECT_GE(ChatTileDelegate::geometry(rect(5), view->model()->index(5, 0)).title.height(), 2 * typeLineHeight(TypeRole::BodyLarge))
+        << "a long title wraps onto a second line";
+    EXPECT_GE(rect(5).height(), 2 * typeLineHeight(TypeRole::BodyLarge) + 16) << "the row holds both lines";
 
     // The long preview is cut within the text column: nothing is painted in the row's right inset.
     const QColor background = image.pixelColor(rect(1).right() - 2, rect(1).top() + 2);
     for (int y = rect(1).top(); y < rect(1).bottom(); ++y)
         ASSERT_EQ(image.pixelColor(rect(1).right() - 8, y), background) << "y " << y;
 
-    // Badges: a 20-pixel circle centred 26 pixels from the right edge, only from 1 unread up.
+    // Badges: a 20-pixel circle centred 26 pixels from the right edge on the preview's line,
+    // only from 1 unread up.
     auto badgePixel = [&](int row, int dy) {
-        return image.pixelColor(rect(row).right() + 1 - 26, rect(row).center().y() + dy);
+        const QModelIndex index = view->model()->index(row, 0);
+        const QRectF line = ChatTileDelegate::geometry(rect(row), index).preview;
+        const int centreY = line.isEmpty() ? rect(row).center().y() : qRound(line.center().y());
+        return image.pixelColor(rect(row).right() + 1 - 26, centreY + dy);
     };
     EXPECT_NE(badgePixel(0, 8), primary) << "no badge for 0 unread";
     EXPECT_EQ(badgePixel(3, 8), primary);
