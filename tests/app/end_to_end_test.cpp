@@ -105,12 +105,17 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
     EXPECT_EQ(list->model()->index(0, 0).data(ChatListModel::PreviewRole).toString(), "Photo");
     EXPECT_EQ(list->model()->index(1, 0).data(ChatListModel::PreviewRole).toString(), "See you");
 
-    // Refresh asks again, in the same view; TDLib has no more chats. Waiting for its answer ends
-    // the test with no request still waiting.
+    // Two chats do not fill the view: the screen asks for more at once, and TDLib has no more.
+    // Refresh then asks again, in the same view. Waiting for each answer ends the test with no
+    // request still waiting.
+    const auto answered = [&](std::size_t loads) {
+        return runUntil([&] {
+            return fake.sentOfType("loadChats").size() == loads && TdlibBridgeTestAccess::pendingRequests(*bridge) == 0;
+        });
+    };
+    ASSERT_TRUE(answered(2));
     app->click(QStringLiteral("Refresh"));
-    ASSERT_TRUE(runUntil([&] {
-        return fake.sentOfType("loadChats").size() == 2 && TdlibBridgeTestAccess::pendingRequests(*bridge) == 0;
-    }));
+    ASSERT_TRUE(answered(3));
     EXPECT_EQ(app->find<QListView>(), list);
     EXPECT_EQ(list->model()->rowCount(), 2);
 

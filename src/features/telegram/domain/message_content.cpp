@@ -141,7 +141,7 @@ const Sentence *sentenceOf(ContentKind kind)
     return nullptr;
 }
 
-std::string quoted(std::string_view text) { return "“" + oneLine(text) + "”"; }
+std::string inQuotes(std::string_view text) { return "“" + oneLine(text) + "”"; }
 
 /// "a task", "2 tasks".
 std::string counted(std::int64_t count, std::string_view noun)
@@ -268,11 +268,11 @@ std::string ServiceWords::text() const
     case ContentKind::SupergroupCreated:
         if (detail.empty())
             return said("created the group", "Group created");
-        return said("created the group " + quoted(detail), "Group " + quoted(detail) + " created");
+        return said("created the group " + inQuotes(detail), "Group " + inQuotes(detail) + " created");
     case ContentKind::ChannelCreated:
-        return detail.empty() ? "Channel created" : "Channel " + quoted(detail) + " created";
+        return detail.empty() ? "Channel created" : "Channel " + inQuotes(detail) + " created";
     case ContentKind::TitleChanged:
-        return said("changed the group name to " + quoted(detail), "Group name changed to " + quoted(detail));
+        return said("changed the group name to " + inQuotes(detail), "Group name changed to " + inQuotes(detail));
     case ContentKind::MembersAdded:
         return membersAdded();
     case ContentKind::MemberRemoved:
@@ -284,11 +284,11 @@ std::string ServiceWords::text() const
     case ContentKind::ForumTopicCreated:
         if (detail.empty())
             return said("created a topic", "Topic created");
-        return said("created the topic " + quoted(detail), "Topic " + quoted(detail) + " created");
+        return said("created the topic " + inQuotes(detail), "Topic " + inQuotes(detail) + " created");
     case ContentKind::ForumTopicEdited:
         if (detail.empty())
             return said("changed the topic icon", "Topic icon changed");
-        return said("renamed the topic to " + quoted(detail), "Topic renamed to " + quoted(detail));
+        return said("renamed the topic to " + inQuotes(detail), "Topic renamed to " + inQuotes(detail));
     case ContentKind::VideoChatEnded: {
         const std::string length = n > 0 ? " (" + callLength(n) + ')' : std::string();
         return said("ended the video chat" + length, "Video chat ended" + length);
@@ -303,7 +303,7 @@ std::string ServiceWords::text() const
     case ContentKind::PaymentSuccessful:
         if (detail.empty())
             return said("made a payment", "Payment made");
-        return said("paid for " + quoted(detail), "Payment for " + quoted(detail));
+        return said("paid for " + inQuotes(detail), "Payment for " + inQuotes(detail));
     case ContentKind::OwnerLeft: {
         const std::string left = said("left the group", "The owner left the group");
         return c.userIds.empty() ? left : left + ", " + nameOf(c.userIds[0]) + " is the new owner";
@@ -349,17 +349,17 @@ std::string ServiceWords::text() const
     case ContentKind::ChecklistTasksAdded:
         return said("added " + counted(n, "task") + " to the checklist", counted(n, "task") + " added to the checklist");
     case ContentKind::PollOptionAdded:
-        return said("added the option " + quoted(detail) + " to the poll",
-                    "Option " + quoted(detail) + " added to the poll");
+        return said("added the option " + inQuotes(detail) + " to the poll",
+                    "Option " + inQuotes(detail) + " added to the poll");
     case ContentKind::PollOptionDeleted:
-        return said("removed the option " + quoted(detail) + " from the poll",
-                    "Option " + quoted(detail) + " removed from the poll");
+        return said("removed the option " + inQuotes(detail) + " from the poll",
+                    "Option " + inQuotes(detail) + " removed from the poll");
     case ContentKind::UsersShared:
         if (n > 1)
             return said("shared " + std::to_string(n) + " users", std::to_string(n) + " users shared");
         return said("shared a user", "User shared");
     case ContentKind::WebAppDataSent:
-        return detail.empty() ? "Data sent from a web app" : "Data sent from " + quoted(detail);
+        return detail.empty() ? "Data sent from a web app" : "Data sent from " + inQuotes(detail);
     case ContentKind::ProximityAlert:
         if (c.userIds.size() != 2)
             return "Proximity alert";

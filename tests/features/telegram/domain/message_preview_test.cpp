@@ -160,7 +160,7 @@ const PreviewCase serviceCases[] = {
 TEST(MessagePreview, SentContentReadsAsItsWords)
 {
     for (const auto &c : sentCases) {
-        SCOPED_TRACE(testing::Message() << "kind " << int(c.content.kind) << ", expected " << c.preview);
+        SCOPED_TRACE(::testing::Message() << "kind " << int(c.content.kind) << ", expected " << c.preview);
         EXPECT_EQ(messagePreview(c.content, c.sender, names), c.preview);
     }
 }
@@ -168,7 +168,7 @@ TEST(MessagePreview, SentContentReadsAsItsWords)
 TEST(MessagePreview, ServiceMessagesReadAsSentences)
 {
     for (const auto &c : serviceCases) {
-        SCOPED_TRACE(testing::Message() << "kind " << int(c.content.kind) << ", expected " << c.preview);
+        SCOPED_TRACE(::testing::Message() << "kind " << int(c.content.kind) << ", expected " << c.preview);
         EXPECT_EQ(messagePreview(c.content, c.sender, names), c.preview);
     }
 }
