@@ -5,6 +5,7 @@
 #include "features/telegram/domain/lenient_json.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 
 #include <charconv>
 #include <limits>
@@ -85,11 +86,13 @@ std::optional<ChatPosition> positionOf(const Json *position)
     return ChatPosition{*list, int64Or0(position, "order"), boolAt(position, "is_pinned")};
 }
 
-std::vector<ChatPosition> positionsOf(const Json *positions)
+/// The positions of a list; nothing when `positions` is not a list, since the positions replace
+/// all that the chat had and a malformed update must not take it out of its lists.
+std::optional<std::vector<ChatPosition>> positionsOf(const Json *positions)
 {
-    std::vector<ChatPosition> read;
     if (!positions || !positions->is_array())
-        return read;
+        return std::nullopt;
+    std::vector<ChatPosition> read;
     read.reserve(positions->size());
     for (const Json &position : *positions)
         if (const auto decoded = positionOf(&position))
@@ -211,11 +214,11 @@ std::optional<SessionEvent> chatPhoto(const JsonObject &update)
 std::optional<SessionEvent> chatLastMessage(const JsonObject &update)
 {
     const auto id = chatIdOf(update.json());
-    if (!id)
+    auto positions = positionsOf(memberAt(&update.json(), "positions"));
+    if (!id || !positions)
         return std::nullopt;
     const Json *message = objectAt(&update.json(), "last_message");
-    return session_event::ChatLastMessage{*id, message ? decodeMessage(*message) : std::nullopt,
-                                          positionsOf(memberAt(&update.json(), "positions"))};
+    return session_event::ChatLastMessage{*id, message ? decodeMessage(*message) : std::nullopt, std::move(*positions)};
 }
 
 std::optional<SessionEvent> chatPosition(const JsonObject &update)
@@ -230,10 +233,10 @@ std::optional<SessionEvent> chatPosition(const JsonObject &update)
 std::optional<SessionEvent> chatDraft(const JsonObject &update)
 {
     const auto id = chatIdOf(update.json());
-    if (!id)
+    auto positions = positionsOf(memberAt(&update.json(), "positions"));
+    if (!id || !positions)
         return std::nullopt;
-    return session_event::ChatDraft{*id, draftOf(objectAt(&update.json(), "draft_message")),
-                                    positionsOf(memberAt(&update.json(), "positions"))};
+    return session_event::ChatDraft{*id, draftOf(objectAt(&update.json(), "draft_message")), std::move(*positions)};
 }
 
 std::optional<SessionEvent> chatReadInbox(const JsonObject &update)
@@ -338,7 +341,12 @@ std::optional<SessionEvent> decodeSessionEvent(const JsonObject &update)
     const auto found = table.find(type);
     if (found == table.end())
         return std::nullopt;
-    return found->second(update);
+    std::optional<SessionEvent> event = found->second(update);
+    if (!event) {
+        // Said without the update's text, which can hold what the user wrote.
+        qWarning("Dropped an update from TDLib that lacks what it must hold: %s", found->first.data());
+    }
+    return event;
 }
 
 std::optional<TelegramMessage> decodeMessage(const Json &message)
@@ -368,7 +376,7 @@ std::optional<TelegramChatInfo> decodeChat(const Json &chat)
     read.photo = photoOf(objectAt(&chat, "photo"));
     if (const Json *message = objectAt(&chat, "last_message"))
         read.lastMessage = decodeMessage(*message);
-    read.positions = positionsOf(memberAt(&chat, "positions"));
+    read.positions = positionsOf(memberAt(&chat, "positions")).value_or(std::vector<ChatPosition>());
     read.unreadCount = int32At(&chat, "unread_count");
     read.unreadMentionCount = int32At(&chat, "unread_mention_count");
     read.isMarkedAsUnread = boolAt(&chat, "is_marked_as_unread");

@@ -1,0 +1,227 @@
+// TDLib's updates in, the session out: the decoder and the fold together, as the bridge runs
+// them on every update that answers no request.
+#include "features/telegram/data/tdlib_session_decode.h"
+#include "features/telegram/domain/session_state.h"
+
+#include <gmock/gmock.h>
+
+namespace corvelle::testing {
+namespace {
+
+Json list(const char *type, int folder = 0)
+{
+    Json json = {{"@type", type}};
+    if (folder)
+        json["chat_folder_id"] = folder;
+    return json;
+}
+
+Json position(std::int64_t order, Json in = list("chatListMain"), bool pinned = false)
+{
+    return {{"@type", "chatPosition"}, {"list", std::move(in)}, {"order", std::to_string(order)}, {"is_pinned", pinned}};
+}
+
+Json newChat(std::int64_t id, Json positions = Json::array())
+{
+    return {{"@type", "updateNewChat"},
+            {"chat", {{"@type", "chat"}, {"id", id}, {"title", "Chat " + std::to_string(id)}, {"positions", std::move(positions)}}}};
+}
+
+Json textMessage(std::int64_t chatId, std::int64_t id, const char *text)
+{
+    return {{"@type", "message"},
+            {"id", id},
+            {"chat_id", chatId},
+            {"sender_id", {{"@type", "messageSenderUser"}, {"user_id", 7}}},
+            {"date", 1700000000},
+            {"content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", text}}}}}};
+}
+
+Json lastMessage(std::int64_t chatId, Json positions, Json message = nullptr)
+{
+    return {{"@type", "updateChatLastMessage"}, {"chat_id", chatId}, {"last_message", std::move(message)}, {"positions", std::move(positions)}};
+}
+
+Json chatPosition(std::int64_t chatId, Json position)
+{
+    return {{"@type", "updateChatPosition"}, {"chat_id", chatId}, {"position", std::move(position)}};
+}
+
+/// Decodes and folds the updates in order; the changes of all of them, in order.
+std::vector<SessionChange> fold(SessionState &state, const std::vector<Json> &updates)
+{
+    std::vector<SessionChange> changes;
+    for (const Json &update : updates)
+        if (auto event = decodeSessionEvent(JsonObject(update)))
+            applySessionEvent(state, std::move(*event), changes);
+    return changes;
+}
+
+std::vector<ChatId> idsIn(const SessionState &state, ChatListRef ref = ChatListRef::main())
+{
+    std::vector<ChatId> ids;
+    for (const auto &entry : state.list(ref).entries())
+        ids.push_back(entry.chatId);
+    return ids;
+}
+
+TEST(SessionFold, KeepsEachListSortedByOrderThenIdAsTheUpdatesCome)
+{
+    const std::int64_t big = 9221294780217032704; // beyond a double's exact integers
+    const struct {
+        const char *name;
+        std::vector<Json> updates;
+        std::vector<ChatId> main;
+        std::vector<ChatId> archive;
+    } cases[] = {
+        {"new chats with their positions", {newChat(1, {position(10)}), newChat(2, {position(30)}), newChat(3, {position(20)})}, {2, 3, 1}, {}},
+        {"ties broken by chat id, the larger first", {newChat(1, {position(10)}), newChat(3, {position(10)}), newChat(2, {position(10)})}, {3, 2, 1}, {}},
+        {"64-bit orders as TDLib writes them", {newChat(1, {position(big)}), newChat(2, {position(big - 1)}), newChat(3, {position(big + 1 - 1)})}, {3, 1, 2}, {}},
+        {"an order of 0 takes a chat out", {newChat(1, {position(10)}), newChat(2, {position(20)}), chatPosition(2, position(0))}, {1}, {}},
+        {"a chat known before its position", {newChat(1), newChat(2, {position(5)}), chatPosition(1, position(7))}, {1, 2}, {}},
+        {"a position that arrives with the last message", {newChat(1, {position(10)}), newChat(2), lastMessage(2, {position(11)}, textMessage(2, 5, "hi"))}, {2, 1}, {}},
+        {"a last message's positions replace all the chat's", {newChat(1, {position(10), position(3, list("chatListArchive"))}), lastMessage(1, {position(12)})}, {1}, {}},
+        {"a draft's positions move the chat", {newChat(1, {position(10)}), newChat(2, {position(20)}),
+                                               {{"@type", "updateChatDraftMessage"}, {"chat_id", 1}, {"draft_message", nullptr}, {"positions", {position(25)}}}}, {1, 2}, {}},
+        {"one list's position leaves the others", {newChat(1, {position(10)}), chatPosition(1, position(4, list("chatListArchive")))}, {1}, {1}},
+        {"archive and folders are lists of their own", {newChat(1, {position(5, list("chatListArchive"))}), newChat(2, {position(6, list("chatListFolder", 3))})}, {}, {1}},
+        {"updates about an unknown chat are dropped", {chatPosition(9, position(10)), lastMessage(9, {position(10)})}, {}, {}},
+        {"a position in a list this program does not know is ignored", {newChat(1, {position(10, list("chatListSomethingNew"))})}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionState state;
+        fold(state, c.updates);
+        EXPECT_THAT(idsIn(state), ::testing::ElementsAreArray(c.main));
+        EXPECT_THAT(idsIn(state, ChatListRef::archive()), ::testing::ElementsAreArray(c.archive));
+    }
+}
+
+TEST(SessionFold, AMoveComesBeforeTheChangeOfTheChatsMembers)
+{
+    SessionState state;
+    fold(state, {newChat(1, {position(10)}), newChat(2, {position(20)}), newChat(3, {position(30)})});
+    const auto changes = fold(state, {lastMessage(1, {position(40)}, textMessage(1, 5, "hi"))});
+    EXPECT_THAT(changes, ::testing::ElementsAre(SessionChange(session_change::ChatMoved{ChatListRef::main(), 1, 2, 0}),
+                                                SessionChange(session_change::ChatChanged{1, ChatPositionsField}),
+                                                SessionChange(session_change::ChatChanged{1, ChatLastMessageField})));
+    EXPECT_EQ(state.chat(1)->lastMessage->content.text, "hi");
+    EXPECT_EQ(state.chat(1)->lastMessage->sender, (MessageSender{MessageSender::Kind::User, 7}));
+
+    // Into the list, and out of it.
+    EXPECT_THAT(fold(state, {chatPosition(2, position(0))}),
+                ::testing::Contains(SessionChange(session_change::ChatMoved{ChatListRef::main(), 2, 2, -1})));
+    EXPECT_THAT(fold(state, {chatPosition(2, position(35))}),
+                ::testing::Contains(SessionChange(session_change::ChatMoved{ChatListRef::main(), 2, -1, 1})));
+    // The same order again moves nothing; a new pin mark is still a change of the chat.
+    EXPECT_THAT(fold(state, {chatPosition(2, position(35))}), ::testing::IsEmpty());
+    EXPECT_THAT(fold(state, {chatPosition(2, position(35, list("chatListMain"), true))}),
+                ::testing::ElementsAre(SessionChange(session_change::ChatChanged{2, ChatPositionsField})));
+}
+
+TEST(SessionFold, ReadsTheMembersOfAChatRow)
+{
+    SessionState state;
+    fold(state,
+         {{{"@type", "updateNewChat"},
+           {"chat",
+            {{"@type", "chat"},
+             {"id", -1001},
+             {"type", {{"@type", "chatTypeSupergroup"}, {"supergroup_id", 1001}, {"is_channel", true}}},
+             {"title", "News"},
+             {"photo", {{"@type", "chatPhotoInfo"}, {"small", {{"@type", "file"}, {"id", 31}}}, {"minithumbnail", {{"@type", "minithumbnail"}, {"width", 2}, {"height", 1}, {"data", "/9j/"}}}}},
+             {"positions", {position(10)}},
+             {"unread_count", 4},
+             {"notification_settings", {{"@type", "chatNotificationSettings"}, {"use_default_mute_for", true}, {"mute_for", 0}}}}}},
+          {{"@type", "updateChatReadInbox"}, {"chat_id", -1001}, {"last_read_inbox_message_id", 77}, {"unread_count", 2}},
+          {{"@type", "updateChatReadOutbox"}, {"chat_id", -1001}, {"last_read_outbox_message_id", 70}},
+          {{"@type", "updateChatUnreadMentionCount"}, {"chat_id", -1001}, {"unread_mention_count", 1}},
+          {{"@type", "updateChatIsMarkedAsUnread"}, {"chat_id", -1001}, {"is_marked_as_unread", true}},
+          {{"@type", "updateChatTitle"}, {"chat_id", -1001}, {"title", "World news"}},
+          {{"@type", "updateChatDraftMessage"}, {"chat_id", -1001},
+           {"draft_message", {{"@type", "draftMessage"}, {"date", 1700000100}, {"input_message_text", {{"@type", "inputMessageText"}, {"text", {{"@type", "formattedText"}, {"text", "Later"}}}}}}},
+           {"positions", {position(10, list("chatListMain"), true)}}},
+          {{"@type", "updateUser"}, {"user", {{"@type", "user"}, {"id", 7}, {"first_name", "Ann"}, {"last_name", "Lee"}}}},
+          {{"@type", "updateFile"}, {"file", {{"@type", "file"}, {"id", 31}, {"size", 900}, {"local", {{"@type", "localFile"}, {"path", "/tmp/p.jpg"}, {"is_downloading_completed", true}}}}}}});
+    const TelegramChatInfo *chat = state.chat(-1001);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->kind, ChatKind::Channel);
+    EXPECT_EQ(chat->title, "World news");
+    ASSERT_TRUE(chat->photo.has_value());
+    EXPECT_EQ(chat->photo->smallFileId, 31);
+    ASSERT_TRUE(chat->photo->minithumbnail.has_value());
+    EXPECT_EQ(chat->photo->minithumbnail->jpeg, std::string("\xff\xd8\xff", 3)) << "base64 decoded";
+    EXPECT_EQ(chat->unreadCount, 2);
+    EXPECT_EQ(chat->lastReadInboxMessageId, 77);
+    EXPECT_EQ(chat->lastReadOutboxMessageId, 70);
+    EXPECT_EQ(chat->unreadMentionCount, 1);
+    EXPECT_TRUE(chat->isMarkedAsUnread);
+    ASSERT_TRUE(chat->draft.has_value());
+    EXPECT_EQ(chat->draft->text, "Later");
+    EXPECT_TRUE(chat->positionIn(ChatListRef::main())->isPinned);
+    EXPECT_EQ(state.user(7)->lastName, "Lee");
+    EXPECT_EQ(state.file(31)->localPath, "/tmp/p.jpg");
+    EXPECT_TRUE(state.file(31)->isDownloadingCompleted);
+}
+
+TEST(SessionFold, AChatIsMutedByItsOwnSettingsOrByItsKindsDefaults)
+{
+    const auto settings = [](bool useDefault, int muteFor) {
+        return Json{{"@type", "chatNotificationSettings"}, {"use_default_mute_for", useDefault}, {"mute_for", muteFor}};
+    };
+    const auto scope = [](const char *type, int muteFor) {
+        return Json{{"@type", "updateScopeNotificationSettings"},
+                    {"scope", {{"@type", type}}},
+                    {"notification_settings", {{"@type", "scopeNotificationSettings"}, {"mute_for", muteFor}}}};
+    };
+    const auto chat = [&](const char *type, Json notifications) {
+        return Json{{"@type", "updateNewChat"},
+                    {"chat", {{"@type", "chat"}, {"id", 1}, {"type", {{"@type", type}}}, {"notification_settings", std::move(notifications)}}}};
+    };
+    const struct {
+        const char *name;
+        std::vector<Json> updates;
+        bool muted;
+    } cases[] = {
+        {"its own mute time", {chat("chatTypePrivate", settings(false, 3600))}, true},
+        {"its own settings, not muted, under muted defaults", {scope("notificationSettingsScopePrivateChats", 3600), chat("chatTypePrivate", settings(false, 0))}, false},
+        {"the defaults of private chats", {scope("notificationSettingsScopePrivateChats", 3600), chat("chatTypePrivate", settings(true, 0))}, true},
+        {"a group follows the groups' defaults", {scope("notificationSettingsScopePrivateChats", 3600), chat("chatTypeBasicGroup", settings(true, 0))}, false},
+        {"the groups' defaults change later", {chat("chatTypeBasicGroup", settings(true, 0)), scope("notificationSettingsScopeGroupChats", 60)}, true},
+        {"settings changed later", {chat("chatTypePrivate", settings(true, 0)),
+                                    {{"@type", "updateChatNotificationSettings"}, {"chat_id", 1}, {"notification_settings", settings(false, 99)}}}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionState state;
+        fold(state, c.updates);
+        ASSERT_NE(state.chat(1), nullptr);
+        EXPECT_EQ(state.isMuted(*state.chat(1)), c.muted);
+    }
+}
+
+TEST(SessionFold, MalformedUpdatesAreReadLenientlyOrDropped)
+{
+    const std::vector<Json> updates = {
+        {{"@type", "updateNewChat"}},                                            // no chat
+        {{"@type", "updateNewChat"}, {"chat", {{"@type", "chat"}, {"id", "x"}}}}, // an id that is no number
+        {{"@type", "updateChatPosition"}, {"chat_id", 1}, {"position", 5}},
+        {{"@type", "updateChatLastMessage"}, {"chat_id", 1}, {"positions", "no list"}, {"last_message", {{"id", true}}}},
+        {{"@type", "updateChatTitle"}, {"chat_id", 1}, {"title", 42}},
+        {{"@type", "updateFile"}, {"file", {{"id", -3}}}},
+        {{"@type", "updateUser"}, {"user", nullptr}},
+        {{"@type", 17}},
+    };
+    SessionState state;
+    fold(state, {newChat(1, {position(10)})});
+    EXPECT_NO_THROW(fold(state, updates));
+    ASSERT_NE(state.chat(1), nullptr);
+    EXPECT_EQ(state.chat(1)->title, "") << "a title of the wrong type reads as empty";
+    EXPECT_THAT(idsIn(state), ::testing::ElementsAre(1)) << "an update whose positions are no list is dropped whole";
+    EXPECT_EQ(state.chats.size(), 1u);
+    EXPECT_TRUE(state.files.empty());
+    EXPECT_TRUE(state.users.empty());
+}
+
+} // namespace
+} // namespace corvelle::testing
