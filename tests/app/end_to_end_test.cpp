@@ -138,6 +138,119 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
     bridge.reset();
 }
 
+/// Plays TDLib for a signed-in account with `count` chats: "loadChats" sends the next page of
+/// them (the request's limit) before its "ok", and 404 once all are sent; "downloadFile" gives
+/// the photo at `photo` at once. Each chat has a photo of its own, file id 1000 + its id.
+void playManyChats(FakeTdjson &fake, int count, QString photo)
+{
+    fake.setResponder([&fake, count, photo, sent = 0](const Json &request) mutable {
+        const std::string type = request.value("@type", "");
+        auto reply = [&](Json object) {
+            object["@extra"] = request["@extra"];
+            fake.pushObject(object);
+        };
+        if (type == "loadChats") {
+            if (sent == count)
+                return reply({{"@type", "error"}, {"code", 404}, {"message", "Not Found"}});
+            for (const int end = std::min(count, sent + request.value("limit", 1)); sent < end;) {
+                const int id = ++sent;
+                fake.pushObject({{"@type", "updateNewChat"},
+                                 {"chat",
+                                  {{"@type", "chat"},
+                                   {"id", id},
+                                   {"type", {{"@type", "chatTypePrivate"}, {"user_id", id}}},
+                                   {"title", "Chat " + std::to_string(id)},
+                                   {"photo", {{"@type", "chatPhotoInfo"}, {"small", {{"@type", "file"}, {"id", 1000 + id}}}}},
+                                   {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", std::to_string(10000 - id)}}}},
+                                   {"last_message", {{"@type", "message"}, {"id", 1}, {"chat_id", id}, {"date", 1700000000},
+                                                     {"content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", "Hello " + std::to_string(id)}}}}}}}}}});
+            }
+            reply({{"@type", "ok"}});
+        } else if (type == "downloadFile") {
+            const Json file = {{"@type", "file"}, {"id", request["file_id"]}, {"size", 100},
+                               {"local", {{"@type", "localFile"}, {"path", photo.toStdString()}, {"is_downloading_completed", true}}}};
+            fake.pushObject({{"@type", "updateFile"}, {"file", file}});
+            reply(file);
+        }
+    });
+}
+
+TEST(EndToEnd, TheChatListFollowsTdlibWhileItShows)
+{
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    const QString photo = dataHome.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(green.save(photo));
+    FakeTdjson fake;
+    constexpr int count = 130;
+    playManyChats(fake, count, photo);
+
+    std::shared_ptr<TdlibBridge> bridge;
+    std::optional<AppHarness> app(std::in_place, AppHarness::Options{.initialRoute = QStringLiteral("/main"), .createService = [&] {
+                                                     bridge = std::make_shared<TdlibBridge>(credentials);
+                                                     follow(bridge->initialize());
+                                                     return bridge;
+                                                 }});
+    ASSERT_TRUE(runUntil([&] { return app->find<QListView>() && app->find<QListView>()->model()->rowCount() > 0; }));
+    QListView *list = app->find<QListView>();
+    QAbstractItemModel *model = list->model();
+
+    // Scrolled to its end again and again, the list loads every chat, and then asks no more.
+    ASSERT_TRUE(runUntil([&] {
+        list->scrollToBottom();
+        return model->rowCount() == count && TdlibBridgeTestAccess::pendingRequests(*bridge) == 0
+               && fake.sentOfType("loadChats").size() == 4;
+    })) << model->rowCount() << " rows after " << fake.sentOfType("loadChats").size() << " loads";
+    list->scrollToTop();
+    list->scrollToBottom();
+    drainEvents();
+    EXPECT_EQ(fake.sentOfType("loadChats").size(), 4u) << "50, 50, 30, then 404";
+    EXPECT_EQ(model->index(count - 1, 0).data().toString(), "Chat 130");
+
+    // A new message moves its chat to the top, with its preview and unread count, without Refresh.
+    fake.pushObject({{"@type", "updateChatLastMessage"},
+                     {"chat_id", 77},
+                     {"last_message", {{"@type", "message"}, {"id", 2}, {"chat_id", 77}, {"date", 1700000500},
+                                       {"content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", "Are you in?"}}}}}}},
+                     {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "20000"}}}}});
+    fake.pushObject({{"@type", "updateChatReadInbox"}, {"chat_id", 77}, {"last_read_inbox_message_id", 1}, {"unread_count", 1}});
+    ASSERT_TRUE(runUntil([&] { return model->index(0, 0).data(ChatListModel::UnreadCountRole).value<qint64>() == 1; }));
+    EXPECT_EQ(model->index(0, 0).data().toString(), "Chat 77");
+    EXPECT_EQ(model->index(0, 0).data(ChatListModel::PreviewRole).toString(), "Are you in?");
+    EXPECT_EQ(model->rowCount(), count);
+
+    // A chat whose order becomes 0 leaves the list.
+    fake.pushObject({{"@type", "updateChatPosition"}, {"chat_id", 1},
+                     {"position", {{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "0"}}}});
+    ASSERT_TRUE(runUntil([&] { return model->rowCount() == count - 1; }));
+    EXPECT_EQ(model->index(1, 0).data().toString(), "Chat 2");
+
+    // The rows on show download their photos; a photo shows once its file update is in.
+    list->scrollToTop();
+    ASSERT_TRUE(runUntil([&] {
+        const QImage avatar = model->index(0, 0).data(ChatListModel::AvatarRole).value<QImage>();
+        return !avatar.isNull() && avatar.pixelColor(0, 0) == QColor(Qt::green);
+    }));
+    const auto downloads = fake.sentOfType("downloadFile");
+    ASSERT_FALSE(downloads.empty());
+    const auto downloaded = [&](int fileId) {
+        return std::any_of(downloads.begin(), downloads.end(), [&](const Json &r) { return r["file_id"] == fileId; });
+    };
+    EXPECT_TRUE(downloaded(1077));
+    // The list was only ever shown at its top and its ends while it grew: the rows between were
+    // never painted, and their photos are not downloaded.
+    EXPECT_FALSE(downloaded(1025));
+    EXPECT_LT(downloads.size(), std::size_t(count / 2));
+    app->saveScreenshot(QStringLiteral("e2e-live-list"));
+
+    ASSERT_TRUE(runUntil([&] { return TdlibBridgeTestAccess::pendingRequests(*bridge) == 0; }));
+    app.reset();
+    fake.interruptReceive();
+    bridge.reset();
+}
+
 Json connectionState(const char *state)
 {
     return {{"@type", "updateConnectionState"}, {"state", {{"@type", state}}}};
