@@ -1,8 +1,22 @@
 #include "features/chats/presentation/chat_row_time.h"
 
+#include <QRegularExpression>
+
 #include <QTimeZone>
 
 namespace corvelle {
+
+namespace {
+
+/// The locale's short time format without its seconds, which some locales' short format keeps
+/// (the C locale's is "HH:mm:ss"): a row's time says the minute.
+QString withoutSeconds(QString format)
+{
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    return format.remove(seconds).trimmed();
+}
+
+} // namespace
 
 namespace {
 
@@ -27,7 +41,7 @@ QString chatRowTimeText(const QDateTime &sent, const QDateTime &now, const QLoca
     const QDateTime local = inZoneOf(sent, now);
     const qint64 daysAgo = local.date().daysTo(now.date());
     if (daysAgo <= 0)
-        return locale.toString(local.time(), QLocale::ShortFormat);
+        return locale.toString(local.time(), withoutSeconds(locale.timeFormat(QLocale::ShortFormat)));
     if (daysAgo <= kWeekdayDays)
         return locale.dayName(local.date().dayOfWeek(), QLocale::ShortFormat);
     return locale.toString(local.date(), QLocale::ShortFormat);

@@ -10,9 +10,9 @@ namespace chat_row_time {
 
 const QTimeZone berlin("Europe/Berlin");
 
-QDateTime inBerlin(int year, int month, int day, int hour, int minute)
+QDateTime inBerlin(int year, int month, int day, int hour, int minute, int second = 0)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute), berlin);
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), berlin);
 }
 
 QDateTime utc(int year, int month, int day, int hour, int minute)
@@ -36,6 +36,7 @@ TEST(ChatRowTime, TodayShowsTheTimeThisWeekTheWeekdayAndEarlierTheDate)
     const Case cases[] = {
         {"today, after midnight", inBerlin(2024, 4, 10, 0, 5), german, QStringLiteral("00:05")},
         {"today, in English", inBerlin(2024, 4, 10, 0, 5), british, QStringLiteral("00:05")},
+        {"today, in the C locale, whose short time has seconds", inBerlin(2024, 4, 10, 0, 5, 42), QLocale::c(), QStringLiteral("00:05")},
         {"a minute before midnight: yesterday", inBerlin(2024, 4, 9, 23, 59), german, QStringLiteral("Di.")},
         {"yesterday, in English", inBerlin(2024, 4, 9, 23, 59), british, QStringLiteral("Tue")},
         // The days are Berlin's, whatever zone the time comes in.
