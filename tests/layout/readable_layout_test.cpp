@@ -17,6 +17,7 @@
 #include "features/chats/presentation/chat_tile_delegate.h"
 #include "support/session_fixtures.h"
 #include "features/telegram/domain/tdlib_exception.h"
+#include "features/telegram/data/tdlib_errors.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -389,7 +390,7 @@ std::vector<ScreenCase> screens()
              service.publish(JsonObject(authorizationState("authorizationStateWaitPhoneNumber")));
              app.settle();
              typeAndContinue(app, QStringLiteral("+44 20 7946 0000"));
-             service.answerSubmission(0, std::make_exception_ptr(TdlibException(400, "PHONE_NUMBER_BANNED")));
+             service.answerSubmission(0, std::make_exception_ptr(tdlibExceptionFrom(400, "PHONE_NUMBER_BANNED")));
              app.settle();
          }},
         signIn("code", codeState()),

@@ -3,48 +3,34 @@
 #include "core/error/errors.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
-#include <QRegularExpression>
 
-#include <string_view>
+#include <algorithm>
 #include <utility>
 
 namespace corvelle {
 
 namespace {
 
-/// TDLib's messages for the sign-in requests (Telegram's error names, which TDLib passes on), and
-/// what the form says for each.
-constexpr std::pair<std::string_view, const char *> kRejections[] = {
-    {"PHONE_NUMBER_INVALID", "That phone number is not valid. Include the country code, e.g. +44 20 7946 0000."},
-    {"PHONE_NUMBER_BANNED", "This phone number is banned from Telegram."},
-    {"PHONE_NUMBER_FLOOD", "This number has asked for too many codes. Try again later."},
-    {"PHONE_CODE_EMPTY", "Enter the code."},
-    {"PHONE_CODE_INVALID", "That code is not right. Check it and try again."},
-    {"PHONE_CODE_EXPIRED", "That code has expired. Ask for a new one."},
-    {"SEND_CODE_UNAVAILABLE", "The code cannot be sent another way."},
-    {"PASSWORD_HASH_INVALID", "That password is not right."},
-    {"PHONE_PASSWORD_FLOOD", "Too many attempts. Try again later."},
-    {"EMAIL_INVALID", "That email address is not valid."},
-    {"EMAIL_NOT_ALLOWED", "That email address cannot be used to sign in. Try another one."},
-    {"EMAIL_CODE_INVALID", "That code is not right. Check it and try again."},
-    {"EMAIL_VERIFY_EXPIRED", "That code has expired. Ask for a new one."},
-    {"CODE_INVALID", "That code is not right. Check it and try again."},
-    {"PASSWORD_RECOVERY_EXPIRED", "That recovery code has expired. Ask for a new one."},
-    {"FIRSTNAME_INVALID", "That first name is not valid. Use 1 to 64 characters."},
-    {"LASTNAME_INVALID", "That last name is not valid. Use at most 64 characters."},
+/// What the form says for each rejection of the sign-in requests that has words of its own.
+constexpr std::pair<TelegramRejection, const char *> kRejections[] = {
+    {TelegramRejection::PhoneNumberInvalid, "That phone number is not valid. Include the country code, e.g. +44 20 7946 0000."},
+    {TelegramRejection::PhoneNumberBanned, "This phone number is banned from Telegram."},
+    {TelegramRejection::PhoneNumberFlood, "This number has asked for too many codes. Try again later."},
+    {TelegramRejection::PhoneCodeEmpty, "Enter the code."},
+    {TelegramRejection::PhoneCodeInvalid, "That code is not right. Check it and try again."},
+    {TelegramRejection::PhoneCodeExpired, "That code has expired. Ask for a new one."},
+    {TelegramRejection::SendCodeUnavailable, "The code cannot be sent another way."},
+    {TelegramRejection::PasswordHashInvalid, "That password is not right."},
+    {TelegramRejection::PhonePasswordFlood, "Too many attempts. Try again later."},
+    {TelegramRejection::EmailInvalid, "That email address is not valid."},
+    {TelegramRejection::EmailNotAllowed, "That email address cannot be used to sign in. Try another one."},
+    {TelegramRejection::EmailCodeInvalid, "That code is not right. Check it and try again."},
+    {TelegramRejection::EmailVerifyExpired, "That code has expired. Ask for a new one."},
+    {TelegramRejection::CodeInvalid, "That code is not right. Check it and try again."},
+    {TelegramRejection::PasswordRecoveryExpired, "That recovery code has expired. Ask for a new one."},
+    {TelegramRejection::FirstNameInvalid, "That first name is not valid. Use 1 to 64 characters."},
+    {TelegramRejection::LastNameInvalid, "That last name is not valid. Use at most 64 characters."},
 };
-
-/// The seconds of a flood wait, in either of TDLib's forms, or nothing.
-std::optional<long long> floodWaitSeconds(const std::string &message)
-{
-    static const QRegularExpression forms(
-        QStringLiteral(R"(^(?:Too Many Requests: retry after (\d{1,12})|FLOOD_WAIT_(\d{1,12}))$)"));
-    const QRegularExpressionMatch match = forms.match(QString::fromStdString(message));
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QString seconds = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
-    return seconds.toLongLong();
-}
 
 QString phone(const LoginCodeInfo &info)
 {
@@ -95,15 +81,15 @@ std::optional<QString> signInErrorText(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const TdlibException &e) {
-        if (e.code() == 406)
+        if (e.rejection() == TelegramRejection::NotToBeShown)
             return std::nullopt;
-        if (const auto seconds = floodWaitSeconds(e.message())) {
-            const long long minutes = std::max(1LL, (*seconds + 59) / 60);
+        if (e.rejection() == TelegramRejection::FloodWait) {
+            const long long minutes = std::max<long long>(1, (e.retryAfterSeconds() + 59) / 60);
             return minutes == 1 ? QStringLiteral("Too many attempts. Try again in 1 minute.")
                                 : QStringLiteral("Too many attempts. Try again in %1 minutes.").arg(minutes);
         }
-        for (const auto &[name, text] : kRejections)
-            if (e.message() == name)
+        for (const auto &[rejection, text] : kRejections)
+            if (e.rejection() == rejection)
                 return QString::fromUtf8(text);
         return QString::fromStdString(e.message());
     } catch (const TimeoutException &) {

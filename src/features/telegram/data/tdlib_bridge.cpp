@@ -4,6 +4,7 @@
 #include "core/config/application_data_folder.h"
 #include "core/config/version.h"
 #include "core/error/errors.h"
+#include "features/telegram/data/tdlib_errors.h"
 #include "features/telegram/data/tdlib_requests.h"
 #include "features/telegram/data/tdlib_session_decode.h"
 #include "features/telegram/domain/authorization_step.h"
@@ -36,7 +37,7 @@ QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer, std::shared_pt
     if (result.typeName() == "error") {
         const std::int64_t code = result.requireInt("code");
         std::string message = result.requireString("message");
-        throw TdlibException(code, std::move(message));
+        throw tdlibExceptionFrom(code, std::move(message));
     }
     co_return result;
 }

@@ -7,16 +7,52 @@
 
 namespace corvelle {
 
-/// The failure that TDLib reported for one request: its "error" object's code and message.
+/// Why TDLib rejected a request, for the rejections that the program tells apart; read by the
+/// telegram layer's data side from TDLib's error (tdlib_errors.h), so that nothing above it
+/// matches TDLib's error names.
+enum class TelegramRejection {
+    /// Any other: the message is TDLib's own words.
+    Other,
+    /// TDLib says the error must not be shown to the user (code 406).
+    NotToBeShown,
+    /// Too many attempts: retryAfterSeconds says how long to wait.
+    FloodWait,
+    PhoneNumberInvalid,
+    PhoneNumberBanned,
+    PhoneNumberFlood,
+    PhoneCodeEmpty,
+    PhoneCodeInvalid,
+    PhoneCodeExpired,
+    SendCodeUnavailable,
+    PasswordHashInvalid,
+    PhonePasswordFlood,
+    EmailInvalid,
+    EmailNotAllowed,
+    EmailCodeInvalid,
+    EmailVerifyExpired,
+    CodeInvalid,
+    PasswordRecoveryExpired,
+    FirstNameInvalid,
+    LastNameInvalid,
+};
+
+/// The failure that TDLib reported for one request: its "error" object's code and message, and
+/// what the program reads from them.
 class TdlibException : public Error {
 public:
-    TdlibException(std::int64_t code, std::string message)
+    TdlibException(std::int64_t code, std::string message, TelegramRejection rejection = TelegramRejection::Other,
+                   std::int64_t retryAfterSeconds = 0)
         : Error(std::move(message))
         , _code(code)
+        , _rejection(rejection)
+        , _retryAfterSeconds(retryAfterSeconds)
     {
     }
 
     std::int64_t code() const { return _code; }
+    TelegramRejection rejection() const { return _rejection; }
+    /// For a FloodWait: the seconds to wait.
+    std::int64_t retryAfterSeconds() const { return _retryAfterSeconds; }
     std::string text() const override
     {
         return "TdlibException(" + std::to_string(_code) + ", " + message() + ")";
@@ -25,6 +61,8 @@ public:
 
 private:
     std::int64_t _code;
+    TelegramRejection _rejection;
+    std::int64_t _retryAfterSeconds;
 };
 
 } // namespace corvelle

@@ -7,6 +7,7 @@
 #include "core/ui/text_button.h"
 #include "features/telegram/domain/tdlib_exception.h"
 #include "support/qr_decode.h"
+#include "features/telegram/data/tdlib_errors.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -24,7 +25,7 @@ using ::testing::ElementsAre;
 
 std::exception_ptr tdlibError(const std::string &message, int code = 400)
 {
-    return std::make_exception_ptr(TdlibException(code, message));
+    return std::make_exception_ptr(tdlibExceptionFrom(code, message));
 }
 
 Json codeState(Json type, bool canResend)
@@ -453,7 +454,7 @@ TEST(OutsideText, MarkupFromTdlibOrAnErrorShowsAsTyped)
         };
         publish(authorizationState("authorizationStateWaitPhoneNumber"));
         app.click(QStringLiteral("Continue"));
-        service->answerSubmission(0, std::make_exception_ptr(TdlibException(400, raw)));
+        service->answerSubmission(0, std::make_exception_ptr(tdlibExceptionFrom(400, raw)));
         app.settle();
         EXPECT_TRUE(showsPlain(app, markup)) << "a rejection";
         publish(authorizationStateWith(

@@ -2,6 +2,7 @@
 
 #include "core/error/errors.h"
 #include "features/telegram/domain/tdlib_exception.h"
+#include "features/telegram/data/tdlib_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,13 @@ TEST(SignInErrorText, SaysWhyInPlainWords)
         {400, "EMAIL_INVALID", "That email address is not valid."},
         {400, "EMAIL_CODE_INVALID", "That code is not right. Check it and try again."},
         {400, "FIRSTNAME_INVALID", "That first name is not valid. Use 1 to 64 characters."},
+        {400, "PHONE_NUMBER_FLOOD", "This number has asked for too many codes. Try again later."},
+        {400, "PHONE_CODE_EMPTY", "Enter the code."},
+        {400, "PHONE_PASSWORD_FLOOD", "Too many attempts. Try again later."},
+        {400, "EMAIL_NOT_ALLOWED", "That email address cannot be used to sign in. Try another one."},
+        {400, "EMAIL_VERIFY_EXPIRED", "That code has expired. Ask for a new one."},
+        {400, "CODE_INVALID", "That code is not right. Check it and try again."},
+        {400, "LASTNAME_INVALID", "That last name is not valid. Use at most 64 characters."},
         // Flood waits, in TDLib's two forms: minutes rounded up, at least one.
         {429, "Too Many Requests: retry after 1", "Too many attempts. Try again in 1 minute."},
         {429, "Too Many Requests: retry after 60", "Too many attempts. Try again in 1 minute."},
@@ -43,7 +51,7 @@ TEST(SignInErrorText, SaysWhyInPlainWords)
         {406, "PHONE_CODE_INVALID", std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(signInErrorText(std::make_exception_ptr(TdlibException(c.code, c.message))), c.expected) << c.message;
+        EXPECT_EQ(signInErrorText(std::make_exception_ptr(tdlibExceptionFrom(c.code, c.message))), c.expected) << c.message;
 
     EXPECT_EQ(signInErrorText(std::make_exception_ptr(TimeoutException("no answer"))), std::nullopt)
         << "an unanswered request tells nothing; the updates will";

@@ -4,6 +4,7 @@
 #include "core/ui/app_bar.h"
 #include "features/onboarding/presentation/telegram_auth_screen.h"
 #include "features/telegram/domain/tdlib_exception.h"
+#include "features/telegram/data/tdlib_errors.h"
 
 #include <QSignalSpy>
 #include <gmock/gmock.h>
@@ -144,7 +145,7 @@ TEST_F(AuthScreenTest, TypedTextSurvivesOtherFormsAndARejection)
     publish(authorizationState("authorizationStateWaitCode"));
     typeAndContinue(*app, QStringLiteral("00000"));
     // TDLib rejects the code: the form stays with its text.
-    service->answerSubmission(1, std::make_exception_ptr(TdlibException(400, "PHONE_CODE_INVALID")));
+    service->answerSubmission(1, std::make_exception_ptr(tdlibExceptionFrom(400, "PHONE_CODE_INVALID")));
     app->settle();
     EXPECT_EQ(shownBody(*app), "form: Login code");
     EXPECT_EQ(app->find<TextField>()->text(), "00000");

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "features/telegram/domain/tdlib_exception.h"
+
+#include <cstdint>
+#include <string>
+
+namespace corvelle {
+
+/// TDLib's error as the program reads it: its code and message, and the rejection they name
+/// (Telegram's error names that the sign-in requests document, TDLib's two forms of a flood wait,
+/// and code 406, which must not be shown).
+TdlibException tdlibExceptionFrom(std::int64_t code, std::string message);
+
+} // namespace corvelle
