@@ -76,7 +76,7 @@ TEST(RealTdlib, AFreshClientReachesThePhoneNumberStateAndLogsNoSecret)
         ASSERT_TRUE(runUntil([&] { return !states.empty() && states.back() == "authorizationStateWaitPhoneNumber"; },
                              std::chrono::seconds(30)));
         // Offline, TDLib answers the number only when it gives up on it, at the close.
-        auto submitted = bridge.submitPhoneNumber(phoneNumber);
+        auto submitted = bridge.submit(telegram_request::SetPhoneNumber{phoneNumber});
         QTest::qWait(300);
         ASSERT_FALSE(awaitTask(bridge.closeClient(std::chrono::seconds(10))).error);
         EXPECT_EQ(states.back(), "authorizationStateClosed");

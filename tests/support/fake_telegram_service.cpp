@@ -2,6 +2,7 @@
 
 #include "core/error/errors.h"
 
+#include <optional>
 #include <utility>
 
 namespace corvelle::testing {
@@ -76,59 +77,48 @@ void FakeTelegramService::answerSubmission(std::size_t index, std::exception_ptr
         answer.complete(std::monostate{});
 }
 
-QCoro::Task<> FakeTelegramService::submitPhoneNumber(std::string phoneNumber)
+namespace {
+
+/// The sign-in request as the submission that tests read; nothing for other requests.
+std::optional<FakeTelegramService::Submission> submissionOf(const TelegramRequest &request)
 {
-    return _submit({"submitPhoneNumber", std::move(phoneNumber)});
+    using namespace telegram_request;
+    using S = FakeTelegramService::Submission;
+    if (const auto *r = std::get_if<SetPhoneNumber>(&request))
+        return S{"submitPhoneNumber", r->phoneNumber};
+    if (const auto *r = std::get_if<CheckCode>(&request))
+        return S{"submitAuthCode", r->code};
+    if (const auto *r = std::get_if<CheckPassword>(&request))
+        return S{"submitPassword", r->password};
+    if (const auto *r = std::get_if<SetEmailAddress>(&request))
+        return S{"submitEmailAddress", r->emailAddress};
+    if (const auto *r = std::get_if<CheckEmailCode>(&request))
+        return S{"submitEmailCode", r->code};
+    if (const auto *r = std::get_if<RegisterUser>(&request))
+        return S{"registerUser", r->firstName, r->lastName};
+    if (std::holds_alternative<RequestQrCode>(request))
+        return S{"requestQrCodeAuthentication"};
+    if (std::holds_alternative<ResendCode>(request))
+        return S{"resendAuthenticationCode"};
+    if (std::holds_alternative<RequestPasswordRecovery>(request))
+        return S{"requestPasswordRecovery"};
+    if (const auto *r = std::get_if<RecoverPassword>(&request))
+        return S{"recoverPassword", r->recoveryCode, r->newPassword, r->newHint};
+    return std::nullopt;
 }
 
-QCoro::Task<> FakeTelegramService::submitAuthCode(std::string code)
+QCoro::Task<TelegramAnswer> accepted(QCoro::Task<> submitted)
 {
-    return _submit({"submitAuthCode", std::move(code)});
+    co_await std::move(submitted);
+    co_return Accepted{};
 }
 
-QCoro::Task<> FakeTelegramService::submitPassword(std::string password)
-{
-    return _submit({"submitPassword", std::move(password)});
-}
-
-QCoro::Task<> FakeTelegramService::submitEmailAddress(std::string emailAddress)
-{
-    return _submit({"submitEmailAddress", std::move(emailAddress)});
-}
-
-QCoro::Task<> FakeTelegramService::submitEmailCode(std::string code)
-{
-    return _submit({"submitEmailCode", std::move(code)});
-}
-
-QCoro::Task<> FakeTelegramService::registerUser(std::string firstName, std::string lastName)
-{
-    return _submit({"registerUser", std::move(firstName), std::move(lastName)});
-}
-
-QCoro::Task<> FakeTelegramService::requestQrCodeAuthentication()
-{
-    return _submit({"requestQrCodeAuthentication"});
-}
-
-QCoro::Task<> FakeTelegramService::resendAuthenticationCode()
-{
-    return _submit({"resendAuthenticationCode"});
-}
-
-QCoro::Task<> FakeTelegramService::requestPasswordRecovery()
-{
-    return _submit({"requestPasswordRecovery"});
-}
-
-QCoro::Task<> FakeTelegramService::recoverPassword(std::string recoveryCode, std::string newPassword,
-                                                   std::string newHint)
-{
-    return _submit({"recoverPassword", std::move(recoveryCode), std::move(newPassword), std::move(newHint)});
-}
+} // namespace
 
 QCoro::Task<TelegramAnswer> FakeTelegramService::send(TelegramRequest request)
 {
+    if (auto submission = submissionOf(request))
+        return accepted(_submit(std::move(*submission)));
     _requests.push_back(request);
     _pendingRequests.push_back({std::move(request), {}});
     return waitFor(_pendingRequests.back().answer);

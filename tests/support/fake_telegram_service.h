@@ -18,8 +18,8 @@ namespace corvelle::testing {
 /// every sign-in request pending until the test completes or fails them.
 class FakeTelegramService final : public TelegramService {
 public:
-    /// A sign-in request: the operation's name ("submitPhoneNumber", "registerUser", ...) and
-    /// its arguments in order, the absent ones empty.
+    /// A sign-in request: its name ("submitPhoneNumber", "registerUser", ...) and its texts in
+    /// order, the absent ones empty.
     struct Submission {
         std::string operation;
         std::string value;
@@ -48,16 +48,6 @@ public:
     void failInitialize(std::exception_ptr error);
     std::size_t pendingInitializeCalls() const { return _pendingInitialize.size(); }
 
-    QCoro::Task<> submitPhoneNumber(std::string phoneNumber) override;
-    QCoro::Task<> submitAuthCode(std::string code) override;
-    QCoro::Task<> submitPassword(std::string password) override;
-    QCoro::Task<> submitEmailAddress(std::string emailAddress) override;
-    QCoro::Task<> submitEmailCode(std::string code) override;
-    QCoro::Task<> registerUser(std::string firstName, std::string lastName) override;
-    QCoro::Task<> requestQrCodeAuthentication() override;
-    QCoro::Task<> resendAuthenticationCode() override;
-    QCoro::Task<> requestPasswordRecovery() override;
-    QCoro::Task<> recoverPassword(std::string recoveryCode, std::string newPassword, std::string newHint) override;
     const std::vector<Submission> &submissions() const { return _submissions; }
     /// Answers the submission of that index: accepted, or rejected with `error`. Each is
     /// answered once; a later answer to the same one is ignored.
@@ -67,7 +57,8 @@ public:
     /// Folds an event into the session, as the bridge does with TDLib's updates.
     void apply(SessionEvent event) { _session->apply(std::move(event)); }
 
-    /// Records the request and leaves it pending until the test answers it.
+    /// Records the request and leaves it pending until the test answers it: a sign-in request
+    /// as a submission (answerSubmission), any other through answerAll and failAll.
     QCoro::Task<TelegramAnswer> send(TelegramRequest request) override;
     const std::vector<TelegramRequest> &requests() const { return _requests; }
     /// The requests of one kind, in order.

@@ -304,31 +304,31 @@ private:
         case AuthorizationStep::WaitPhoneNumber:
             return form.field(QStringLiteral("Phone number"), &_fields.phone, InputKind::PhoneNumber)
                 .rejectionLine(rejectionLine())
-                .continueButton(submitting([this] { return _service->submitPhoneNumber(sent(_fields.phone)); }))
+                .continueButton(submitting([this] { return _service->submit(telegram_request::SetPhoneNumber{sent(_fields.phone)}); }))
                 .textButton(QStringLiteral("Sign in with a QR code instead"),
-                            submitting([this] { return _service->requestQrCodeAuthentication(); }))
+                            submitting([this] { return _service->submit(telegram_request::RequestQrCode{}); }))
                 .finish();
         case AuthorizationStep::WaitCode: {
             form.text(codeDeliveryText(details.code))
                 .field(QStringLiteral("Login code"), &_fields.code, InputKind::Number)
                 .rejectionLine(rejectionLine())
-                .continueButton(submitting([this] { return _service->submitAuthCode(sent(_fields.code)); }));
+                .continueButton(submitting([this] { return _service->submit(telegram_request::CheckCode{sent(_fields.code)}); }));
             if (details.code.canResend)
                 form.textButton(QStringLiteral("Send the code another way"),
-                                submitting([this] { return _service->resendAuthenticationCode(); }));
+                                submitting([this] { return _service->submit(telegram_request::ResendCode{}); }));
             return form.finish();
         }
         case AuthorizationStep::WaitEmailAddress:
             return form.field(QStringLiteral("Email address"), &_fields.emailAddress, InputKind::Email)
                 .rejectionLine(rejectionLine())
                 .continueButton(
-                    submitting([this] { return _service->submitEmailAddress(sent(_fields.emailAddress)); }))
+                    submitting([this] { return _service->submit(telegram_request::SetEmailAddress{sent(_fields.emailAddress)}); }))
                 .finish();
         case AuthorizationStep::WaitEmailCode:
             return form.text(QStringLiteral("We sent a code to ") + QString::fromStdString(details.emailAddressPattern))
                 .field(QStringLiteral("Email code"), &_fields.emailCode, InputKind::Number)
                 .rejectionLine(rejectionLine())
-                .continueButton(submitting([this] { return _service->submitEmailCode(sent(_fields.emailCode)); }))
+                .continueButton(submitting([this] { return _service->submit(telegram_request::CheckEmailCode{sent(_fields.emailCode)}); }))
                 .finish();
         case AuthorizationStep::WaitOtherDeviceConfirmation: {
             // Without a link there is nothing to scan yet.
@@ -351,7 +351,7 @@ private:
                 .field(QStringLiteral("Last name"), &_fields.lastName)
                 .rejectionLine(rejectionLine())
                 .continueButton(submitting([this] {
-                    return _service->registerUser(sent(_fields.firstName), sent(_fields.lastName));
+                    return _service->submit(telegram_request::RegisterUser{sent(_fields.firstName), sent(_fields.lastName)});
                 }))
                 .finish();
         }
@@ -382,10 +382,10 @@ private:
             form.text(QStringLiteral("Hint: ") + QString::fromStdString(password.hint));
         form.field(QStringLiteral("Two-step verification password"), &_fields.password, InputKind::PlainText, true)
             .rejectionLine(rejectionLine())
-            .continueButton(submitting([this] { return _service->submitPassword(sent(_fields.password, false)); }));
+            .continueButton(submitting([this] { return _service->submit(telegram_request::CheckPassword{sent(_fields.password, false)}); }));
         if (password.hasRecoveryEmailAddress) {
             form.textButton(QStringLiteral("Forgot password?"), submitting(
-                                                                    [this] { return _service->requestPasswordRecovery(); },
+                                                                    [this] { return _service->submit(telegram_request::RequestPasswordRecovery{}); },
                                                                     [this] {
                                                                         _recovering = true;
                                                                         markNeedsBuild();
@@ -414,8 +414,8 @@ private:
                     return;
                 }
                 submitting([this] {
-                    return _service->recoverPassword(sent(_fields.recoveryCode), sent(_fields.newPassword, false),
-                                                     sent(_fields.newPasswordHint));
+                    return _service->submit(telegram_request::RecoverPassword{
+                        sent(_fields.recoveryCode), sent(_fields.newPassword, false), sent(_fields.newPasswordHint)});
                 })();
             })
             .textButton(QStringLiteral("Use my password instead"),

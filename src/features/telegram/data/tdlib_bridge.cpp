@@ -106,91 +106,10 @@ QCoro::Task<> TdlibBridge::initialize()
     _bindings.send(*_clientId, startRequest);
 }
 
-QCoro::Task<> TdlibBridge::submitPhoneNumber(std::string phoneNumber)
-{
-    JsonObject request;
-    request.set("@type", "setAuthenticationPhoneNumber").set("phone_number", std::move(phoneNumber));
-    return _signIn(std::move(request));
-}
-
-QCoro::Task<> TdlibBridge::submitAuthCode(std::string code)
-{
-    JsonObject request;
-    request.set("@type", "checkAuthenticationCode").set("code", std::move(code));
-    return _signIn(std::move(request));
-}
-
-QCoro::Task<> TdlibBridge::submitPassword(std::string password)
-{
-    JsonObject request;
-    request.set("@type", "checkAuthenticationPassword").set("password", std::move(password));
-    return _signIn(std::move(request));
-}
-
-QCoro::Task<> TdlibBridge::submitEmailAddress(std::string emailAddress)
-{
-    JsonObject request;
-    request.set("@type", "setAuthenticationEmailAddress").set("email_address", std::move(emailAddress));
-    return _signIn(std::move(request));
-}
-
-QCoro::Task<> TdlibBridge::submitEmailCode(std::string code)
-{
-    JsonObject request;
-    request.set("@type", "checkAuthenticationEmailCode")
-        .set("code", Json{{"@type", "emailAddressAuthenticationCode"}, {"code", std::move(code)}});
-    return _signIn(std::move(request));
-}
-
-QCoro::Task<> TdlibBridge::registerUser(std::string firstName, std::string lastName)
-{
-    JsonObject request;
-    request.set("@type", "registerUser")
-        .set("first_name", std::move(firstName))
-        .set("last_name", std::move(lastName))
-        .set("disable_notification", false);
-    return _signIn(std::move(request));
-}
-
-QCoro::Task<> TdlibBridge::requestQrCodeAuthentication()
-{
-    JsonObject request;
-    request.set("@type", "requestQrCodeAuthentication").set("other_user_ids", Json::array());
-    return _signIn(std::move(request));
-}
-
-QCoro::Task<> TdlibBridge::resendAuthenticationCode()
-{
-    JsonObject request;
-    request.set("@type", "resendAuthenticationCode").set("reason", Json{{"@type", "resendCodeReasonUserRequest"}});
-    return _signIn(std::move(request));
-}
-
-QCoro::Task<> TdlibBridge::requestPasswordRecovery()
-{
-    return _signIn(JsonObject(Json{{"@type", "requestAuthenticationPasswordRecovery"}}));
-}
-
-QCoro::Task<> TdlibBridge::recoverPassword(std::string recoveryCode, std::string newPassword, std::string newHint)
-{
-    JsonObject request;
-    request.set("@type", "recoverAuthenticationPassword")
-        .set("recovery_code", std::move(recoveryCode))
-        .set("new_password", std::move(newPassword))
-        .set("new_hint", std::move(newHint));
-    return _signIn(std::move(request));
-}
-
-QCoro::Task<> TdlibBridge::_signIn(JsonObject request)
-{
-    // Sent before the first suspension, so requests leave in the order of the calls.
-    co_await _sendForResult(request, signInAnswerTimeout);
-}
-
 QCoro::Task<TelegramAnswer> TdlibBridge::send(TelegramRequest request)
 {
     // Sent before the first suspension; the bridge is not touched after it.
-    QCoro::Task<JsonObject> answered = _sendForResult(encodeRequest(request));
+    QCoro::Task<JsonObject> answered = _sendForResult(encodeRequest(request), answerTimeoutOf(request));
     try {
         const JsonObject answer = co_await std::move(answered);
         co_return decodeAnswer(request, answer);

@@ -44,16 +44,6 @@ public:
     /// Creates the TDLib client and starts the receive thread. Completes at once when that is
     /// done already.
     QCoro::Task<> initialize() override;
-    QCoro::Task<> submitPhoneNumber(std::string phoneNumber) override;
-    QCoro::Task<> submitAuthCode(std::string code) override;
-    QCoro::Task<> submitPassword(std::string password) override;
-    QCoro::Task<> submitEmailAddress(std::string emailAddress) override;
-    QCoro::Task<> submitEmailCode(std::string code) override;
-    QCoro::Task<> registerUser(std::string firstName, std::string lastName) override;
-    QCoro::Task<> requestQrCodeAuthentication() override;
-    QCoro::Task<> resendAuthenticationCode() override;
-    QCoro::Task<> requestPasswordRecovery() override;
-    QCoro::Task<> recoverPassword(std::string recoveryCode, std::string newPassword, std::string newHint) override;
     QCoro::Task<TelegramAnswer> send(TelegramRequest request) override;
 
     /// Stops receiving: the receive thread stops once its current receive call returns, objects
@@ -70,9 +60,6 @@ public:
     bool isInitialized() const { return _receiveThread.has_value(); }
 
     static constexpr double receiveTimeoutSeconds = 2.0;
-    /// How long a sign-in request waits for TDLib's answer, which comes only once Telegram is
-    /// reached.
-    static constexpr std::chrono::milliseconds signInAnswerTimeout = std::chrono::minutes(10);
 
 private:
     friend class TdlibBridgeTestAccess;
@@ -88,8 +75,6 @@ private:
     void _requireInitialized() const;
     void _handleInboxObject(JsonObject object);
     void _handleInternalUpdate(const TelegramUpdate &update);
-    /// Sends a sign-in request and waits for TDLib to accept or reject it.
-    QCoro::Task<> _signIn(JsonObject request);
     static void _receiveLoop(std::stop_token stop, TdlibInbox::Sender inbox);
 
     std::optional<TelegramApiCredentials> _credentials;

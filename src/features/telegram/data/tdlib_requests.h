@@ -4,12 +4,17 @@
 #include "features/telegram/domain/tdlib_exception.h"
 #include "features/telegram/domain/telegram_requests.h"
 
+#include <chrono>
 #include <optional>
 
 namespace corvelle {
 
 /// The request as TDLib reads it.
 JsonObject encodeRequest(const TelegramRequest &request);
+
+/// How long the request waits for TDLib's answer: the sign-in requests, which TDLib answers only
+/// once Telegram is reached, ten minutes; the rest, tdlibRequestTimeout.
+std::chrono::milliseconds answerTimeoutOf(const TelegramRequest &request);
 
 /// The request's answer from TDLib's answer object. Raises a TypeError when the answer does not
 /// have the form the request's answer takes.

@@ -2,6 +2,7 @@
 
 #include "features/telegram/domain/session_types.h"
 
+#include <string>
 #include <variant>
 
 namespace corvelle {
@@ -42,9 +43,65 @@ struct DownloadFile {
     using Answer = Accepted;
 };
 
+// Signing in. Each is accepted or rejected by TDLib (a wrong code, say), so that the screen can
+// say why; what follows an accepted one arrives as the session's authorization state. TDLib
+// answers only once it has reached Telegram, which without a network can take any time: the
+// wait is long. The texts go to TDLib as they are given.
+
+struct SetPhoneNumber {
+    std::string phoneNumber;
+    using Answer = Accepted;
+};
+struct CheckCode {
+    std::string code;
+    using Answer = Accepted;
+};
+struct CheckPassword {
+    std::string password;
+    using Answer = Accepted;
+};
+struct SetEmailAddress {
+    std::string emailAddress;
+    using Answer = Accepted;
+};
+struct CheckEmailCode {
+    std::string code;
+    using Answer = Accepted;
+};
+/// A new account's name, which also accepts the terms of service.
+struct RegisterUser {
+    std::string firstName;
+    std::string lastName;
+    using Answer = Accepted;
+};
+/// Asks to sign in by scanning a QR code with a phone that is signed in already.
+struct RequestQrCode {
+    using Answer = Accepted;
+};
+/// Asks for the login code again, the next way that TDLib offers, because the user asked.
+struct ResendCode {
+    using Answer = Accepted;
+};
+/// Asks for a code, sent to the recovery email address, that replaces the password.
+struct RequestPasswordRecovery {
+    using Answer = Accepted;
+};
+/// Signs in with the recovery code, setting a new password (and hint) in place of the lost one.
+struct RecoverPassword {
+    std::string recoveryCode;
+    std::string newPassword;
+    std::string newHint;
+    using Answer = Accepted;
+};
+
 } // namespace telegram_request
 
-using TelegramRequest = std::variant<telegram_request::LoadChats, telegram_request::DownloadFile>;
+using TelegramRequest =
+    std::variant<telegram_request::LoadChats, telegram_request::DownloadFile, telegram_request::SetPhoneNumber,
+                 telegram_request::CheckCode, telegram_request::CheckPassword, telegram_request::SetEmailAddress,
+                 telegram_request::CheckEmailCode, telegram_request::RegisterUser, telegram_request::RequestQrCode,
+                 telegram_request::ResendCode, telegram_request::RequestPasswordRecovery,
+                 telegram_request::RecoverPassword>;
 using TelegramAnswer = std::variant<Accepted, ChatsLoaded>;
 
 } // namespace corvelle

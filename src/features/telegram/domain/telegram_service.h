@@ -44,28 +44,6 @@ public:
     virtual Stream<TelegramUpdate> updates() = 0;
     virtual QCoro::Task<> initialize() = 0;
 
-    // Sign-in. Each request completes when TDLib accepts it and fails with a TdlibException when
-    // TDLib rejects it (a wrong code, say), so that the screen can say why; what follows an
-    // accepted one arrives as authorization updates. TDLib answers only once it has reached
-    // Telegram, which without a network can take any time: the wait is long, and one that ends
-    // unanswered fails with a TimeoutException. The texts go to TDLib as they are given.
-
-    virtual QCoro::Task<> submitPhoneNumber(std::string phoneNumber) = 0;
-    virtual QCoro::Task<> submitAuthCode(std::string code) = 0;
-    virtual QCoro::Task<> submitPassword(std::string password) = 0;
-    virtual QCoro::Task<> submitEmailAddress(std::string emailAddress) = 0;
-    virtual QCoro::Task<> submitEmailCode(std::string code) = 0;
-    /// A new account's name, which also accepts the terms of service.
-    virtual QCoro::Task<> registerUser(std::string firstName, std::string lastName) = 0;
-    /// Asks to sign in by scanning a QR code with a phone that is signed in already.
-    virtual QCoro::Task<> requestQrCodeAuthentication() = 0;
-    /// Asks for the login code again, the next way that TDLib offers, because the user asked.
-    virtual QCoro::Task<> resendAuthenticationCode() = 0;
-    /// Asks for a code, sent to the recovery email address, that replaces the password.
-    virtual QCoro::Task<> requestPasswordRecovery() = 0;
-    /// Signs in with the recovery code, setting a new password (and hint) in place of the lost one.
-    virtual QCoro::Task<> recoverPassword(std::string recoveryCode, std::string newPassword, std::string newHint) = 0;
-
     /// Sends a request and completes with its answer once TDLib has given it, failing with a
     /// TdlibException when TDLib rejects it and with a TimeoutException when no answer comes in
     /// time. What the request brings besides its answer arrives in the session first.
@@ -78,6 +56,14 @@ public:
         QCoro::Task<TelegramAnswer> sent = send(std::move(request));
         TelegramAnswer answer = co_await std::move(sent);
         co_return std::get<typename Request::Answer>(std::move(answer));
+    }
+
+    /// request() for a request whose answer only says that TDLib took it (the sign-in's).
+    template<typename Request>
+    QCoro::Task<> submit(Request request)
+    {
+        QCoro::Task<typename Request::Answer> sent = this->request(std::move(request));
+        co_await std::move(sent);
     }
 
     /// Asks the client to close, so that what it keeps on disk is left whole, and waits until it

@@ -83,23 +83,23 @@ TEST_F(BridgeTest, SignInRequestsGoOutAsTdlibDocumentsThemWithTheTextUnchanged)
         fake.pushObject({{"@type", "ok"}, {"@extra", sent["@extra"]}});
     });
     const std::vector<std::pair<std::function<QCoro::Task<>()>, std::string>> requests = {
-        {[&] { return bridge->submitPhoneNumber("  +1 555 0100 "); },
+        {[&] { return bridge->submit(telegram_request::SetPhoneNumber{"  +1 555 0100 "}); },
          R"({"@type":"setAuthenticationPhoneNumber","phone_number":"  +1 555 0100 ","@extra":"req0"})"},
-        {[&] { return bridge->submitAuthCode("12345"); }, R"({"@type":"checkAuthenticationCode","code":"12345","@extra":"req1"})"},
-        {[&] { return bridge->submitPassword(" secret "); },
+        {[&] { return bridge->submit(telegram_request::CheckCode{"12345"}); }, R"({"@type":"checkAuthenticationCode","code":"12345","@extra":"req1"})"},
+        {[&] { return bridge->submit(telegram_request::CheckPassword{" secret "}); },
          R"({"@type":"checkAuthenticationPassword","password":" secret ","@extra":"req2"})"},
-        {[&] { return bridge->submitEmailAddress("ann@example.com"); },
+        {[&] { return bridge->submit(telegram_request::SetEmailAddress{"ann@example.com"}); },
          R"({"@type":"setAuthenticationEmailAddress","email_address":"ann@example.com","@extra":"req3"})"},
-        {[&] { return bridge->submitEmailCode("2468"); },
+        {[&] { return bridge->submit(telegram_request::CheckEmailCode{"2468"}); },
          R"({"@type":"checkAuthenticationEmailCode","code":{"@type":"emailAddressAuthenticationCode","code":"2468"},"@extra":"req4"})"},
-        {[&] { return bridge->registerUser("Ann", ""); },
+        {[&] { return bridge->submit(telegram_request::RegisterUser{"Ann", ""}); },
          R"({"@type":"registerUser","first_name":"Ann","last_name":"","disable_notification":false,"@extra":"req5"})"},
-        {[&] { return bridge->requestQrCodeAuthentication(); },
+        {[&] { return bridge->submit(telegram_request::RequestQrCode{}); },
          R"({"@type":"requestQrCodeAuthentication","other_user_ids":[],"@extra":"req6"})"},
-        {[&] { return bridge->resendAuthenticationCode(); },
+        {[&] { return bridge->submit(telegram_request::ResendCode{}); },
          R"({"@type":"resendAuthenticationCode","reason":{"@type":"resendCodeReasonUserRequest"},"@extra":"req7"})"},
-        {[&] { return bridge->requestPasswordRecovery(); }, R"({"@type":"requestAuthenticationPasswordRecovery","@extra":"req8"})"},
-        {[&] { return bridge->recoverPassword("123456", " new ", ""); },
+        {[&] { return bridge->submit(telegram_request::RequestPasswordRecovery{}); }, R"({"@type":"requestAuthenticationPasswordRecovery","@extra":"req8"})"},
+        {[&] { return bridge->submit(telegram_request::RecoverPassword{"123456", " new ", ""}); },
          R"({"@type":"recoverAuthenticationPassword","recovery_code":"123456","new_password":" new ","new_hint":"","@extra":"req9"})"},
     };
     for (const auto &[request, expected] : requests) {
@@ -113,7 +113,7 @@ TEST_F(BridgeTest, SignInRequestsGoOutAsTdlibDocumentsThemWithTheTextUnchanged)
 TEST_F(BridgeTest, ASignInRequestFailsWithTdlibsErrorAndOnlyItsOwnAnswerEndsIt)
 {
     initialize();
-    auto code = bridge->submitAuthCode("00000");
+    auto code = bridge->submit(telegram_request::CheckCode{"00000"});
     const std::string extra = fake.sent().back()["@extra"];
     // An error that answers something else, and one that answers nothing, are updates.
     auto seen = collectUpdates();
@@ -131,16 +131,16 @@ TEST_F(BridgeTest, ASignInRequestFailsWithTdlibsErrorAndOnlyItsOwnAnswerEndsIt)
 TEST_F(BridgeTest, OperationsBeforeInitializeFailWithTheStateErrorAndSendNothing)
 {
     const std::vector<std::function<QCoro::Task<>()>> submits = {
-        [&] { return bridge->submitPhoneNumber("1"); },
-        [&] { return bridge->submitAuthCode("1"); },
-        [&] { return bridge->submitPassword("1"); },
-        [&] { return bridge->submitEmailAddress("1"); },
-        [&] { return bridge->submitEmailCode("1"); },
-        [&] { return bridge->registerUser("1", "2"); },
-        [&] { return bridge->requestQrCodeAuthentication(); },
-        [&] { return bridge->resendAuthenticationCode(); },
-        [&] { return bridge->requestPasswordRecovery(); },
-        [&] { return bridge->recoverPassword("1", "2", "3"); },
+        [&] { return bridge->submit(telegram_request::SetPhoneNumber{"1"}); },
+        [&] { return bridge->submit(telegram_request::CheckCode{"1"}); },
+        [&] { return bridge->submit(telegram_request::CheckPassword{"1"}); },
+        [&] { return bridge->submit(telegram_request::SetEmailAddress{"1"}); },
+        [&] { return bridge->submit(telegram_request::CheckEmailCode{"1"}); },
+        [&] { return bridge->submit(telegram_request::RegisterUser{"1", "2"}); },
+        [&] { return bridge->submit(telegram_request::RequestQrCode{}); },
+        [&] { return bridge->submit(telegram_request::ResendCode{}); },
+        [&] { return bridge->submit(telegram_request::RequestPasswordRecovery{}); },
+        [&] { return bridge->submit(telegram_request::RecoverPassword{"1", "2", "3"}); },
     };
     for (const auto &submit : submits) {
         auto task = submit(); // the failure comes through the result, not out of the call
@@ -153,7 +153,7 @@ TEST_F(BridgeTest, OperationsBeforeInitializeFailWithTheStateErrorAndSendNothing
 TEST_F(BridgeTest, TextWithoutJsonFormIsRefusedBeforeSending)
 {
     initialize();
-    const auto outcome = awaitTask(bridge->submitPhoneNumber("\xff"));
+    const auto outcome = awaitTask(bridge->submit(telegram_request::SetPhoneNumber{"\xff"}));
     EXPECT_NE(errorAs<ArgumentError>(outcome.error), nullptr) << errorText(outcome.error);
     EXPECT_EQ(fake.sentTexts().size(), 1u);
 }
