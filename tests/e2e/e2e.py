@@ -8,10 +8,13 @@ output folder.
   e2e.py installed (--install-from BUILD_DIR | --installed-program PATH) --version VERSION --output DIR
 
 Cases:
-  fake_sign_in     the fake TDLib plays a server: welcome, sign-in, chat list, refresh, close
+  fake_sign_in     the fake TDLib plays a server: welcome, sign-in, the chat list (each row read by
+                   OCR), a refresh that changes nothing, then one that brings a new message whose
+                   chat moves from the last row to the top, close
   keyboard         the same with key presses alone: Tab, Space and Enter through the welcome
                    screen and the sign-in forms, the arrow keys, Home and End through the chat
-                   list (its focused row seen moving), F5 and the refresh button's Space
+                   list (its focused row seen moving), F5 (the focused row kept) and the refresh
+                   button's Space
   real_tdlib       the pinned TDLib, offline: the phone form, a number submitted, the connection
                    line read by OCR (tesseract), close, and a second start on the same data
                    directory
@@ -33,9 +36,9 @@ Cases:
 
 Screens are told apart by what the window shows, not by accessibility queries (screen_reader.py
 drives the program through those alone): the one filled button of the welcome screen and of each
-sign-in form, the chat list's rows (a title and a preview each, a badge where there are unread
-messages), a picture that stays still (no spinner), and what the fake TDLib was asked (its
-request log).
+sign-in form, the chat list's rows (an avatar, a title, the time and a preview each, a badge
+where there are unread messages), a picture that stays still (no spinner), and what the fake
+TDLib was asked (its request log).
 """
 
 import argparse
@@ -92,6 +95,14 @@ def wait_until(condition, timeout, what, interval=0.2):
 
 # ---------------------------------------------------------------------------------------------
 # Pictures: xwd's window dumps read into RGB, compared, searched for filled buttons, saved as PNG.
+
+
+# The chat list's rows: 16-pixel insets, the avatar's circle 48 px across, and at the right a
+# column for the time and the badge (20 px across), as wide as the widest time that the rows show.
+ROW_INSET = 16
+AVATAR_SIZE = 48
+BADGE_DIAMETER = 20
+TRAILING_WIDTH = 96
 
 
 class Picture:
@@ -184,75 +195,104 @@ class Picture:
         return [(b["left"], b["top"], b["right"], b["bottom"]) for b in boxes
                 if b["bottom"] - b["top"] + 1 >= min_height]
 
-    def chat_rows(self, inset=16, badge_diameter=20):
-        """What the chat list's rows show, top to bottom, as (title, preview, badge) flags: a
-        line of text at the row's left, a second line in a lighter ink below it, and a filled
-        disc with lighter digits at the row's right end. Rows are found by the full-width
-        dividers between them, all one row's height apart; a picture with fewer than three rows
-        (two dividers), or with anything drawn below the last one, gives no rows. The error panel and the empty
-        list's message have no dividers and give none either."""
+    def row_tops(self):
+        """The top of each of the chat list's rows and their height (the divider under each row
+        included), from the full-width lines of one colour other than the background that lie
+        between them, all one row's height apart; ([], 0) for a picture with fewer than three rows
+        (two dividers) or with rows of unequal heights. The error panel and the empty list's
+        message have no dividers and give none either."""
         background = self.pixel(0, self.height - 1)
         dividers = [y for y in range(self.height)
                     if self.row(y) == bytes(self.pixel(0, y)) * self.width and self.pixel(0, y) != background]
         pitches = {b - a for a, b in zip(dividers, dividers[1:])}
         if len(pitches) != 1:
-            return []
+            return [], 0
         pitch = pitches.pop()
         tops = [dividers[0] - pitch + 1] + [y + 1 for y in dividers]
         if tops[0] < 0 or tops[-1] + pitch > self.height:
-            return []
-        badge_left = self.width - inset - badge_diameter
-        text_right = badge_left - inset
+            return [], 0
+        return tops, pitch
 
-        def ink_bands(top, bottom):
-            """The runs of lines with anything but the background between the left inset and
-            the badge's column, each with its darkest pixel's brightness."""
+    def disc(self, left, right, top, bottom, diameter):
+        """The box (left, top, right, bottom) of a disc of one strong colour about `diameter`
+        across within the area, with lighter marks (letters, digits) inside it, or None."""
+        counts = {}
+        for y in range(top, bottom):
+            for x in range(left, right):
+                colour = self.pixel(x, y)
+                if max(colour) - min(colour) >= 48:
+                    counts[colour] = counts.get(colour, 0) + 1
+        if not counts:
+            return None
+        fill, count = max(counts.items(), key=lambda item: item[1])
+        area = 3.14159 * (diameter / 2) ** 2
+        if not 0.5 * area <= count <= area:
+            return None
+        points = [(x, y) for y in range(top, bottom) for x in range(left, right) if self.pixel(x, y) == fill]
+        xs, ys = [x for x, _ in points], [y for _, y in points]
+        box = (min(xs), min(ys), max(xs), max(ys))
+        if not all(diameter - 4 <= size <= diameter + 2 for size in (box[2] - box[0] + 1, box[3] - box[1] + 1)):
+            return None
+        marked = any(sum(self.pixel(x, y)) >= sum(fill) + 150
+                     for y in range(box[1], box[3] + 1) for x in range(box[0], box[2] + 1))
+        return box if marked else None
+
+    def chat_rows(self):
+        """What the chat list's rows show, top to bottom, as (avatar, title, time, preview, badge)
+        flags, the row's layout being: the avatar, a disc 48 px across with the chat's initials
+        in lighter letters, at the left inset and the row's middle; right of it a line of text
+        (the title) and below it a second line in a lighter ink (the preview); in the trailing
+        column the time, right-aligned on the title's line in an ink lighter than the title's,
+        and the unread badge, a disc with lighter digits centred on the preview's line. Rows
+        are found by row_tops(); a picture with anything drawn below the last row gives none."""
+        tops, pitch = self.row_tops()
+        if not tops:
+            return []
+        background = self.pixel(0, self.height - 1)
+        if any(self.row(y) != bytes(background) * self.width for y in range(tops[-1] + pitch, self.height)):
+            return []
+        text_left = ROW_INSET + AVATAR_SIZE + ROW_INSET
+        trailing_left = self.width - ROW_INSET - TRAILING_WIDTH
+        right = self.width - ROW_INSET
+
+        def ink_bands(top, bottom, left, right):
+            """The runs of lines with anything but the background between `left` and `right`, each
+            as [first line, last line, the darkest pixel's brightness, the rightmost inked x]."""
             bands, current = [], None
             for y in range(top, bottom):
-                darkest = min((sum(self.pixel(x, y)) for x in range(inset, text_right)
-                               if self.pixel(x, y) != background), default=None)
-                if darkest is None:
+                inked = [(sum(self.pixel(x, y)), x) for x in range(left, right) if self.pixel(x, y) != background]
+                if not inked:
                     current = None
-                elif current is None:
-                    current = [y, y, darkest]
+                    continue
+                darkest, rightmost = min(inked)[0], max(x for _, x in inked)
+                if current is None:
+                    current = [y, y, darkest, rightmost]
                     bands.append(current)
                 else:
-                    current[1], current[2] = y, min(current[2], darkest)
+                    current[1:] = [y, min(current[2], darkest), max(current[3], rightmost)]
             return bands
-
-        def badge(top, bottom):
-            """A disc of one strong colour in the badge's column, about its diameter across,
-            near the row's middle, with lighter digits inside it."""
-            counts = {}
-            for y in range(top, bottom):
-                for x in range(badge_left - 2, self.width - inset + 2):
-                    colour = self.pixel(x, y)
-                    if max(colour) - min(colour) >= 48:
-                        counts[colour] = counts.get(colour, 0) + 1
-            if not counts:
-                return False
-            fill, count = max(counts.items(), key=lambda item: item[1])
-            area = 3.14159 * (badge_diameter / 2) ** 2
-            if not 0.5 * area <= count <= area:
-                return False
-            points = [(x, y) for y in range(top, bottom) for x in range(badge_left - 2, self.width - inset + 2)
-                      if self.pixel(x, y) == fill]
-            xs, ys = [x for x, _ in points], [y for _, y in points]
-            middle = (top + bottom) / 2
-            if max(xs) - min(xs) + 1 > badge_diameter + 2 or abs((min(ys) + max(ys)) / 2 - middle) > 3:
-                return False
-            return any(sum(self.pixel(x, y)) >= sum(fill) + 150
-                       for y in range(min(ys), max(ys) + 1) for x in range(min(xs), max(xs) + 1))
 
         rows = []
         for top in tops:
-            bands = ink_bands(top, top + pitch - (1 if top != tops[-1] else 0))
+            bottom = top + pitch - 1  # the divider's line excluded (the last row has none)
+            avatar_box = self.disc(ROW_INSET - 2, ROW_INSET + AVATAR_SIZE + 2, top, bottom, AVATAR_SIZE)
+            avatar = avatar_box is not None and abs((avatar_box[1] + avatar_box[3]) / 2 - (top + bottom) / 2) <= 2
+            bands = ink_bands(top, bottom, text_left, trailing_left)
             title = len(bands) >= 1
             preview = len(bands) == 2 and bands[1][2] > bands[0][2]
-            rows.append((title, preview, badge(top, top + pitch - 1)))
-        below = tops[-1] + pitch
-        if any(self.row(y) != bytes(background) * self.width for y in range(below, self.height)):
-            return []
+            time_shown = badge = False
+            if title:
+                # The time: the first ink in the trailing column, within the title's lines, lighter
+                # than the title and reaching the right inset.
+                trailing = ink_bands(top, bottom, trailing_left, right + 1)
+                time_shown = bool(trailing) and (trailing[0][0] >= bands[0][0] - 2 and trailing[0][1] <= bands[0][1] + 2
+                                                 and trailing[0][2] > bands[0][2] and trailing[0][3] >= right - 3)
+            if preview:
+                badge_box = self.disc(right - 2 * BADGE_DIAMETER, right + 2, top, bottom, BADGE_DIAMETER)
+                middle = (bands[1][0] + bands[1][1]) / 2
+                badge = (badge_box is not None and badge_box[2] >= right - 2
+                         and abs((badge_box[1] + badge_box[3]) / 2 - middle) <= 4)
+            rows.append((avatar, title, time_shown, preview, badge))
         return rows
 
     def save_png(self, path):
@@ -470,10 +510,11 @@ class Program:
         self.last = wait_until(settled, timeout, what, interval=0.25)
         return self.last
 
-    def wait_for_chat_list(self, what):
-        """Waits for the rows of CHATS: each with its title and preview, and a badge where the
-        chat has unread messages. On a time-out, says what the last picture showed instead."""
-        expected = [(True, True, unread > 0) for _, _, _, unread in CHATS]
+    def wait_for_chat_list(self, what, chats=None):
+        """Waits for the rows of `chats` (CHATS by default), in that order: each with its avatar,
+        title, time and preview, and a badge where the chat has unread messages. On a time-out,
+        says what the last picture showed instead."""
+        expected = [(True, True, True, True, chat[3] > 0) for chat in (chats or CHATS)]
         seen = []
 
         def rows_shown(picture):
@@ -482,7 +523,7 @@ class Program:
         try:
             return self.wait_for_screen(what, rows_shown)
         except Failure as failure:
-            raise Failure(f"{failure}; the window showed the rows {seen} (title, preview, badge), "
+            raise Failure(f"{failure}; the window showed the rows {seen} (avatar, title, time, preview, badge), "
                           f"not {expected}") from None
 
     def screenshot(self, step, picture=None):
@@ -587,17 +628,63 @@ def authorization_state(state):
     return {"@type": "updateAuthorizationState", "authorization_state": {"@type": state}}
 
 
+def text_content(text):
+    return {"@type": "messageText", "text": {"@type": "formattedText", "text": text}}
+
+
+# The main chat list, top to bottom: (id, title, last message's content, unread count, order).
+# The rows are sorted by order, highest first. What each row's preview reads is in PREVIEWS.
 CHATS = [
-    (-1001, "Project group", {"@type": "messagePhoto"}, 3),
-    (42, "Ann", {"@type": "messageText", "text": {"@type": "formattedText", "text": "See you at seven?"}}, 1),
-    (-1002, "Climbing club", {"@type": "messageText", "text": {"@type": "formattedText",
-                                                                "text": "Route setting moved to Thursday"}}, 12),
-    (77, "Ben", {"@type": "messageText", "text": {"@type": "formattedText", "text": "Thanks, got it"}}, 0),
-    (78, "Clara", {"@type": "messageText", "text": {"@type": "formattedText", "text": "The slides are in the folder"}}, 0),
+    (-1001, "Project group", {"@type": "messagePhoto", "caption": {"@type": "formattedText", "text": ""}}, 3, 500),
+    (42, "Ann", text_content("See you at seven?"), 1, 400),
+    (-1002, "Climbing club", text_content("Route setting moved to Thursday"), 12, 300),
+    (77, "Ben", text_content("Thanks, got it"), 0, 200),
+    (78, "Clara", text_content("The slides are in the folder"), 0, 100),
 ]
+PREVIEWS = {-1001: "Photo"}
+MESSAGE_DATE = 1700000000  # the last messages' time; the rows show it as a date
 
 
-def sign_in_scenario():
+def preview_of(chat):
+    chat_id, _, content, _, _ = chat
+    return PREVIEWS.get(chat_id) or content["text"]["text"]
+
+
+def chat_type(chat_id):
+    if chat_id > 0:
+        return {"@type": "chatTypePrivate", "user_id": chat_id}
+    return {"@type": "chatTypeSupergroup", "supergroup_id": -1000 - chat_id, "is_channel": False}
+
+
+def main_position(order):
+    return [{"@type": "chatPosition", "list": {"@type": "chatListMain"}, "order": str(order), "is_pinned": False}]
+
+
+def last_message(chat_id, message_id, content, date=MESSAGE_DATE):
+    return {"@type": "message", "id": message_id, "chat_id": chat_id, "date": date, "is_outgoing": False,
+            "content": content}
+
+
+def new_chat_update(chat):
+    chat_id, title, content, unread, order = chat
+    return {"@type": "updateNewChat",
+            "chat": {"@type": "chat", "id": chat_id, "type": chat_type(chat_id), "title": title,
+                     "positions": main_position(order), "last_message": last_message(chat_id, 9, content),
+                     "unread_count": unread}}
+
+
+# A new message in Clara's chat, the last row, which takes it to the top (the highest order).
+LIVE_CHAT = (78, "Clara", text_content("Lunch moved to noon"), 0, 600)
+LIVE_UPDATE = {"@type": "updateChatLastMessage", "chat_id": LIVE_CHAT[0],
+               "last_message": last_message(LIVE_CHAT[0], 10, LIVE_CHAT[2], MESSAGE_DATE + 3600),
+               "positions": main_position(LIVE_CHAT[4])}
+
+
+def sign_in_scenario(later_loads=()):
+    """The sign-in forms each answered, then the chat list: the first loadChats brings every chat
+    of CHATS as an update before its "ok", as TDLib sends them; each later one finds nothing more
+    (TDLib's 404), after the updates that `later_loads` lists for it, the second loadChats first."""
+    not_found = {"@type": "error", "code": 404, "message": "Not Found"}
     rules = [
         {"request": {"@type": "setLogVerbosityLevel"},
          "replies": [{"@type": "ok"}, authorization_state("authorizationStateWaitTdlibParameters")]},
@@ -608,14 +695,12 @@ def sign_in_scenario():
          "replies": [{"@type": "ok"}, authorization_state("authorizationStateWaitPassword")]},
         {"request": {"@type": "checkAuthenticationPassword"},
          "replies": [{"@type": "ok"}, authorization_state("authorizationStateReady")]},
-        {"request": {"@type": "getChats"},
-         "replies": [{"@type": "chats", "total_count": len(CHATS), "chat_ids": [chat[0] for chat in CHATS]}]},
+        {"request": {"@type": "loadChats", "chat_list": {"@type": "chatListMain"}}, "once": True,
+         "replies": [*map(new_chat_update, CHATS), {"@type": "ok"}]},
     ]
-    for chat_id, title, content, unread in CHATS:
-        rules.append({"request": {"@type": "getChat", "chat_id": chat_id},
-                      "replies": [{"@type": "chat", "id": chat_id, "title": title,
-                                   "last_message": {"@type": "message", "content": content},
-                                   "unread_count": unread}]})
+    for updates in later_loads:
+        rules.append({"request": {"@type": "loadChats"}, "once": True, "replies": [*updates, not_found]})
+    rules.append({"request": {"@type": "loadChats"}, "replies": [not_found]})
     return {"rules": rules}
 
 
@@ -624,7 +709,9 @@ def sign_in_scenario():
 
 
 def case_fake_sign_in(args, x, folder):
-    app = Program(x, args.program, folder, "fake", folder / "data", args.fake_tdjson_dir, sign_in_scenario())
+    # Loads: the first, the screen's own second, the refresh button's, and Ctrl+R's with the new message.
+    scenario = sign_in_scenario(later_loads=[[], [], [LIVE_UPDATE]])
+    app = Program(x, args.program, folder, "fake", folder / "data", args.fake_tdjson_dir, scenario)
     try:
         app.wait_for_window()
         welcome = app.wait_for_screen("the welcome screen", one_button)
@@ -653,15 +740,47 @@ def case_fake_sign_in(args, x, folder):
                 app.screenshot(next_form, shown)
                 form_button = one_button(shown)
 
-        app.wait_for_requests("getChat", len(CHATS))
+        # The first loadChats brings the chats. Five rows do not fill the window, so the screen
+        # asks once more by itself, and TDLib's 404 says that there are no more: two in all.
+        app.wait_for_requests("loadChats", 2)
         chat_list = app.wait_for_chat_list("the chat list")
         app.screenshot("chat-list", chat_list)
+        regions = row_regions(chat_list)
+        heights = {bottom - top + 2 for top, bottom in regions}
+        check(heights == {72}, f"the rows are {heights} px high, not 72 (a row with a preview)")
+        for index, chat in enumerate(CHATS):
+            read = row_text(app, chat_list, regions[index], f"row-{index}")
+            check(words(chat[1]) in read and words(preview_of(chat)) in read,
+                  f"row {index} reads {read!r}, not the title {chat[1]!r} and the preview {preview_of(chat)!r}")
+        loads = app.requests("loadChats")
+        check(len(loads) == 2, f"the list was loaded {len(loads)} times once it showed, not twice")
 
-        # Refresh: the icon in the application bar's right end.
+        # Refresh: the icon in the application bar's right end. TDLib has nothing more, and the
+        # rows stay as they were.
         app.click(chat_list.width - 28, 32)
-        app.wait_for_requests("getChats", 2)
-        app.wait_for_requests("getChat", 2 * len(CHATS))
-        app.screenshot("chat-list-refreshed", app.wait_for_chat_list("the refreshed chat list"))
+        app.wait_for_requests("loadChats", 3)
+        refreshed = app.wait_for_chat_list("the refreshed chat list")
+        app.screenshot("chat-list-refreshed", refreshed)
+        check(not marked_rows(refreshed, chat_list, regions), "the rows changed on a refresh that brought nothing")
+
+        # Ctrl+R refreshes as well; this time Clara's new message arrives with it, and her chat,
+        # the last row, moves to the top with its new preview, the others one row down.
+        app.key("ctrl+r")
+        app.wait_for_requests("loadChats", 4)
+        moved = [LIVE_CHAT, *CHATS[:-1]]
+        live = app.wait_for_chat_list("Clara's chat at the top", moved)
+        app.screenshot("chat-list-live", live)
+        read = row_text(app, live, regions[0], "row-0-live")
+        check(words(LIVE_CHAT[1]) in read and words(preview_of(LIVE_CHAT)) in read,
+              f"the top row reads {read!r}, not {LIVE_CHAT[1]!r} with {preview_of(LIVE_CHAT)!r}")
+        for index in range(1, len(CHATS)):
+            top, bottom = regions[index]
+            was_top, _ = regions[index - 1]
+            check(all(live.row(top + y) == chat_list.row(was_top + y) for y in range(bottom - top + 1)),
+                  f"row {index} after the move is not the row {index - 1} of before")
+        check(all(load.get("chat_list") == {"@type": "chatListMain"} and load.get("limit") == 50
+                  for load in app.requests("loadChats")),
+              f"the loads asked for other than 50 chats of the main list: {app.requests('loadChats')}")
 
         expect_clean_exit(app)
         sent = {r["@type"]: r for r in app.requests()}
@@ -677,12 +796,24 @@ def case_fake_sign_in(args, x, folder):
 def row_regions(picture):
     """(top, bottom) of each of the chat list's rows, without the divider under it, from a picture
     of the list in which no row is marked; found as chat_rows() finds them."""
-    background = picture.pixel(0, picture.height - 1)
-    dividers = [y for y in range(picture.height)
-                if picture.row(y) == bytes(picture.pixel(0, y)) * picture.width and picture.pixel(0, y) != background]
-    pitch = dividers[1] - dividers[0]
-    tops = [dividers[0] - pitch + 1] + [y + 1 for y in dividers]
+    tops, pitch = picture.row_tops()
+    check(tops, "the picture shows no rows of the chat list")
     return [(top, top + pitch - 2) for top in tops]
+
+
+def row_text(program, picture, region, name):
+    """The words that tesseract reads in a row's text column (title and preview, the time and
+    the badge left out), lower-cased, as one string."""
+    top, bottom = region
+    left = ROW_INSET + AVATAR_SIZE + ROW_INSET
+    path = program.folder / f"{program.name}-{name}.png"
+    picture.crop(left, top, picture.width - ROW_INSET - TRAILING_WIDTH - left, bottom - top + 1).scaled(3).save_png(path)
+    read = subprocess.run(["tesseract", str(path), "-", "--psm", "6"], capture_output=True, text=True).stdout
+    return " ".join(re.findall(r"[a-z0-9]+", read.lower()))
+
+
+def words(text):
+    return " ".join(re.findall(r"[a-z0-9]+", text.lower()))
 
 
 def marked_rows(picture, unmarked, regions):
@@ -752,7 +883,7 @@ def case_keyboard(args, x, folder):
                     f"the {next_form}", lambda p: one_button(p) and p.difference(typed) > 150)
                 app.screenshot(next_form, form)
 
-        app.wait_for_requests("getChat", len(CHATS))
+        app.wait_for_requests("loadChats", 2)
         chat_list = app.wait_for_chat_list("the chat list")
         app.screenshot("chat-list", chat_list)
         regions = row_regions(chat_list)
@@ -765,7 +896,8 @@ def case_keyboard(args, x, folder):
         changed = differing_box(on_refresh, chat_list)
         check(changed and inside(changed, refresh_box),
               f"the first Tab on the chat list changed {changed}, not the refresh button {refresh_box} alone")
-        steps = [("Tab", 0), ("Down", 1), ("Down", 2), ("End", len(CHATS) - 1), ("Up", len(CHATS) - 2), ("Home", 0)]
+        steps = [("Tab", 0), ("Down", 1), ("Down", 2), ("End", len(CHATS) - 1), ("Up", len(CHATS) - 2), ("Home", 0),
+                 ("Down", 1)]
         previous = on_refresh
         for key, row in steps:
             app.key(key)
@@ -774,20 +906,19 @@ def case_keyboard(args, x, folder):
             app.screenshot(f"row-{row}-focused", shown)
             previous = shown
 
-        # F5 refreshes; the new list keeps the focus on its first row.
+        # F5 refreshes; the list stays, and so does its marked row.
         app.key("F5")
-        app.wait_for_requests("getChats", 2)
-        app.wait_for_requests("getChat", 2 * len(CHATS))
-        app.screenshot("refreshed-by-f5", app.wait_for_screen(
-            "the list refreshed by F5", lambda p: marked_rows(p, chat_list, regions) == [0]))
+        app.wait_for_requests("loadChats", 3)
+        refreshed = app.wait_for_screen("the list refreshed by F5", lambda p: marked_rows(p, chat_list, regions) == [1])
+        app.screenshot("refreshed-by-f5", refreshed)
+        check(not refreshed.difference(previous), "the list with its marked row changed on a refresh that brought nothing")
 
         # Tab leaves the list for the refresh button; Space presses it.
         app.key("Tab")
         app.wait_for_screen("the refresh button with the focus again",
                             lambda p: not marked_rows(p, chat_list, regions) and p.difference(chat_list) > 0)
         app.key("space")
-        app.wait_for_requests("getChats", 3)
-        app.wait_for_requests("getChat", 3 * len(CHATS))
+        app.wait_for_requests("loadChats", 4)
         app.screenshot("refreshed-by-space", app.wait_for_chat_list("the list refreshed by the button"))
 
         expect_clean_exit(app)
@@ -1334,7 +1465,7 @@ CASE_ARGUMENTS = {"fake_sign_in": ("program", "fake_tdjson_dir"), "keyboard": ("
                   "closing_restart": ("program", "fake_tdjson_dir"), "exit_signals": ("program", "fake_tdjson_dir"),
                   "window_geometry": ("program",), "kill_cycles": ("program",), "data_folder": ("program",),
                   "installed": ("version",)}
-CASE_TOOLS = {"real_tdlib": ("tesseract",), "data_folder": ("tesseract", "mount"),
+CASE_TOOLS = {"fake_sign_in": ("tesseract",), "real_tdlib": ("tesseract",), "data_folder": ("tesseract", "mount"),
               "installed": ("xprop", "desktop-file-validate", "appstreamcli", "readelf")}
 
 

@@ -176,13 +176,13 @@ def scenario():
     rules = e2e.sign_in_scenario()["rules"]
     rejected = {"request": {"@type": "checkAuthenticationCode"}, "once": True,
                 "replies": [{"@type": "error", "code": 400, "message": "PHONE_CODE_INVALID"}]}
-    unanswered = {"request": {"@type": "getChats"}, "once": True, "replies": []}
+    unanswered = {"request": {"@type": "loadChats"}, "once": True, "replies": []}
     return {"rules": [rejected, unanswered, *rules]}
 
 
-def row_name(title, content, unread):
-    preview = content["text"]["text"] if content["@type"] == "messageText" else content["@type"]
-    return f"{title}, {preview}" + (f", {unread} unread" if unread else "")
+def row_name(chat):
+    title, unread = chat[1], chat[3]
+    return f"{title}, {e2e.preview_of(chat)}" + (f", {unread} unread" if unread else "")
 
 
 def run(args, x, folder):
@@ -225,19 +225,22 @@ def run(args, x, folder):
         reader.press(reader.shown("push button", "Continue"))
         app.wait_for_requests("checkAuthenticationPassword")
 
-        app.wait_for_requests("getChats")
+        app.wait_for_requests("loadChats")
         first_load_sent = time.monotonic()
         reader.expect_screen("the chat list loading", [("progress bar", "Loading chats"), ("push button", "Refresh")])
         check("busy" in reader.states(reader.shown("progress bar", "Loading chats")), "the progress bar is not busy")
         app.screenshot("loading")
-        rows = [row_name(title, content, unread) for _, title, content, unread in CHATS]
-        for refreshes in (2, 3):
+        rows = [row_name(chat) for chat in CHATS]
+        # The first refresh's load brings the chats, and the screen asks once more by itself
+        # (five rows do not fill it): three loads. The second refresh is the fourth, with the
+        # rows still there.
+        for refreshes, loads in ((1, 3), (2, 4)):
             reader.press(reader.shown("push button", "Refresh"))
-            app.wait_for_requests("getChats", refreshes)
+            app.wait_for_requests("loadChats", loads)
             frame = reader.expect_screen("the chat list", [("list", "Chats"), *(("list item", row) for row in rows)])
             chat_list = reader.shown("list", "Chats")
             items = [item.get_name() for item in reader.children(chat_list) if item.get_role_name() == "list item"]
-            check(items == rows, f"the list's items are {items}, not {rows}")
+            check(items == rows, f"after {refreshes} refresh(es), the list's items are {items}, not {rows}")
         check(frame.get_description() == "Chats", f"the window's description on the chat list is {frame.get_description()!r}")
         app.screenshot("chat-list")
 
@@ -245,6 +248,7 @@ def run(args, x, folder):
         # the event loop ends is never ended, and its coroutine stays suspended: LeakSanitizer
         # reports that at exit. Close only once it has run out.
         time.sleep(max(0.0, first_load_sent + 10.5 - time.monotonic()))
+        check(len(app.requests("loadChats")) == 4, f"the list was loaded {len(app.requests('loadChats'))} times, not 4")
         e2e.expect_clean_exit(app)
         sent = {r["@type"]: r for r in app.requests()}
         check(sent["setAuthenticationPhoneNumber"].get("phone_number") == PHONE, "the phone number did not arrive trimmed")
