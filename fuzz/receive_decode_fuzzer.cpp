@@ -5,6 +5,7 @@
 #include "core/error/errors.h"
 #include "features/telegram/data/tdjson_ffi_bindings.h"
 #include "features/telegram/data/tdlib_request_correlator.h"
+#include "features/telegram/data/telegram_update.h"
 #include "features/telegram/domain/telegram_service.h"
 
 #include <cstdint>

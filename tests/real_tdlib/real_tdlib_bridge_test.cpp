@@ -49,12 +49,30 @@ private:
     int _saved = -1;
 };
 
-std::string authorizationState(const TelegramUpdate &update)
+/// TDLib's name of the state that the session took, for the states these tests meet.
+std::string stateName(AuthorizationStep step)
 {
-    if (update.type() != "updateAuthorizationState")
-        return {};
-    const auto state = update.raw().optionalObject("authorization_state");
-    return state ? state->typeName().value_or("") : "";
+    switch (step) {
+    case AuthorizationStep::WaitTdlibParameters:
+        return "authorizationStateWaitTdlibParameters";
+    case AuthorizationStep::WaitPhoneNumber:
+        return "authorizationStateWaitPhoneNumber";
+    case AuthorizationStep::Closing:
+        return "authorizationStateClosing";
+    case AuthorizationStep::Closed:
+        return "authorizationStateClosed";
+    default:
+        return "another state";
+    }
+}
+
+/// Records the name of each authorization state that the bridge's session takes.
+SessionStore::Subscription followStates(TdlibBridge &bridge, std::vector<std::string> &states)
+{
+    return bridge.session()->subscribe([&states](const SessionChange &change, const SessionState &state) {
+        if (std::holds_alternative<session_change::Authorization>(change))
+            states.push_back(stateName(state.authorization.step));
+    });
 }
 
 TEST(RealTdlib, AFreshClientReachesThePhoneNumberStateAndLogsNoSecret)
@@ -68,10 +86,7 @@ TEST(RealTdlib, AFreshClientReachesThePhoneNumberStateAndLogsNoSecret)
     std::vector<std::string> states;
     {
         TdlibBridge bridge(TelegramApiCredentials{94575, apiHash});
-        auto subscription = bridge.updates().listen([&](const TelegramUpdate &update) {
-            if (auto state = authorizationState(update); !state.empty())
-                states.push_back(state);
-        });
+        auto subscription = followStates(bridge, states);
         ASSERT_FALSE(awaitTask(bridge.initialize()).error);
         ASSERT_TRUE(runUntil([&] { return !states.empty() && states.back() == "authorizationStateWaitPhoneNumber"; },
                              std::chrono::seconds(30)));
@@ -107,14 +122,14 @@ TEST(RealTdlibStartCycles, TwentyStartsOnOneDataDirectoryEachReachThePhoneFormWi
             std::vector<std::string> states;
             std::shared_ptr<TdlibBridge> bridge;
             StreamSubscription<TelegramUpdate> subscription;
+            SessionStore::Subscription following;
             AppHarness app({.initialRoute = QStringLiteral("/auth"), .createService = [&] {
                                 bridge = std::make_shared<TdlibBridge>(TelegramApiCredentials{94575, std::string(32, 'a')});
                                 subscription = bridge->updates().listen([&](const TelegramUpdate &update) {
                                     if (update.type() == "error")
                                         errors.push_back(update.toString());
-                                    if (auto state = authorizationState(update); !state.empty())
-                                        states.push_back(state);
                                 });
+                                following = followStates(*bridge, states);
                                 return bridge;
                             }});
             if (runUntil([&] { return shownBody(app) == QStringLiteral("form: Phone number"); }, std::chrono::seconds(30)))
@@ -125,6 +140,7 @@ TEST(RealTdlibStartCycles, TwentyStartsOnOneDataDirectoryEachReachThePhoneFormWi
             if (!states.empty() && states.back() == "authorizationStateClosed")
                 ++closedCleanly;
             subscription.cancel();
+            following.cancel();
             gone = bridge;
         }
         // The window is gone; the bridge follows once its disposal has run, its receive thread

@@ -1,6 +1,7 @@
 #include "support/fake_telegram_service.h"
 
 #include "core/error/errors.h"
+#include "features/telegram/data/tdlib_session_decode.h"
 
 #include <optional>
 #include <utility>
@@ -32,7 +33,8 @@ FakeTelegramService::~FakeTelegramService()
 
 void FakeTelegramService::publish(JsonObject object)
 {
-    _updates.add(TelegramUpdate(std::move(object)));
+    if (auto event = decodeSessionEvent(object))
+        _session->apply(std::move(*event));
 }
 
 void FakeTelegramService::publishType(const std::string &type)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/completer.h"
-#include "core/async/stream.h"
+#include "core/json/json_object.h"
 #include "features/telegram/domain/telegram_service.h"
 
 #include <chrono>
@@ -13,7 +13,8 @@
 
 namespace corvelle::testing {
 
-/// A TelegramService that a test drives by hand: it publishes the updates the test gives it,
+/// A TelegramService that a test drives by hand: it folds the updates the test gives it into its
+/// session,
 /// records what is submitted and each request to close, and leaves initialize, every request and
 /// every sign-in request pending until the test completes or fails them.
 class FakeTelegramService final : public TelegramService {
@@ -31,15 +32,11 @@ public:
     /// Fails the calls still pending, so that nothing waits for ever on a fake that is gone.
     ~FakeTelegramService() override;
 
-    Stream<TelegramUpdate> updates() override { return _updates.stream(); }
-    /// Publishes to those listening now; delivered on a later turn of the event loop.
+    /// Reads a TDLib update as the bridge does and folds it into the session; one that the
+    /// session does not hold is dropped.
     void publish(JsonObject object);
     /// Publishes {"@type": type}.
     void publishType(const std::string &type);
-    void closeUpdates() { _updates.close(); }
-    /// Sends an error event to those listening now.
-    void publishError(std::exception_ptr error) { _updates.addError(std::move(error)); }
-    std::size_t updateListenerCount() const { return _updates.listenerCount(); }
 
     QCoro::Task<> initialize() override;
     int initializeCalls() const { return _initializeCalls; }
@@ -97,7 +94,6 @@ public:
     ClientClose closeOutcome = ClientClose::Closed;
 
 private:
-    BroadcastChannel<TelegramUpdate> _updates;
     int _initializeCalls = 0;
     std::vector<Completer<std::monostate>> _pendingInitialize;
     QCoro::Task<> _submit(Submission submission);

@@ -78,7 +78,7 @@ QWidget *ChatListScreen::build(BuildContext &context)
         connect(refreshKeys, &QShortcut::activated, page, refreshChats);
         layout->addWidget(bar);
         layout->addWidget(new StatusLine(
-            [](BuildContext &line) { return connectionStatusText(line.watch(connectionUpdatesProvider)); }));
+            [](BuildContext &line) { return connectionStatusText(line.watch(connectionProvider)); }));
         auto *holder = new QWidget;
         _contentHolder = new QStackedLayout(holder);
         layout->addWidget(holder, 1);

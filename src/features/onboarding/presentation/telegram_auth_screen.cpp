@@ -230,11 +230,11 @@ protected:
         _service = context.read(telegramServiceProvider);
         _focusOn = nullptr;
         return when(
-            context.watch(authorizationUpdatesProvider), [this]() -> QWidget * { return shown({}, new ProgressPlaceholder(waitingForTelegram)); },
+            context.watch(authorizationProvider), [this]() -> QWidget * { return shown({}, new ProgressPlaceholder(waitingForTelegram)); },
             [this](const std::exception_ptr &error, const StackTrace &) -> QWidget * {
                 return shown({}, centredText(QStringLiteral("Error: ") + errorTextOf(error)));
             },
-            [this](const TelegramUpdate &update) -> QWidget * { return bodyFor(authorizationDetailsOf(update)); });
+            [this](const AuthorizationDetails &details) -> QWidget * { return bodyFor(details); });
     }
 
     void bodyInstalled() override
@@ -504,13 +504,10 @@ TelegramAuthScreen::TelegramAuthScreen(QWidget *parent)
 
 QWidget *TelegramAuthScreen::build(BuildContext &context)
 {
-    // All in the same build: the connection updates and the listener subscribe before TDLib can
-    // send anything, since the update stream keeps nothing for late subscribers.
-    context.read(connectionUpdatesProvider);
     const auto initialization = context.watch(telegramInitializationProvider);
-    context.listen(authorizationUpdatesProvider,
-                   [this](const AsyncValue<TelegramUpdate> &, const AsyncValue<TelegramUpdate> &next) {
-                       if (next.value() && authorizationStepOf(*next.value()) == AuthorizationStep::Ready)
+    context.listen(authorizationProvider,
+                   [this](const AsyncValue<AuthorizationDetails> &, const AsyncValue<AuthorizationDetails> &next) {
+                       if (next.value() && next.value()->step == AuthorizationStep::Ready)
                            Q_EMIT signedIn();
                    });
 
@@ -520,7 +517,7 @@ QWidget *TelegramAuthScreen::build(BuildContext &context)
     layout->setSpacing(0);
     layout->addWidget(new AppBar(QString::fromLatin1(barTitle)));
     layout->addWidget(new StatusLine(
-        [](BuildContext &line) { return connectionStatusText(line.watch(connectionUpdatesProvider)); }));
+        [](BuildContext &line) { return connectionStatusText(line.watch(connectionProvider)); }));
     layout->addWidget(when(
                           initialization, []() -> QWidget * { return new ProgressPlaceholder(QStringLiteral("Starting TDLib")); },
                           [](const std::exception_ptr &error, const StackTrace &) -> QWidget * {

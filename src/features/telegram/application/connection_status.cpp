@@ -15,10 +15,10 @@ QString connectionStatusText(ConnectionState state)
     return QString();
 }
 
-QString connectionStatusText(const AsyncValue<TelegramUpdate> &latest)
+QString connectionStatusText(const AsyncValue<ConnectionState> &latest)
 {
-    const std::optional<TelegramUpdate> &update = latest.value();
-    return update ? connectionStatusText(connectionStateOf(*update)) : QString();
+    const std::optional<ConnectionState> &state = latest.value();
+    return state ? connectionStatusText(*state) : QString();
 }
 
 } // namespace corvelle

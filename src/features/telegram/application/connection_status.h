@@ -12,8 +12,8 @@ namespace corvelle {
 /// read.
 QString connectionStatusText(ConnectionState state);
 
-/// The same for the latest connection update (connectionUpdatesProvider); empty before TDLib has
-/// reported any.
-QString connectionStatusText(const AsyncValue<TelegramUpdate> &latest);
+/// The same for the connection state as connectionProvider gives it; empty before TDLib has
+/// reported one.
+QString connectionStatusText(const AsyncValue<ConnectionState> &latest);
 
 } // namespace corvelle

@@ -1,9 +1,10 @@
 #include "features/telegram/application/telegram_providers.h"
 
 #include "core/async/background_work.h"
+#include "core/async/post.h"
 #include "features/telegram/data/tdlib_bridge.h"
-#include "features/telegram/domain/authorization_step.h"
-#include "features/telegram/domain/connection_state.h"
+
+#include <optional>
 
 namespace corvelle {
 
@@ -15,6 +16,37 @@ namespace {
 QCoro::Task<> disposeInBackground(std::shared_ptr<TdlibBridge> bridge)
 {
     co_await bridge->dispose();
+}
+
+/// What `read` gives of the session, as a stream for a stream provider: the value now, when
+/// there is one, then the value after each change that `concerns` it. Each is handed over on a
+/// later turn of the event loop, in order, as a stream's events are.
+template<typename T>
+Stream<T> sessionValues(std::shared_ptr<SessionStore> store, bool (*concerns)(const SessionChange &),
+                        std::optional<T> (*read)(const SessionState &))
+{
+    return Stream<T>([store, concerns, read](std::shared_ptr<StreamSink<T>> sink) -> std::function<void()> {
+        auto attached = std::make_shared<bool>(true);
+        auto handOver = [sink, attached](T value) {
+            postLater([sink, attached, value = std::move(value)] {
+                if (*attached)
+                    sink->data(value);
+            });
+        };
+        if (auto now = read(store->state()))
+            handOver(std::move(*now));
+        auto subscription = std::make_shared<SessionStore::Subscription>(
+            store->subscribe([handOver, concerns, read](const SessionChange &change, const SessionState &state) {
+                if (!concerns(change))
+                    return;
+                if (auto value = read(state))
+                    handOver(std::move(*value));
+            }));
+        return [attached, subscription] {
+            *attached = false;
+            subscription->cancel();
+        };
+    });
 }
 
 } // namespace
@@ -34,15 +66,27 @@ const FutureProvider<std::monostate> telegramInitializationProvider{
         co_await std::move(started);
     }};
 
-const StreamProvider<TelegramUpdate> authorizationUpdatesProvider{
-    [](CreationContext &context) {
-        return context.observe(telegramServiceProvider)->updates().where(isAuthorizationUpdate);
-    }};
+const StreamProvider<AuthorizationDetails> authorizationProvider{[](CreationContext &context) {
+    return sessionValues<AuthorizationDetails>(
+        context.observe(telegramServiceProvider)->session(),
+        [](const SessionChange &change) { return std::holds_alternative<session_change::Authorization>(change); },
+        [](const SessionState &state) -> std::optional<AuthorizationDetails> {
+            if (state.authorization.step == AuthorizationStep::NotAuthorization)
+                return std::nullopt;
+            return state.authorization;
+        });
+}};
 
-const StreamProvider<TelegramUpdate> connectionUpdatesProvider{
-    [](CreationContext &context) {
-        return context.observe(telegramServiceProvider)->updates().where(isConnectionUpdate);
-    }};
+const StreamProvider<ConnectionState> connectionProvider{[](CreationContext &context) {
+    return sessionValues<ConnectionState>(
+        context.observe(telegramServiceProvider)->session(),
+        [](const SessionChange &change) { return std::holds_alternative<session_change::Connection>(change); },
+        [](const SessionState &state) -> std::optional<ConnectionState> {
+            if (!state.connectionKnown)
+                return std::nullopt;
+            return state.connection;
+        });
+}};
 
 const Provider<std::shared_ptr<SessionStore>> sessionProvider{
     [](CreationContext &context) { return context.observe(telegramServiceProvider)->session(); }};

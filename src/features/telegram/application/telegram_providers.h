@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/scope/provider.h"
+#include "features/telegram/domain/authorization_details.h"
 #include "features/telegram/domain/telegram_service.h"
 
 #include <memory>
@@ -17,15 +18,14 @@ extern const Provider<std::shared_ptr<TelegramService>> telegramServiceProvider;
 /// retried on the same service.
 extern const FutureProvider<std::monostate> telegramInitializationProvider;
 
-/// The service's updates that concern authorization (isAuthorizationUpdate; read their step with
-/// authorizationStepOf). Its data is the latest of them; it is loading until the first.
-extern const StreamProvider<TelegramUpdate> authorizationUpdatesProvider;
+/// Where signing in stands, from the session: its data is the current authorization state,
+/// then each new one; it is loading until TDLib has sent the first. Read it whenever: the session
+/// keeps the state from the client's start.
+extern const StreamProvider<AuthorizationDetails> authorizationProvider;
 
-/// The service's "updateConnectionState" updates (read their state with connectionStateOf). Its
-/// data is the latest of them; it is loading until the first. TDLib reports a state only when it
-/// changes, so whoever shows it must have the value made before the client starts (reading it is
-/// enough), and the value then stays with the scope.
-extern const StreamProvider<TelegramUpdate> connectionUpdatesProvider;
+/// How TDLib's connection to Telegram stands, from the session in the same way: loading until
+/// TDLib has reported a state.
+extern const StreamProvider<ConnectionState> connectionProvider;
 
 /// The session store of the scope's service: the chats, their lists, users and files as TDLib
 /// has reported them.

@@ -7,7 +7,7 @@
 #include "features/telegram/data/tdlib_errors.h"
 #include "features/telegram/data/tdlib_requests.h"
 #include "features/telegram/data/tdlib_session_decode.h"
-#include "features/telegram/domain/authorization_step.h"
+#include "features/telegram/data/tdlib_authorization.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
 #include <QPointer>
@@ -133,8 +133,9 @@ QCoro::Task<ClientClose> TdlibBridge::closeClient(std::chrono::milliseconds time
     if (!_receiveThread || _updates.isClosed())
         co_return ClientClose::NotStarted;
     Completer<bool> closed;
-    auto subscription = _updates.stream().listen([closed](const TelegramUpdate &update) mutable {
-        if (authorizationStepOf(update) == AuthorizationStep::Closed)
+    auto subscription = _session->subscribe([closed](const SessionChange &change, const SessionState &state) mutable {
+        if (std::holds_alternative<session_change::Authorization>(change)
+            && state.authorization.step == AuthorizationStep::Closed)
             closed.complete(true);
     });
     QObject timeoutGuard;
@@ -173,26 +174,23 @@ void TdlibBridge::_handleInboxObject(JsonObject object)
     if (_correlator->tryComplete(object))
         return;
     if (auto event = decodeSessionEvent(object)) {
-        // The authorization and connection states go to the update stream as well, where the
-        // sign-in screen and the connection line read them.
-        const bool alsoPublished = std::holds_alternative<session_event::Authorization>(*event)
-                                   || std::holds_alternative<session_event::Connection>(*event);
+        const auto *authorization = std::get_if<session_event::Authorization>(&*event);
+        const bool asksForParameters =
+            authorization && authorization->details.step == AuthorizationStep::WaitTdlibParameters;
         _session->apply(std::move(*event));
-        if (!alsoPublished)
-            return;
+        if (asksForParameters)
+            _sendTdlibParameters();
+        return;
     }
-    const TelegramUpdate update(std::move(object));
-    _updates.add(update);
-    _handleInternalUpdate(update);
+    _updates.add(TelegramUpdate(std::move(object)));
 }
 
-void TdlibBridge::_handleInternalUpdate(const TelegramUpdate &update)
+void TdlibBridge::_sendTdlibParameters()
 {
-    if (authorizationStepOf(update) != AuthorizationStep::WaitTdlibParameters)
-        return;
     try {
         if (!_credentials) {
-            _updates.add(apiCredentialsMissingUpdate());
+            if (auto missing = decodeSessionEvent(apiCredentialsMissingUpdate().raw()))
+                _session->apply(std::move(*missing));
             return;
         }
         JsonObject parameters;
@@ -207,8 +205,8 @@ void TdlibBridge::_handleInternalUpdate(const TelegramUpdate &update)
             .set("application_version", kApplicationVersion);
         _bindings.send(*_clientId, parameters);
     } catch (...) {
-        // Nobody waits for this reaction; the update is published already, and the bridge goes
-        // on with the next object.
+        // Nobody waits for this reaction; the state is in the session already, and the bridge
+        // goes on with the next object.
         qWarning("TDLib start-up parameters could not be sent: %s",
                  errorText(std::current_exception()).c_str());
     }

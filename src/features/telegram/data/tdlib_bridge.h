@@ -7,6 +7,7 @@
 #include "features/telegram/data/tdlib_inbox.h"
 #include "features/telegram/data/tdlib_request_correlator.h"
 #include "features/telegram/data/tdlib_request_deadlines.h"
+#include "features/telegram/data/telegram_update.h"
 #include "features/telegram/domain/telegram_service.h"
 
 #include <QObject>
@@ -40,7 +41,9 @@ public:
     TdlibBridge &operator=(const TdlibBridge &) = delete;
 
     std::shared_ptr<SessionStore> session() override { return _session; }
-    Stream<TelegramUpdate> updates() override;
+    /// TDLib's objects that neither answer a request nor concern the session (options, say, and
+    /// answers that came after their request's time-out), from now on; nothing from before.
+    Stream<TelegramUpdate> updates();
     /// Creates the TDLib client and starts the receive thread. Completes at once when that is
     /// done already.
     QCoro::Task<> initialize() override;
@@ -74,7 +77,8 @@ private:
     void _stopReceiving();
     void _requireInitialized() const;
     void _handleInboxObject(JsonObject object);
-    void _handleInternalUpdate(const TelegramUpdate &update);
+    /// Answers TDLib's request for its start-up parameters.
+    void _sendTdlibParameters();
     static void _receiveLoop(std::stop_token stop, TdlibInbox::Sender inbox);
 
     std::optional<TelegramApiCredentials> _credentials;

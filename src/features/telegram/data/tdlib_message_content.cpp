@@ -1,6 +1,6 @@
 #include "features/telegram/data/tdlib_message_content.h"
 
-#include "features/telegram/domain/lenient_json.h"
+#include "features/telegram/data/lenient_json.h"
 
 #include <string_view>
 #include <unordered_map>

@@ -1,8 +1,8 @@
 #include "features/telegram/data/tdlib_session_decode.h"
 
 #include "features/telegram/data/tdlib_message_content.h"
-#include "features/telegram/domain/authorization_details.h"
-#include "features/telegram/domain/lenient_json.h"
+#include "features/telegram/data/tdlib_authorization.h"
+#include "features/telegram/data/lenient_json.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -313,6 +313,8 @@ const std::unordered_map<std::string_view, Decoder> &decoders()
 {
     static const std::unordered_map<std::string_view, Decoder> table{
         {"updateAuthorizationState", authorization},
+        // The bridge's own, in answer to TDLib's request for parameters it cannot give.
+        {"x.apiCredentialsMissing", authorization},
         {"updateConnectionState", connection},
         {"updateUser", user},
         {"updateNewChat", newChat},

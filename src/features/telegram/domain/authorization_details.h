@@ -67,8 +67,4 @@ struct AuthorizationDetails {
     friend bool operator==(const AuthorizationDetails &, const AuthorizationDetails &) = default;
 };
 
-/// The details of `update`; for an update that is not about authorization, only its step. Never
-/// raises, whatever the update's form.
-AuthorizationDetails authorizationDetailsOf(const TelegramUpdate &update);
-
 } // namespace corvelle

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "features/telegram/domain/telegram_update.h"
 
 namespace corvelle {
 
 /// Where signing in stands, as the program understands TDLib's authorization states. Everything
-/// above the telegram feature's reading of TDLib's objects switches on this value, never on
-/// TDLib's names. A new state to handle is a value here and a row in the table of
-/// authorization_step.cpp.
+/// above the telegram layer's data side switches on this value, never on TDLib's names. A new
+/// state to handle is a value here and a row in the table of data/tdlib_authorization_step.cpp.
 enum class AuthorizationStep {
     /// The update does not concern authorization.
     NotAuthorization,
@@ -38,18 +36,5 @@ enum class AuthorizationStep {
     /// Not TDLib's own: the bridge publishes it in answer to WaitTdlibParameters.
     ApiCredentialsMissing,
 };
-
-/// The step that `update` reports. "updateAuthorizationState" gives the step of its
-/// "authorization_state" object's "@type"; the bridge's "x.apiCredentialsMissing" gives
-/// ApiCredentialsMissing whatever else it holds; any other update gives NotAuthorization. Never
-/// raises, whatever the update's form.
-AuthorizationStep authorizationStepOf(const TelegramUpdate &update);
-
-/// Whether `update` concerns authorization: TDLib's "updateAuthorizationState" or the bridge's
-/// "x.apiCredentialsMissing".
-bool isAuthorizationUpdate(const TelegramUpdate &update);
-
-/// The update that says the program was built without API credentials.
-TelegramUpdate apiCredentialsMissingUpdate();
 
 } // namespace corvelle

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "features/telegram/domain/telegram_update.h"
 
 namespace corvelle {
 
@@ -15,12 +14,5 @@ enum class ConnectionState {
     Updating,
     Ready,
 };
-
-/// Whether `update` is TDLib's "updateConnectionState".
-bool isConnectionUpdate(const TelegramUpdate &update);
-
-/// The state that a connection update reports: the "@type" of its "state" object. Unknown for any
-/// other update or a state that cannot be read; never raises.
-ConnectionState connectionStateOf(const TelegramUpdate &update);
 
 } // namespace corvelle

@@ -83,6 +83,7 @@ struct Folder {
     void operator()(session_event::Connection &event)
     {
         state.connection = event.state;
+        state.connectionKnown = true;
         changes.push_back(session_change::Connection{});
     }
     void operator()(session_event::User &event)

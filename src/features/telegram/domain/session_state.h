@@ -105,6 +105,8 @@ using SessionChange = std::variant<session_change::Authorization, session_change
 struct SessionState {
     AuthorizationDetails authorization;
     ConnectionState connection = ConnectionState::Unknown;
+    /// Whether TDLib has reported a connection state yet.
+    bool connectionKnown = false;
     std::unordered_map<UserId, TelegramUser> users;
     std::unordered_map<ChatId, TelegramChatInfo> chats;
     std::map<ChatListRef, ChatListOrder> lists;

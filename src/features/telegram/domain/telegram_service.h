@@ -1,9 +1,7 @@
 #pragma once
 
-#include "core/async/stream.h"
 #include "features/telegram/domain/session_store.h"
 #include "features/telegram/domain/telegram_requests.h"
-#include "features/telegram/domain/telegram_update.h"
 
 #include <QCoro/QCoroTask>
 
@@ -33,15 +31,11 @@ class TelegramService {
 public:
     virtual ~TelegramService() = default;
 
-    /// The session as TDLib has reported it: chats, their lists, users and files, and the
-    /// authorization and connection states. Made with the service, so it holds every update
-    /// from TDLib's first. Shared, so that a view that reads it may outlive the service.
+    /// The session as TDLib has reported it: the authorization and connection states, chats,
+    /// their lists, users and files. Made with the service, so it holds every update from
+    /// TDLib's first, whenever its readers come. Shared, so that a view that reads it may outlive
+    /// the service.
     virtual std::shared_ptr<SessionStore> session() = 0;
-
-    /// Every update published from now on; nothing from before. The session's chat, user and
-    /// file updates go to the session alone; the rest (the authorization and connection states
-    /// among them) come here.
-    virtual Stream<TelegramUpdate> updates() = 0;
     virtual QCoro::Task<> initialize() = 0;
 
     /// Sends a request and completes with its answer once TDLib has given it, failing with a

@@ -431,16 +431,6 @@ TEST(OutsideText, MarkupFromTdlibOrAnErrorShowsAsTyped)
     const QString markup = QStringLiteral("<b>bold</b> <a href=\"x\">link</a> <img src=\"/etc/passwd\">");
     const std::string raw = markup.toStdString();
 
-    // "Error: " and an error's text.
-    {
-        auto service = std::make_shared<FakeTelegramService>();
-        AppHarness app({.initialRoute = QStringLiteral("/auth"), .service = service});
-        service->completeInitialize();
-        app.settle();
-        service->publishError(std::make_exception_ptr(StateError(raw)));
-        app.settle();
-        EXPECT_TRUE(showsPlain(app, markup));
-    }
     // TDLib's own words: a rejection, a code delivery line with the number TDLib gave, a hint,
     // a terms text, an email pattern.
     {

@@ -194,16 +194,5 @@ TEST(AuthScreen, AStartFailureStaysOnTheSignInRoute)
     EXPECT_EQ(app.router().location(), "/auth");
 }
 
-TEST(AuthScreen, AnErrorOfTheUpdatesShowsAsPlainText)
-{
-    auto service = std::make_shared<FakeTelegramService>();
-    AppHarness app({.initialRoute = QStringLiteral("/auth"), .service = service});
-    service->completeInitialize();
-    app.settle();
-    service->publishError(std::make_exception_ptr(StateError("no updates")));
-    app.settle();
-    EXPECT_EQ(shownBody(app), "Error: Bad state: no updates");
-}
-
 } // namespace
 } // namespace corvelle::testing

@@ -29,18 +29,18 @@ protected:
         });
     }
 
-    std::vector<std::string> passedTypes()
+    std::vector<AuthorizationStep> passedSteps()
     {
-        std::vector<std::string> types;
-        for (const auto &update : passed)
-            types.push_back(update.type());
-        return types;
+        std::vector<AuthorizationStep> steps;
+        for (const auto &details : passed)
+            steps.push_back(details.step);
+        return steps;
     }
 
     ScopeSubscription collectAuthorizationUpdates()
     {
-        return scope.listen(authorizationUpdatesProvider,
-                            [this](const AsyncValue<TelegramUpdate> &, const AsyncValue<TelegramUpdate> &next) {
+        return scope.listen(authorizationProvider,
+                            [this](const AsyncValue<AuthorizationDetails> &, const AsyncValue<AuthorizationDetails> &next) {
                                 if (next.value())
                                     passed.push_back(*next.value());
                             });
@@ -50,7 +50,7 @@ protected:
     ServiceScope scope{clock};
     std::shared_ptr<FakeTelegramService> service = std::make_shared<FakeTelegramService>();
     int constructions = 0;
-    std::vector<TelegramUpdate> passed;
+    std::vector<AuthorizationDetails> passed;
 };
 
 TEST_F(TelegramProvidersTest, OneServiceAndOneInitializationForEveryoneWhoAsks)
@@ -74,16 +74,28 @@ TEST_F(TelegramProvidersTest, OneServiceAndOneInitializationForEveryoneWhoAsks)
     EXPECT_EQ(scope.read(telegramInitializationProvider).kind(), AsyncValue<std::monostate>::Kind::Data);
 }
 
-TEST_F(TelegramProvidersTest, AuthorizationUpdatesAreExactlyTheTwoAuthorizationTypes)
+TEST_F(TelegramProvidersTest, TheAuthorizationStateComesFromTheSessionWhenEverItIsRead)
 {
     auto updates = collectAuthorizationUpdates();
-    EXPECT_TRUE(scope.read(authorizationUpdatesProvider).isLoading()) << "loading until the first one";
+    EXPECT_TRUE(scope.read(authorizationProvider).isLoading()) << "loading until the first one";
     for (const char *type : {"updateAuthorizationState", "updateAuthorizationStateX", "updateauthorizationstate",
                              "updateOption", "x.apiCredentialsMissing", "X.apiCredentialsMissing"})
         service->publishType(type);
     drainEvents();
-    EXPECT_EQ(passedTypes(), (std::vector<std::string>{"updateAuthorizationState", "x.apiCredentialsMissing"}));
-    EXPECT_EQ(scope.read(authorizationUpdatesProvider).value()->type(), "x.apiCredentialsMissing");
+    EXPECT_EQ(passedSteps(), (std::vector<AuthorizationStep>{AuthorizationStep::StateAbsent, AuthorizationStep::ApiCredentialsMissing}));
+    EXPECT_EQ(scope.read(authorizationProvider).value()->step, AuthorizationStep::ApiCredentialsMissing);
+
+    // A reader that comes late gets the state as it is, and the connection state likewise.
+    service->publish(JsonObject(Json{{"@type", "updateConnectionState"}, {"state", {{"@type", "connectionStateUpdating"}}}}));
+    ServiceScope late{clock};
+    late.overrideWith(telegramServiceProvider, [this](CreationContext &) -> std::shared_ptr<TelegramService> { return service; });
+    auto lateAuthorization = late.observe(authorizationProvider, [] {});
+    auto lateConnection = late.observe(connectionProvider, [] {});
+    drainEvents();
+    ASSERT_TRUE(late.read(authorizationProvider).value());
+    EXPECT_EQ(late.read(authorizationProvider).value()->step, AuthorizationStep::ApiCredentialsMissing);
+    ASSERT_TRUE(late.read(connectionProvider).value());
+    EXPECT_EQ(*late.read(connectionProvider).value(), ConnectionState::Updating);
 }
 
 TEST_F(TelegramProvidersTest, AFailedInitializationIsRetriedOnTheSameService)
@@ -110,8 +122,8 @@ TEST(TelegramProvidersWithoutService, EverythingThatNeedsTheServiceFailsAtOnceWi
         throw *loadFailure;
     });
     testing::MessageCapture console;
-    auto updates = scope.listen(authorizationUpdatesProvider,
-                                [](const AsyncValue<TelegramUpdate> &, const AsyncValue<TelegramUpdate> &) {});
+    auto updates = scope.listen(authorizationProvider,
+                                [](const AsyncValue<AuthorizationDetails> &, const AsyncValue<AuthorizationDetails> &) {});
     auto initialization = scope.observe(telegramInitializationProvider, [] {});
 
     const std::string expected = "DependencyError: Tried to use a provider that is in error state.\n\n"
@@ -120,7 +132,7 @@ TEST(TelegramProvidersWithoutService, EverythingThatNeedsTheServiceFailsAtOnceWi
                                  "The stack trace of the exception:\n"
         + loadFailure->stackTrace().toString();
     const auto initializationValue = scope.read(telegramInitializationProvider);
-    const auto updatesValue = scope.read(authorizationUpdatesProvider);
+    const auto updatesValue = scope.read(authorizationProvider);
     for (const auto &error : {initializationValue.error(), updatesValue.error()}) {
         ASSERT_TRUE(error);
         EXPECT_TRUE(testing::errorAs<DependencyError>(error->error));
@@ -145,7 +157,7 @@ TEST(TelegramServiceProvider, MakesATdlibBridgeThatTheScopeDisposes)
         service = scope.read(telegramServiceProvider);
         ASSERT_TRUE(std::dynamic_pointer_cast<TdlibBridge>(service));
         EXPECT_EQ(scope.read(telegramServiceProvider), service) << "one bridge per scope";
-        subscription = service->updates().listen({{}, {}, [&] { ended = true; }});
+        subscription = std::dynamic_pointer_cast<TdlibBridge>(service)->updates().listen({{}, {}, [&] { ended = true; }});
     }
     EXPECT_TRUE(testing::runUntil([&] { return ended; })) << "disposing the scope ran the bridge's dispose";
 }

@@ -67,6 +67,17 @@ protected:
         return seen;
     }
 
+    /// Collects the authorization step of every state the session takes from now on.
+    std::shared_ptr<std::vector<AuthorizationStep>> collectSteps()
+    {
+        auto steps = std::make_shared<std::vector<AuthorizationStep>>();
+        sessionSubscriptions.push_back(bridge->session()->subscribe([steps](const SessionChange &change, const SessionState &state) {
+            if (std::holds_alternative<session_change::Authorization>(change))
+                steps->push_back(state.authorization.step);
+        }));
+        return steps;
+    }
+
     QCoro::Task<JsonObject> sendForResult(const JsonObject &request,
                                           std::chrono::milliseconds timeout = tdlibRequestTimeout)
     {
@@ -78,6 +89,7 @@ protected:
     ManualClock clock;
     std::unique_ptr<TdlibBridge> bridge;
     std::vector<StreamSubscription<TelegramUpdate>> subscriptions;
+    std::vector<SessionStore::Subscription> sessionSubscriptions;
 };
 
 } // namespace testing

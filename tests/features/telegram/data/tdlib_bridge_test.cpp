@@ -40,14 +40,14 @@ TEST_F(BridgeTest, ObjectsBecomeUpdatesInOrderAndWithoutTypeAsUnknown)
 
 TEST_F(BridgeTest, WaitTdlibParametersIsAnsweredWithTheParametersEachTime)
 {
-    auto seen = collectUpdates();
+    auto steps = collectSteps();
     initialize();
     fake.push(waitParameters().dump());
     fake.push(R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitPhoneNumber"}})");
     fake.push(R"({"@type":"updateAuthorizationState"})");
     fake.push(R"({"@type":"updateAuthorizationState","authorization_state":{}})");
     fake.push(waitParameters().dump());
-    ASSERT_TRUE(runUntil([&] { return seen->size() == 5; }));
+    ASSERT_TRUE(runUntil([&] { return steps->size() == 5; }));
 
     const auto parameters = fake.sentOfType("setTdlibParameters");
     ASSERT_EQ(parameters.size(), 2u);
@@ -58,19 +58,18 @@ TEST_F(BridgeTest, WaitTdlibParametersIsAnsweredWithTheParametersEachTime)
                     R"("api_hash":"0123456789abcdef0123456789abcdef","system_language_code":"en",)"
                     R"("device_model":"Desktop","application_version":"0.0.1"})");
     EXPECT_EQ(fake.sent().size(), 3u) << "the start request and two parameter requests, nothing else";
-    EXPECT_EQ(seen->front().type(), "updateAuthorizationState") << "the update itself is published too";
+    EXPECT_EQ(steps->front(), AuthorizationStep::WaitTdlibParameters) << "the state itself is in the session too";
 }
 
 TEST_F(BridgeTest, WithoutCredentialsTheBridgePublishesThatTheyAreMissing)
 {
     stopBridge();
     bridge = std::make_unique<TdlibBridge>(std::nullopt);
-    auto seen = collectUpdates();
+    auto steps = collectSteps();
     initialize();
     fake.push(waitParameters().dump());
-    ASSERT_TRUE(runUntil([&] { return seen->size() == 2; }));
-    EXPECT_EQ((*seen)[1].type(), "x.apiCredentialsMissing");
-    EXPECT_FALSE((*seen)[1].raw().contains("authorization_state"));
+    ASSERT_TRUE(runUntil([&] { return steps->size() == 2; }));
+    EXPECT_EQ((*steps)[1], AuthorizationStep::ApiCredentialsMissing);
     EXPECT_TRUE(fake.sentOfType("setTdlibParameters").empty());
 }
 

@@ -1,6 +1,6 @@
-#include "features/telegram/domain/authorization_details.h"
+#include "features/telegram/data/tdlib_authorization.h"
 
-#include "features/telegram/domain/lenient_json.h"
+#include "features/telegram/data/lenient_json.h"
 
 #include <string_view>
 #include <utility>

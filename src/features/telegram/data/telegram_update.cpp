@@ -1,4 +1,4 @@
-#include "features/telegram/domain/telegram_update.h"
+#include "features/telegram/data/telegram_update.h"
 
 namespace corvelle {
 

@@ -1,4 +1,4 @@
-#include "features/telegram/domain/lenient_json.h"
+#include "features/telegram/data/lenient_json.h"
 
 #include <cstdint>
 #include <limits>

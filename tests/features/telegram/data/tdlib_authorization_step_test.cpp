@@ -1,4 +1,4 @@
-#include "features/telegram/domain/authorization_step.h"
+#include "features/telegram/data/tdlib_authorization.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +66,8 @@ TEST(AuthorizationStep, TheMissingCredentialsUpdateReadsBackAsItsStep)
 } // namespace
 } // namespace corvelle
 
-#include "features/telegram/domain/authorization_details.h"
-#include "features/telegram/domain/connection_state.h"
+#include "features/telegram/data/tdlib_authorization.h"
+
 
 namespace corvelle {
 namespace {
