@@ -1,11 +1,11 @@
 #include "features/telegram/data/lenient_json.h"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 
 namespace corvelle {
 
-namespace {
 
 const Json *memberAt(const Json *object, const char *key)
 {
@@ -15,7 +15,26 @@ const Json *memberAt(const Json *object, const char *key)
     return found != object->end() ? &*found : nullptr;
 }
 
-} // namespace
+std::optional<std::int64_t> int64MemberAt(const Json *object, const char *key)
+{
+    const Json *member = memberAt(object, key);
+    if (!member)
+        return std::nullopt;
+    if (member->is_number_integer()) {
+        if (member->is_number_unsigned()
+            && member->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return member->get<std::int64_t>();
+    }
+    if (member->is_string()) {
+        const std::string &text = member->get_ref<const std::string &>();
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size() && !text.empty())
+            return value;
+    }
+    return std::nullopt;
+}
 
 const Json *objectAt(const Json *object, const char *key)
 {

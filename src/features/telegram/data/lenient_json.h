@@ -2,6 +2,8 @@
 
 #include "core/json/json_object.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace corvelle {
@@ -10,6 +12,11 @@ namespace corvelle {
 // another kind than expected reads as nothing (a null pointer, an empty string, false, 0), never
 // as an error. `object` may itself be null or not an object.
 
+/// The member at `key`, of whatever type, or null.
+const Json *memberAt(const Json *object, const char *key);
+/// A 64-bit integer member. TDLib writes its int64 values (a position's order, a photo's id) as
+/// decimal strings and its smaller ones as numbers; both read, anything else reads as nothing.
+std::optional<std::int64_t> int64MemberAt(const Json *object, const char *key);
 /// The object at `key`, or null.
 const Json *objectAt(const Json *object, const char *key);
 /// The string at `key`, or null.

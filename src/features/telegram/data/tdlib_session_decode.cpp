@@ -16,45 +16,15 @@ namespace corvelle {
 
 namespace {
 
-const Json *memberAt(const Json *object, const char *key)
-{
-    if (!object || !object->is_object())
-        return nullptr;
-    const auto found = object->find(key);
-    return found != object->end() ? &*found : nullptr;
-}
-
-/// A 64-bit integer member. TDLib writes its int64 values (a position's order, a photo's id) as
-/// decimal strings and its smaller ones as numbers; both read, anything else reads as nothing.
-std::optional<std::int64_t> int64At(const Json *object, const char *key)
-{
-    const Json *member = memberAt(object, key);
-    if (!member)
-        return std::nullopt;
-    if (member->is_number_integer()) {
-        if (member->is_number_unsigned() && member->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-            return std::nullopt;
-        return member->get<std::int64_t>();
-    }
-    if (member->is_string()) {
-        const std::string &text = member->get_ref<const std::string &>();
-        std::int64_t value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error == std::errc() && end == text.data() + text.size() && !text.empty())
-            return value;
-    }
-    return std::nullopt;
-}
-
 std::int64_t int64Or0(const Json *object, const char *key)
 {
-    return int64At(object, key).value_or(0);
+    return int64MemberAt(object, key).value_or(0);
 }
 
 /// A 32-bit count or id; 0 when missing or out of range.
 std::int32_t int32At(const Json *object, const char *key)
 {
-    const auto value = int64At(object, key);
+    const auto value = int64MemberAt(object, key);
     if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
         return 0;
     return static_cast<std::int32_t>(*value);
@@ -161,7 +131,7 @@ std::optional<DraftMessage> draftOf(const Json *draft)
 
 std::optional<ChatId> chatIdOf(const Json &update)
 {
-    return int64At(&update, "chat_id");
+    return int64MemberAt(&update, "chat_id");
 }
 
 using Decoder = std::optional<SessionEvent> (*)(const JsonObject &update);
@@ -179,7 +149,7 @@ std::optional<SessionEvent> connection(const JsonObject &update)
 std::optional<SessionEvent> user(const JsonObject &update)
 {
     const Json *user = objectAt(&update.json(), "user");
-    const auto id = int64At(user, "id");
+    const auto id = int64MemberAt(user, "id");
     if (!id)
         return std::nullopt;
     return session_event::User{
@@ -300,7 +270,7 @@ std::optional<SessionEvent> scopeNotificationSettings(const JsonObject &update)
 std::optional<SessionEvent> file(const JsonObject &update)
 {
     const Json *file = objectAt(&update.json(), "file");
-    const auto id = int64At(file, "id");
+    const auto id = int64MemberAt(file, "id");
     if (!id || *id < 1 || *id > std::numeric_limits<FileId>::max())
         return std::nullopt;
     const Json *local = objectAt(file, "local");
@@ -353,7 +323,7 @@ std::optional<SessionEvent> decodeSessionEvent(const JsonObject &update)
 
 std::optional<TelegramMessage> decodeMessage(const Json &message)
 {
-    const auto id = int64At(&message, "id");
+    const auto id = int64MemberAt(&message, "id");
     if (!id)
         return std::nullopt;
     const Json *content = objectAt(&message, "content");
@@ -368,7 +338,7 @@ std::optional<TelegramMessage> decodeMessage(const Json &message)
 
 std::optional<TelegramChatInfo> decodeChat(const Json &chat)
 {
-    const auto id = int64At(&chat, "id");
+    const auto id = int64MemberAt(&chat, "id");
     if (!id)
         return std::nullopt;
     TelegramChatInfo read;
