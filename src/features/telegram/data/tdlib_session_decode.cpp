@@ -129,9 +129,15 @@ std::optional<DraftMessage> draftOf(const Json *draft)
     return DraftMessage{stringAt(objectAt(content, "text"), "text"), int64Or0(draft, "date")};
 }
 
-std::optional<ChatId> chatIdOf(const Json &update)
+/// An update about one chat, read by `read` from its id and the update; nothing without a
+/// "chat_id".
+template<typename Read>
+std::optional<SessionEvent> aboutChat(const JsonObject &update, Read read)
 {
-    return int64MemberAt(&update, "chat_id");
+    const auto id = int64MemberAt(&update.json(), "chat_id");
+    if (!id)
+        return std::nullopt;
+    return read(*id, &update.json());
 }
 
 using Decoder = std::optional<SessionEvent> (*)(const JsonObject &update);
@@ -167,88 +173,82 @@ std::optional<SessionEvent> newChat(const JsonObject &update)
 
 std::optional<SessionEvent> chatTitle(const JsonObject &update)
 {
-    const auto id = chatIdOf(update.json());
-    if (!id)
-        return std::nullopt;
-    return session_event::ChatTitle{*id, stringAt(&update.json(), "title")};
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        return session_event::ChatTitle{id, stringAt(json, "title")};
+    });
 }
 
 std::optional<SessionEvent> chatPhoto(const JsonObject &update)
 {
-    const auto id = chatIdOf(update.json());
-    if (!id)
-        return std::nullopt;
-    return session_event::ChatPhoto{*id, photoOf(objectAt(&update.json(), "photo"))};
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        return session_event::ChatPhoto{id, photoOf(objectAt(json, "photo"))};
+    });
 }
 
 std::optional<SessionEvent> chatLastMessage(const JsonObject &update)
 {
-    const auto id = chatIdOf(update.json());
-    auto positions = positionsOf(memberAt(&update.json(), "positions"));
-    if (!id || !positions)
-        return std::nullopt;
-    const Json *message = objectAt(&update.json(), "last_message");
-    return session_event::ChatLastMessage{*id, message ? decodeMessage(*message) : std::nullopt, std::move(*positions)};
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        auto positions = positionsOf(memberAt(json, "positions"));
+        if (!positions)
+            return std::nullopt;
+        const Json *message = objectAt(json, "last_message");
+        return session_event::ChatLastMessage{id, message ? decodeMessage(*message) : std::nullopt, std::move(*positions)};
+    });
 }
 
 std::optional<SessionEvent> chatPosition(const JsonObject &update)
 {
-    const auto id = chatIdOf(update.json());
-    const auto position = positionOf(objectAt(&update.json(), "position"));
-    if (!id || !position)
-        return std::nullopt;
-    return session_event::ChatPositionChanged{*id, *position};
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        const auto position = positionOf(objectAt(json, "position"));
+        if (!position)
+            return std::nullopt;
+        return session_event::ChatPositionChanged{id, *position};
+    });
 }
 
 std::optional<SessionEvent> chatDraft(const JsonObject &update)
 {
-    const auto id = chatIdOf(update.json());
-    auto positions = positionsOf(memberAt(&update.json(), "positions"));
-    if (!id || !positions)
-        return std::nullopt;
-    return session_event::ChatDraft{*id, draftOf(objectAt(&update.json(), "draft_message")), std::move(*positions)};
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        auto positions = positionsOf(memberAt(json, "positions"));
+        if (!positions)
+            return std::nullopt;
+        return session_event::ChatDraft{id, draftOf(objectAt(json, "draft_message")), std::move(*positions)};
+    });
 }
 
 std::optional<SessionEvent> chatReadInbox(const JsonObject &update)
 {
-    const auto id = chatIdOf(update.json());
-    if (!id)
-        return std::nullopt;
-    return session_event::ChatReadInbox{*id, int64Or0(&update.json(), "last_read_inbox_message_id"),
-                                        int32At(&update.json(), "unread_count")};
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        return session_event::ChatReadInbox{id, int64Or0(json, "last_read_inbox_message_id"), int32At(json, "unread_count")};
+    });
 }
 
 std::optional<SessionEvent> chatReadOutbox(const JsonObject &update)
 {
-    const auto id = chatIdOf(update.json());
-    if (!id)
-        return std::nullopt;
-    return session_event::ChatReadOutbox{*id, int64Or0(&update.json(), "last_read_outbox_message_id")};
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        return session_event::ChatReadOutbox{id, int64Or0(json, "last_read_outbox_message_id")};
+    });
 }
 
 std::optional<SessionEvent> chatUnreadMentionCount(const JsonObject &update)
 {
-    const auto id = chatIdOf(update.json());
-    if (!id)
-        return std::nullopt;
-    return session_event::ChatUnreadMentionCount{*id, int32At(&update.json(), "unread_mention_count")};
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        return session_event::ChatUnreadMentionCount{id, int32At(json, "unread_mention_count")};
+    });
 }
 
 std::optional<SessionEvent> chatMarkedAsUnread(const JsonObject &update)
 {
-    const auto id = chatIdOf(update.json());
-    if (!id)
-        return std::nullopt;
-    return session_event::ChatMarkedAsUnread{*id, boolAt(&update.json(), "is_marked_as_unread")};
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        return session_event::ChatMarkedAsUnread{id, boolAt(json, "is_marked_as_unread")};
+    });
 }
 
 std::optional<SessionEvent> chatNotificationSettings(const JsonObject &update)
 {
-    const auto id = chatIdOf(update.json());
-    if (!id)
-        return std::nullopt;
-    return session_event::ChatNotificationSettingsChanged{
-        *id, notificationSettingsOf(objectAt(&update.json(), "notification_settings"))};
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        return session_event::ChatNotificationSettingsChanged{id, notificationSettingsOf(objectAt(json, "notification_settings"))};
+    });
 }
 
 std::optional<SessionEvent> scopeNotificationSettings(const JsonObject &update)

@@ -75,6 +75,16 @@ struct Folder {
 
     void changed(ChatId id, std::uint16_t fields) { changes.push_back(session_change::ChatChanged{id, fields}); }
 
+    /// Lets `set` change a known chat's `field`.
+    template<typename Set>
+    void update(ChatId id, std::uint16_t field, Set set)
+    {
+        if (auto *chat = known(id)) {
+            set(*chat);
+            changed(id, field);
+        }
+    }
+
     void operator()(session_event::Authorization &event)
     {
         state.authorization = std::move(event.details);
@@ -111,17 +121,11 @@ struct Folder {
     }
     void operator()(session_event::ChatTitle &event)
     {
-        if (auto *chat = known(event.chatId)) {
-            chat->title = std::move(event.title);
-            changed(chat->id, ChatTitleField);
-        }
+        update(event.chatId, ChatTitleField, [&](TelegramChatInfo &chat) { chat.title = std::move(event.title); });
     }
     void operator()(session_event::ChatPhoto &event)
     {
-        if (auto *chat = known(event.chatId)) {
-            chat->photo = std::move(event.photo);
-            changed(chat->id, ChatPhotoField);
-        }
+        update(event.chatId, ChatPhotoField, [&](TelegramChatInfo &chat) { chat.photo = std::move(event.photo); });
     }
     void operator()(session_event::ChatLastMessage &event)
     {
@@ -154,39 +158,26 @@ struct Folder {
     }
     void operator()(session_event::ChatReadInbox &event)
     {
-        if (auto *chat = known(event.chatId)) {
-            chat->lastReadInboxMessageId = event.lastReadInboxMessageId;
-            chat->unreadCount = event.unreadCount;
-            changed(chat->id, ChatUnreadCountField);
-        }
+        update(event.chatId, ChatUnreadCountField, [&](TelegramChatInfo &chat) {
+            chat.lastReadInboxMessageId = event.lastReadInboxMessageId;
+            chat.unreadCount = event.unreadCount;
+        });
     }
     void operator()(session_event::ChatReadOutbox &event)
     {
-        if (auto *chat = known(event.chatId)) {
-            chat->lastReadOutboxMessageId = event.lastReadOutboxMessageId;
-            changed(chat->id, ChatReadOutboxField);
-        }
+        update(event.chatId, ChatReadOutboxField, [&](TelegramChatInfo &chat) { chat.lastReadOutboxMessageId = event.lastReadOutboxMessageId; });
     }
     void operator()(session_event::ChatUnreadMentionCount &event)
     {
-        if (auto *chat = known(event.chatId)) {
-            chat->unreadMentionCount = event.unreadMentionCount;
-            changed(chat->id, ChatUnreadMentionCountField);
-        }
+        update(event.chatId, ChatUnreadMentionCountField, [&](TelegramChatInfo &chat) { chat.unreadMentionCount = event.unreadMentionCount; });
     }
     void operator()(session_event::ChatMarkedAsUnread &event)
     {
-        if (auto *chat = known(event.chatId)) {
-            chat->isMarkedAsUnread = event.isMarkedAsUnread;
-            changed(chat->id, ChatMarkedAsUnreadField);
-        }
+        update(event.chatId, ChatMarkedAsUnreadField, [&](TelegramChatInfo &chat) { chat.isMarkedAsUnread = event.isMarkedAsUnread; });
     }
     void operator()(session_event::ChatNotificationSettingsChanged &event)
     {
-        if (auto *chat = known(event.chatId)) {
-            chat->notificationSettings = event.settings;
-            changed(chat->id, ChatNotificationSettingsField);
-        }
+        update(event.chatId, ChatNotificationSettingsField, [&](TelegramChatInfo &chat) { chat.notificationSettings = event.settings; });
     }
     void operator()(session_event::ScopeNotificationSettings &event)
     {
