@@ -299,9 +299,10 @@ TEST(TdlibMessageContent, MalformedContentReadsAsEmptyWithoutThrowing)
 
 TEST(TdlibMessageContent, DeeplyNestedRichTextStopsWithoutOverflowing)
 {
-    // Rich text nested far deeper than any message: the walk gives up rather than recursing on.
+    // Rich text nested deeper than the walk goes (and as deep as the program's parser lets an
+    // object nest): the walk gives up rather than recursing on.
     Json text = {{"@type", "richTextPlain"}, {"text", "deep"}};
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 90; ++i)
         text = Json{{"@type", "richTextBold"}, {"text", std::move(text)}};
     const Json content = {{"@type", "messageRichMessage"},
                           {"message", {{"blocks", Json::array({Json{{"@type", "pageBlockParagraph"}, {"text", text}}})}}}};
