@@ -74,6 +74,12 @@ private:
     QTemporaryDir _dataHome;
 };
 
+/// What the round trips send: a request that the stand-in answers with "ok".
+JsonObject roundTripRequest()
+{
+    return JsonObject(Json{{"@type", "getOption"}, {"name", "version"}});
+}
+
 // Receive path ------------------------------------------------------------------------------
 
 /// Each iteration takes the whole ring once, so both sides see the same objects.
@@ -98,30 +104,24 @@ void BM_ReceivePath_Bare(benchmark::State &state)
     receivePathCounters(state);
 }
 
+/// The ring's chat and user updates go to the session store, the rest to the update stream, so
+/// the end of a batch is seen by a request sent once the stand-in has handed out the whole batch:
+/// its answer comes after every object of the batch, and the bridge handles them in order. That
+/// one round trip (tens of microseconds against a batch's tens of milliseconds) is counted.
 void BM_ReceivePath_Corvelle(benchmark::State &state)
 {
     LiveBridge live;
     const auto batch = bench_tdjson_ring_size();
-    std::size_t received = 0;
-    auto subscription = live.bridge->updates().listen([&](const TelegramUpdate &update) {
-        benchmark::DoNotOptimize(update.type().data());
-        ++received;
-    });
+    const JsonObject marker = roundTripRequest();
     for (auto _ : state) {
-        received = 0;
         bench_tdjson_serve_updates(batch);
-        runUntil([&] { return received == batch; });
+        runUntil([] { return bench_tdjson_updates_pending() == 0; });
+        benchmark::DoNotOptimize(await(corvelle::TdlibBridgeTestAccess::sendForResult(*live.bridge, marker)));
     }
-    subscription.cancel();
     receivePathCounters(state);
 }
 
 // One request's round trip ------------------------------------------------------------------
-
-JsonObject roundTripRequest()
-{
-    return JsonObject(Json{{"@type", "getOption"}, {"name", "version"}});
-}
 
 /// Writes `request` with its "@extra", sends it, receives and parses the answer.
 JsonObject bareRoundTrip(int client, Json request, std::int64_t id)

@@ -2,15 +2,20 @@
 
 // A receive thread with none of the program's code but its parser, for the baselines: it waits in
 // td_receive, parses each object into the program's JsonObject and hands the objects to the main
-// thread's event loop in batches: one queued call for everything that came while the main thread
-// was busy, so that a burst costs one wake-up, not one per object. It is the least that any
-// design with a receive thread and a window pays for what TDLib sends.
+// thread's event loop in batches: one wake-up (an eventfd that a QSocketNotifier watches, the
+// cheapest that Qt's event loop offers, cheaper than a queued call) for everything that came
+// while the main thread was busy, so that a burst costs one wake-up, not one per object. It is
+// the least that any design with a receive thread and a window pays for what TDLib sends.
 
 #include "core/json/json_object.h"
 #include "support/bench_tdjson_control.h"
 
-#include <QCoreApplication>
-#include <QObject>
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include <functional>
 #include <mutex>
@@ -26,8 +31,15 @@ public:
     /// `handle` runs on the main thread for every object, in the order they came.
     explicit BatchReceiver(std::function<void(JsonObject)> handle)
         : _handle(std::move(handle))
+        , _wakeUp(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+        , _notifier(_wakeUp, QSocketNotifier::Read)
         , _thread([this](std::stop_token stop) { receive(stop); })
     {
+        QObject::connect(&_notifier, &QSocketNotifier::activated, [this] {
+            std::uint64_t count;
+            [[maybe_unused]] const auto read = ::read(_wakeUp, &count, sizeof count);
+            drain();
+        });
     }
 
     ~BatchReceiver()
@@ -35,7 +47,8 @@ public:
         _thread.request_stop();
         bench_tdjson_interrupt_receive();
         _thread.join();
-        QCoreApplication::removePostedEvents(&_mainThread);
+        _notifier.setEnabled(false);
+        ::close(_wakeUp);
     }
 
     BatchReceiver(const BatchReceiver &) = delete;
@@ -55,8 +68,10 @@ private:
                 _waiting.push_back(std::move(object));
                 wake = !std::exchange(_drainPosted, true);
             }
-            if (wake)
-                QMetaObject::invokeMethod(&_mainThread, [this] { drain(); }, Qt::QueuedConnection);
+            if (wake) {
+                const std::uint64_t one = 1;
+                [[maybe_unused]] const auto written = ::write(_wakeUp, &one, sizeof one);
+            }
         }
     }
 
@@ -73,7 +88,8 @@ private:
     }
 
     std::function<void(JsonObject)> _handle;
-    QObject _mainThread;
+    int _wakeUp;
+    QSocketNotifier _notifier;
     std::mutex _mutex;
     std::vector<JsonObject> _waiting;
     bool _drainPosted = false;

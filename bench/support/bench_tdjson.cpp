@@ -182,6 +182,13 @@ BENCH_TDJSON_EXPORT void bench_tdjson_serve_updates(std::uint64_t count)
     fake().ready.notify_one();
 }
 
+/// How many of the updates that bench_tdjson_serve_updates allowed td_receive has not handed out.
+BENCH_TDJSON_EXPORT std::uint64_t bench_tdjson_updates_pending()
+{
+    std::lock_guard lock(fake().mutex);
+    return fake().updatesToServe;
+}
+
 /// The updates of the ring, in the order they are served, for a baseline that wants their sizes.
 BENCH_TDJSON_EXPORT std::size_t bench_tdjson_ring_size()
 {
