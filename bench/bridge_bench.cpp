@@ -21,6 +21,8 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <time.h>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -236,8 +238,18 @@ void keepNewChat(const JsonObject &object, std::vector<corvelle::TelegramChatInf
     }
 }
 
-void chatLoadCounters(benchmark::State &state, std::size_t loaded)
+double threadCpuSeconds()
 {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+/// `mainCpu`: the main thread's processor time over all timed loads, reported per load
+/// (main_cpu_ms) beside the wall time, which on a busy machine moves with the scheduler.
+void chatLoadCounters(benchmark::State &state, std::size_t loaded, double mainCpu)
+{
+    state.counters["main_cpu_ms"] = mainCpu / double(state.iterations()) * 1e3;
     if (loaded != std::size_t(state.range(0)))
         state.SkipWithError("the load gave another number of chats");
     state.counters["chats"] = double(state.range(0));
@@ -251,9 +263,11 @@ void BM_ChatListLoad_Bare(benchmark::State &state)
     const Json request = loadChatsRequest();
     std::int64_t id = 0;
     std::size_t loaded = 0;
+    double mainCpu = 0;
     for (auto _ : state) {
         bench_tdjson_reset();
         std::vector<corvelle::TelegramChatInfo> chats;
+        const double cpuBefore = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (bool all = false; !all;) {
             Json sent = request;
@@ -269,10 +283,11 @@ void BM_ChatListLoad_Bare(benchmark::State &state)
             }
         }
         const auto end = std::chrono::steady_clock::now();
+        mainCpu += threadCpuSeconds() - cpuBefore;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         loaded = chats.size();
     }
-    chatLoadCounters(state, loaded);
+    chatLoadCounters(state, loaded, mainCpu);
 }
 
 /// Not a figure of its own: the same load over a bare receive thread that parses and hands the
@@ -295,9 +310,11 @@ void BM_ChatListLoad_HandOffFloor(benchmark::State &state)
     const Json request = loadChatsRequest();
     std::int64_t id = 0;
     std::size_t loaded = 0;
+    double mainCpu = 0;
     for (auto _ : state) {
         bench_tdjson_reset();
         chats = {};
+        const double cpuBefore = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         for (bool all = false; !all;) {
             Json sent = request;
@@ -308,28 +325,32 @@ void BM_ChatListLoad_HandOffFloor(benchmark::State &state)
             all = *answeredAll;
         }
         const auto end = std::chrono::steady_clock::now();
+        mainCpu += threadCpuSeconds() - cpuBefore;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         loaded = chats.size();
     }
-    chatLoadCounters(state, loaded);
+    chatLoadCounters(state, loaded, mainCpu);
 }
 
 void BM_ChatListLoad_Corvelle(benchmark::State &state)
 {
     bench_tdjson_set_chat_count(std::size_t(state.range(0)));
     std::size_t loaded = 0;
+    double mainCpu = 0;
     for (auto _ : state) {
         // A new bridge, and with it an empty session store, for each load.
         LiveBridge live;
+        const double cpuBefore = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         while (await(live.bridge->request(corvelle::telegram_request::LoadChats{corvelle::ChatListRef::main(), kChatPage}))
                != corvelle::ChatsLoaded::All) {
         }
         const auto end = std::chrono::steady_clock::now();
+        mainCpu += threadCpuSeconds() - cpuBefore;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         loaded = std::size_t(live.bridge->session()->state().list(corvelle::ChatListRef::main()).size());
     }
-    chatLoadCounters(state, loaded);
+    chatLoadCounters(state, loaded, mainCpu);
 }
 
 } // namespace

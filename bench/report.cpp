@@ -35,7 +35,7 @@ struct Samples {
 };
 
 /// The counters of their own that benchmarks report and the table reads.
-const char *const kCounters[] = {"main_us_per_update", "process_us_per_update", "loaded_kib"};
+const char *const kCounters[] = {"main_us_per_update", "process_us_per_update", "loaded_kib", "main_cpu_ms"};
 
 /// By run name ("BM_RoundTrip_Bare/real_time").
 std::map<std::string, Samples> samples;
@@ -272,6 +272,14 @@ int main(int argc, char **argv)
                         "%.2f times the floor.\n",
                         chats, duration(floor->seconds).c_str(),
                         floor->seconds / bare->seconds, corvelle->seconds / floor->seconds);
+            if (corvelle->counters.count("main_cpu_ms") && floor->counters.count("main_cpu_ms")
+                && bare->counters.count("main_cpu_ms")) {
+                std::printf("Chat list load, %s chats: the main thread's processor time per load %s, the floor's %s, "
+                            "the bare loop's (all of its work on one thread) %s.\n",
+                            chats, duration(corvelle->counters.at("main_cpu_ms") * 1e-3).c_str(),
+                            duration(floor->counters.at("main_cpu_ms") * 1e-3).c_str(),
+                            duration(bare->counters.at("main_cpu_ms") * 1e-3).c_str());
+            }
         }
     }
     // The live list's storm on every thread of the process (the receive thread's parsing included),
