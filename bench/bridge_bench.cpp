@@ -6,11 +6,12 @@
 //
 // The bare loops run on one thread and do what the program does with what they receive: a
 // request is built as JSON and written as text, an object received is parsed by the program's
-// parser into the program's JsonObject, and a chat becomes the program's TelegramChat row. What
-// the program adds on top is its own: the receive thread, the inbox, the correlator, the update
-// stream, the coroutines and the time-outs.
+// parser into the program's JsonObject, and a chat is read by the program's decoder into its
+// TelegramChatInfo. What the program adds on top is its own: the receive thread, the inbox, the
+// correlator, the session store, the coroutines and the time-outs.
 #include "features/telegram/data/tdlib_bridge.h"
-#include "features/telegram/domain/telegram_chat.h"
+#include "features/telegram/data/tdlib_session_decode.h"
+#include "support/batch_receiver.h"
 #include "support/bench_tdjson_control.h"
 #include "support/bridge_access.h"
 #include "support/event_loop.h"
@@ -20,6 +21,9 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <time.h>
+
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +76,12 @@ private:
     QTemporaryDir _dataHome;
 };
 
+/// What the round trips send: a request that the stand-in answers with "ok".
+JsonObject roundTripRequest()
+{
+    return JsonObject(Json{{"@type", "getOption"}, {"name", "version"}});
+}
+
 // Receive path ------------------------------------------------------------------------------
 
 /// Each iteration takes the whole ring once, so both sides see the same objects.
@@ -96,30 +106,24 @@ void BM_ReceivePath_Bare(benchmark::State &state)
     receivePathCounters(state);
 }
 
+/// The ring's chat and user updates go to the session store, the rest to the update stream, so
+/// the end of a batch is seen by a request sent once the stand-in has handed out the whole batch:
+/// its answer comes after every object of the batch, and the bridge handles them in order. That
+/// one round trip (tens of microseconds against a batch's tens of milliseconds) is counted.
 void BM_ReceivePath_Corvelle(benchmark::State &state)
 {
     LiveBridge live;
     const auto batch = bench_tdjson_ring_size();
-    std::size_t received = 0;
-    auto subscription = live.bridge->updates().listen([&](const TelegramUpdate &update) {
-        benchmark::DoNotOptimize(update.type().data());
-        ++received;
-    });
+    const JsonObject marker = roundTripRequest();
     for (auto _ : state) {
-        received = 0;
         bench_tdjson_serve_updates(batch);
-        runUntil([&] { return received == batch; });
+        runUntil([] { return bench_tdjson_updates_pending() == 0; });
+        benchmark::DoNotOptimize(await(corvelle::TdlibBridgeTestAccess::sendForResult(*live.bridge, marker)));
     }
-    subscription.cancel();
     receivePathCounters(state);
 }
 
 // One request's round trip ------------------------------------------------------------------
-
-JsonObject roundTripRequest()
-{
-    return JsonObject(Json{{"@type", "getOption"}, {"name", "version"}});
-}
 
 /// Writes `request` with its "@extra", sends it, receives and parses the answer.
 JsonObject bareRoundTrip(int client, Json request, std::int64_t id)
@@ -211,56 +215,142 @@ void BM_RoundTrip_HandOffFloor(benchmark::State &state)
 }
 
 // Chat list load ----------------------------------------------------------------------------
+//
+// As the chat list screen loads the main list: "loadChats" for 50 more chats, again and again,
+// until TDLib answers that every chat is loaded (error 404). TDLib sends each chat as an
+// "updateNewChat" before its "ok". Each figure runs from the first "loadChats" sent until that
+// last answer is in, with every chat read into the program's values; what is made before and
+// freed after a load (a bridge, a container) is outside the time.
+
+constexpr int kChatPage = 50;
+
+Json loadChatsRequest()
+{
+    return Json{{"@type", "loadChats"}, {"chat_list", {{"@type", "chatListMain"}}}, {"limit", kChatPage}};
+}
+
+/// The chat that an "updateNewChat" brings, read by the program's decoder.
+void keepNewChat(const JsonObject &object, std::vector<corvelle::TelegramChatInfo> &chats)
+{
+    if (auto event = corvelle::decodeSessionEvent(object)) {
+        if (auto *newChat = std::get_if<corvelle::session_event::NewChat>(&*event))
+            chats.push_back(std::move(newChat->chat));
+    }
+}
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+/// `mainCpu`: the main thread's processor time over all timed loads, reported per load
+/// (main_cpu_ms) beside the wall time, which on a busy machine moves with the scheduler.
+void chatLoadCounters(benchmark::State &state, std::size_t loaded, double mainCpu)
+{
+    state.counters["main_cpu_ms"] = mainCpu / double(state.iterations()) * 1e3;
+    if (loaded != std::size_t(state.range(0)))
+        state.SkipWithError("the load gave another number of chats");
+    state.counters["chats"] = double(state.range(0));
+}
 
 void BM_ChatListLoad_Bare(benchmark::State &state)
 {
     bench_tdjson_reset();
     bench_tdjson_set_chat_count(std::size_t(state.range(0)));
     const int client = td_create_client_id();
+    const Json request = loadChatsRequest();
     std::int64_t id = 0;
+    std::size_t loaded = 0;
+    double mainCpu = 0;
     for (auto _ : state) {
-        const JsonObject chats = bareRoundTrip(
-            client, Json{{"@type", "getChats"}, {"chat_list", {{"@type", "chatListMain"}}}, {"limit", 50}}, id++);
-        std::vector<corvelle::TelegramChat> rows;
-        rows.reserve(chats.json().at("chat_ids").size());
-        for (const Json &chatId : chats.json().at("chat_ids"))
-            rows.push_back(corvelle::TelegramChat::fromTdlibJson(
-                bareRoundTrip(client, Json{{"@type", "getChat"}, {"chat_id", chatId}}, id++)));
-        benchmark::DoNotOptimize(rows.data());
+        bench_tdjson_reset();
+        std::vector<corvelle::TelegramChatInfo> chats;
+        const double cpuBefore = threadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        for (bool all = false; !all;) {
+            Json sent = request;
+            sent["@extra"] = "req" + std::to_string(id++);
+            td_send(client, sent.dump().c_str());
+            for (;;) {
+                JsonObject object = JsonObject::parse(td_receive(2.0));
+                if (object.contains("@extra")) {
+                    all = object.typeName() == "error";
+                    break;
+                }
+                keepNewChat(object, chats);
+            }
+        }
+        const auto end = std::chrono::steady_clock::now();
+        mainCpu += threadCpuSeconds() - cpuBefore;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        loaded = chats.size();
     }
-    state.counters["chats"] = double(state.range(0));
+    chatLoadCounters(state, loaded, mainCpu);
 }
 
-/// Not a figure of its own: the same load, one request after another, over HandOffReceiver, the
-/// rows built on the main thread as the program builds them. What any design with a receive
-/// thread pays for this load.
+/// Not a figure of its own: the same load over a bare receive thread that parses and hands the
+/// objects to the main thread's event loop in batches (support/batch_receiver.h), the chats read
+/// on the main thread as the program reads them, none of the program's other code. What any
+/// design with a receive thread pays for this load.
 void BM_ChatListLoad_HandOffFloor(benchmark::State &state)
 {
     bench_tdjson_reset();
     bench_tdjson_set_chat_count(std::size_t(state.range(0)));
-    HandOffReceiver receiver(td_create_client_id());
+    const int client = td_create_client_id();
+    std::vector<corvelle::TelegramChatInfo> chats;
+    std::optional<bool> answeredAll;
+    corvelle::bench::BatchReceiver receiver([&](JsonObject object) {
+        if (object.contains("@extra"))
+            answeredAll = object.typeName() == "error";
+        else
+            keepNewChat(object, chats);
+    });
+    const Json request = loadChatsRequest();
+    std::int64_t id = 0;
+    std::size_t loaded = 0;
+    double mainCpu = 0;
     for (auto _ : state) {
-        const JsonObject chats =
-            receiver.roundTrip(Json{{"@type", "getChats"}, {"chat_list", {{"@type", "chatListMain"}}}, {"limit", 50}});
-        std::vector<corvelle::TelegramChat> rows;
-        rows.reserve(chats.json().at("chat_ids").size());
-        for (const Json &chatId : chats.json().at("chat_ids"))
-            rows.push_back(corvelle::TelegramChat::fromTdlibJson(receiver.roundTrip(Json{{"@type", "getChat"}, {"chat_id", chatId}})));
-        benchmark::DoNotOptimize(rows.data());
+        bench_tdjson_reset();
+        chats = {};
+        const double cpuBefore = threadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        for (bool all = false; !all;) {
+            Json sent = request;
+            sent["@extra"] = "req" + std::to_string(id++);
+            answeredAll.reset();
+            td_send(client, sent.dump().c_str());
+            runUntil([&] { return answeredAll.has_value(); });
+            all = *answeredAll;
+        }
+        const auto end = std::chrono::steady_clock::now();
+        mainCpu += threadCpuSeconds() - cpuBefore;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        loaded = chats.size();
     }
-    state.counters["chats"] = double(state.range(0));
+    chatLoadCounters(state, loaded, mainCpu);
 }
 
 void BM_ChatListLoad_Corvelle(benchmark::State &state)
 {
     bench_tdjson_set_chat_count(std::size_t(state.range(0)));
-    LiveBridge live;
+    std::size_t loaded = 0;
+    double mainCpu = 0;
     for (auto _ : state) {
-        const corvelle::TelegramChatList chats = await(live.bridge->getChats());
-        if (chats->size() != std::size_t(state.range(0)))
-            state.SkipWithError("the load gave another number of chats");
+        // A new bridge, and with it an empty session store, for each load.
+        LiveBridge live;
+        const double cpuBefore = threadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        while (await(live.bridge->request(corvelle::telegram_request::LoadChats{corvelle::ChatListRef::main(), kChatPage}))
+               != corvelle::ChatsLoaded::All) {
+        }
+        const auto end = std::chrono::steady_clock::now();
+        mainCpu += threadCpuSeconds() - cpuBefore;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        loaded = std::size_t(live.bridge->session()->state().list(corvelle::ChatListRef::main()).size());
     }
-    state.counters["chats"] = double(state.range(0));
+    chatLoadCounters(state, loaded, mainCpu);
 }
 
 } // namespace
@@ -270,9 +360,9 @@ BENCHMARK(BM_ReceivePath_Corvelle)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_RoundTrip_Bare)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RoundTrip_Corvelle)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RoundTrip_HandOffFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_ChatListLoad_Bare)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ChatListLoad_HandOffFloor)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ChatListLoad_Corvelle)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChatListLoad_Bare)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ChatListLoad_HandOffFloor)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ChatListLoad_Corvelle)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 int main(int argc, char **argv)
 {

@@ -1,7 +1,8 @@
-// The chat list screen, as the program shows it at "/main": from the moment the loaded list
-// reaches the scope to the first painted frame of the list, for a long list and for a short
-// one. The list view must not grow with the list: a frame shows the rows that fit, whatever
-// the list holds.
+// The chat list screen, as the program shows it at "/main": from the moment the first load of
+// the main list completes, with the session store already holding the list's chats, through
+// the making of the list's model and view to the first painted frame of the list, for a long
+// list and for a short one. The list view must not grow with the list: a frame shows the rows
+// that fit, whatever the list holds.
 #include "app/app.h"
 #include "app/router.h"
 #include "core/async/completer.h"
@@ -19,9 +20,16 @@ namespace {
 
 using namespace corvelle;
 
-/// A service that only loads chats, and only when the benchmark says so.
-class ChatsOnlyService final : public TelegramService {
+/// A service over a session store that the benchmark fills; its chat loads complete only when
+/// the benchmark says so, and every other request at once.
+class StoreOnlyService final : public TelegramService {
 public:
+    explicit StoreOnlyService(std::shared_ptr<SessionStore> session)
+        : _session(std::move(session))
+    {
+    }
+
+    std::shared_ptr<SessionStore> session() override { return _session; }
     Stream<TelegramUpdate> updates() override { return _updates.stream(); }
     QCoro::Task<> initialize() override { co_return; }
     QCoro::Task<> submitPhoneNumber(std::string) override { co_return; }
@@ -34,41 +42,56 @@ public:
     QCoro::Task<> resendAuthenticationCode() override { co_return; }
     QCoro::Task<> requestPasswordRecovery() override { co_return; }
     QCoro::Task<> recoverPassword(std::string, std::string, std::string) override { co_return; }
-    QCoro::Task<TelegramChatList> getChats() override
+    QCoro::Task<TelegramAnswer> send(TelegramRequest request) override
     {
-        Completer<TelegramChatList> pending;
+        if (!std::holds_alternative<telegram_request::LoadChats>(request))
+            co_return Accepted{};
+        Completer<ChatsLoaded> pending;
         _pending.push_back(pending);
         co_return co_await pending;
     }
 
     QCoro::Task<ClientClose> closeClient(std::chrono::milliseconds) override { co_return ClientClose::NotStarted; }
 
-    void complete(const TelegramChatList &chats)
+    void completeLoads()
     {
         for (auto &pending : std::exchange(_pending, {}))
-            pending.complete(chats);
+            pending.complete(ChatsLoaded::All);
     }
 
 private:
+    std::shared_ptr<SessionStore> _session;
     BroadcastChannel<TelegramUpdate> _updates;
-    std::vector<Completer<TelegramChatList>> _pending;
+    std::vector<Completer<ChatsLoaded>> _pending;
 };
 
-/// Chats as a busy account has them: titles of different lengths, most with a text preview,
-/// some with unread messages.
-TelegramChatList chatList(int count)
+/// A session whose main list holds `count` chats as a busy account has them: titles of
+/// different lengths, most with a text message as the last one, some with unread messages. Made
+/// of the session's own events, as the bridge would fold them.
+std::shared_ptr<SessionStore> sessionWithChats(int count)
 {
-    auto chats = std::make_shared<std::vector<TelegramChat>>();
-    chats->reserve(std::size_t(count));
+    auto store = std::make_shared<SessionStore>();
     for (int i = 0; i < count; ++i) {
-        TelegramChat chat;
+        TelegramChatInfo chat;
+        chat.id = 700000000 + std::int64_t(i) * 7919;
+        chat.kind = i % 4 == 0 ? ChatKind::Supergroup : ChatKind::Private;
         chat.title = "Chat " + std::to_string(i) + (i % 7 == 0 ? " with a title long enough to wrap onto a second line of the row" : "");
-        if (i % 5 != 0)
-            chat.lastMessagePreview = "See you tomorrow at ten, the photos from the trip are online " + std::to_string(i);
+        if (i % 5 != 0) {
+            TelegramMessage last;
+            last.id = std::int64_t(i + 1) << 20;
+            last.chatId = chat.id;
+            last.sender = {MessageSender::Kind::User, 100000000 + i};
+            last.isOutgoing = i % 3 == 1;
+            last.date = 1733900000 + i * 60;
+            last.content.kind = ContentKind::Text;
+            last.content.text = "See you tomorrow at ten, the photos from the trip are online " + std::to_string(i);
+            chat.lastMessage = std::move(last);
+        }
         chat.unreadCount = i % 3 == 0 ? i % 120 : 0;
-        chats->push_back(std::move(chat));
+        chat.positions.push_back({ChatListRef::main(), 1733900000000000 + std::int64_t(count - i) * 1000, false});
+        store->apply(session_event::NewChat{std::move(chat)});
     }
-    return chats;
+    return store;
 }
 
 /// Notes the first paint of a list view's viewport.
@@ -96,12 +119,14 @@ void settle()
 
 void BM_ChatListScreen(benchmark::State &state)
 {
-    const TelegramChatList chats = chatList(int(state.range(0)));
+    const std::shared_ptr<SessionStore> session = sessionWithChats(int(state.range(0)));
+    if (session->state().list(ChatListRef::main()).size() != state.range(0))
+        state.SkipWithError("the session holds another number of chats");
     ListPaintWatch watch;
     qApp->installEventFilter(&watch);
     for (auto _ : state) {
         // The window as the program makes it, at "/main", waiting for its first load.
-        auto service = std::make_shared<ChatsOnlyService>();
+        auto service = std::make_shared<StoreOnlyService>(session);
         auto scope = std::make_unique<ServiceScope>();
         scope->overrideWith(routerProvider, [](CreationContext &) {
             return std::make_shared<Router>(appRoutes(), QStringLiteral("/main"));
@@ -117,7 +142,8 @@ void BM_ChatListScreen(benchmark::State &state)
         watch.painted = false;
 
         const auto start = std::chrono::steady_clock::now();
-        service->complete(chats);
+        // The load's answer: the screen makes the list's model and view over the store.
+        service->completeLoads();
         while (!watch.painted)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const auto end = std::chrono::steady_clock::now();

@@ -30,7 +30,12 @@ struct Samples {
     std::vector<double> seconds;
     std::vector<double> itemsPerSecond;
     std::vector<double> peakResidentKiB;
+    /// The benchmarks' own counters, by name.
+    std::map<std::string, std::vector<double>> counters;
 };
+
+/// The counters of their own that benchmarks report and the table reads.
+const char *const kCounters[] = {"main_us_per_update", "process_us_per_update", "loaded_kib", "main_cpu_ms"};
 
 /// By run name ("BM_RoundTrip_Bare/real_time").
 std::map<std::string, Samples> samples;
@@ -52,6 +57,9 @@ void load(const char *path)
             of.itemsPerSecond.push_back(run.at("items_per_second").get<double>());
         if (run.contains("peak_rss_kib"))
             of.peakResidentKiB.push_back(run.at("peak_rss_kib").get<double>());
+        for (const char *counter : kCounters)
+            if (run.contains(counter))
+                of.counters[counter].push_back(run.at(counter).get<double>());
     }
 }
 
@@ -67,6 +75,7 @@ struct Figure {
     double seconds = 0;
     double itemsPerSecond = 0;
     double peakResidentKiB = 0;
+    std::map<std::string, double> counters;
     std::size_t count = 0;
 };
 
@@ -83,6 +92,8 @@ std::optional<Figure> find(const std::string &prefix)
             figure.itemsPerSecond = median(of.itemsPerSecond);
         if (!of.peakResidentKiB.empty())
             figure.peakResidentKiB = median(of.peakResidentKiB);
+        for (const auto &[counter, values] : of.counters)
+            figure.counters[counter] = median(values);
         return figure;
     }
     return std::nullopt;
@@ -172,13 +183,29 @@ int main(int argc, char **argv)
            [](double perSecond) { return number(perSecond / 1e3, "%.1f k/s"); });
     timeRow("Burst, real TDLib: 1,000 testSquareInt outstanding at once, until all answered",
             "the same on one thread, same parser", "BM_RealBurst_Corvelle", "BM_RealBurst_Bare", 1.3);
-    timeRow("Chat list load through getChats, 50 chats (stand-in answering from its own thread)",
-            "51 bare round trips, same parser, rows built", "BM_ChatListLoad_Corvelle/50", "BM_ChatListLoad_Bare/50", 1.3);
-    timeRow("Chat list load through getChats, 1,000 chats (stand-in answering from its own thread)",
-            "1,001 bare round trips, same parser, rows built", "BM_ChatListLoad_Corvelle/1000",
-            "BM_ChatListLoad_Bare/1000", 1.3);
-    timeRow("Chat list screen: list loaded to first frame, 10,000 chats", "the same with 50 chats",
-            "BM_ChatListScreen/10000", "BM_ChatListScreen/50", 1.5);
+    timeRow("Chat list load through loadChats, 50 chats (stand-in answering from its own thread, pages of 50 "
+            "until 404)",
+            "one thread: loadChats, td_receive until its answer, same parser and decoder", "BM_ChatListLoad_Corvelle/50",
+            "BM_ChatListLoad_Bare/50", 1.3);
+    timeRow("Chat list load through loadChats, 1,000 chats (stand-in answering from its own thread, pages of 50 "
+            "until 404)",
+            "one thread: loadChats, td_receive until its answer, same parser and decoder",
+            "BM_ChatListLoad_Corvelle/1000", "BM_ChatListLoad_Bare/1000", 1.3);
+    timeRow("Chat list screen: load completed (10,000 chats in the session store) to first frame of the list",
+            "the same with 50 chats", "BM_ChatListScreen/10000", "BM_ChatListScreen/50", 1.5);
+    const char *bareLiveList = "bare Qt program: receive thread, same parser and decoder, a sorted std::vector and an "
+                               "unordered_map behind a minimal list model, same delegate";
+    addRow("Live list, 10,000 chats on screen, storm of 10,000 updates through the bridge (stand-in): main thread's "
+           "time per update, td_receive's text to the model's change",
+           bareLiveList, "BM_LiveList_Corvelle", "BM_LiveList_Bare", true, 1.3,
+           [](const Figure &f) { return f.counters.count("main_us_per_update") ? f.counters.at("main_us_per_update") : 0.0; },
+           [](double us) { return duration(us * 1e-6); });
+    timeRow("Live list: the storm released to its last update painted", bareLiveList, "BM_LiveList_Corvelle",
+            "BM_LiveList_Bare", 1.3);
+    addRow("Live list: resident memory that loading the 10,000 chats adds", bareLiveList, "BM_LiveList_Corvelle",
+           "BM_LiveList_Bare", true, 1.3,
+           [](const Figure &f) { return f.counters.count("loaded_kib") ? f.counters.at("loaded_kib") : 0.0; },
+           [](double kib) { return number(kib / 1024, "%.1f MiB"); });
     timeRow("Start-up: process start to first frame of the welcome screen", "bare Qt Widgets window",
             "BM_StartUp_Corvelle", "BM_StartUp_BareWindow", 1.1);
     addRow("Start-up: peak resident memory at that frame", "bare Qt Widgets window", "BM_StartUp_Corvelle",
@@ -231,20 +258,41 @@ int main(int argc, char **argv)
                     duration(endingAnswered->seconds).c_str(), duration(endingFailed->seconds).c_str(),
                     duration(endingFailed->seconds - endingAnswered->seconds).c_str());
     }
-    // The same for the chat list load: one request after another over a bare receive thread, the
-    // rows built on the main thread.
+    // The same for the chat list load: one loadChats after another over a bare receive thread, the
+    // chats read on the main thread.
     const char *chatLoads[][2] = {{"50", "50"}, {"1000", "1,000"}};
     for (const auto &[argument, chats] : chatLoads) {
         const auto floor = find(std::string("BM_ChatListLoad_HandOffFloor/") + argument);
         const auto corvelle = find(std::string("BM_ChatListLoad_Corvelle/") + argument);
         const auto bare = find(std::string("BM_ChatListLoad_Bare/") + argument);
         if (floor && corvelle && bare) {
-            std::printf("Chat list load, %s chats (stand-in): hand-off floor (the same requests one after another "
-                        "through a receive thread and the main event loop, the same parser and rows, none of "
-                        "Corvelle's code) %s, %.2f times the bare loop; Corvelle's load is %.2f times the floor.\n",
+            std::printf("Chat list load, %s chats (stand-in): hand-off floor (the same loadChats one after another, "
+                        "a receive thread handing its objects to the main event loop in batches, the same parser "
+                        "and decoder, none of Corvelle's code) %s, %.2f times the bare loop; Corvelle's load is "
+                        "%.2f times the floor.\n",
                         chats, duration(floor->seconds).c_str(),
                         floor->seconds / bare->seconds, corvelle->seconds / floor->seconds);
+            if (corvelle->counters.count("main_cpu_ms") && floor->counters.count("main_cpu_ms")
+                && bare->counters.count("main_cpu_ms")) {
+                std::printf("Chat list load, %s chats: the main thread's processor time per load %s, the floor's %s, "
+                            "the bare loop's (all of its work on one thread) %s.\n",
+                            chats, duration(corvelle->counters.at("main_cpu_ms") * 1e-3).c_str(),
+                            duration(floor->counters.at("main_cpu_ms") * 1e-3).c_str(),
+                            duration(bare->counters.at("main_cpu_ms") * 1e-3).c_str());
+            }
         }
+    }
+    // The live list's storm on every thread of the process (the receive thread's parsing included),
+    // beside the main thread's share that the table shows.
+    const auto liveCorvelle = find("BM_LiveList_Corvelle");
+    const auto liveBare = find("BM_LiveList_Bare");
+    if (liveCorvelle && liveBare && liveCorvelle->counters.count("process_us_per_update")
+        && liveBare->counters.count("process_us_per_update")) {
+        std::printf("Live list storm, processor time of all threads per update: %s against %s in the bare program "
+                    "(%.2f).\n",
+                    duration(liveCorvelle->counters.at("process_us_per_update") * 1e-6).c_str(),
+                    duration(liveBare->counters.at("process_us_per_update") * 1e-6).c_str(),
+                    liveCorvelle->counters.at("process_us_per_update") / liveBare->counters.at("process_us_per_update"));
     }
     // The stand-in's receive path and round trip, which the figures on TDLib itself replace; shown
     // for comparison with earlier runs, with no target.

@@ -10,7 +10,7 @@ results=$2
 rounds=$3
 
 entries=()
-for program in corvelle_bench_bridge corvelle_bench_real_tdlib corvelle_bench_chat_list_screen corvelle_bench_processes; do
+for program in corvelle_bench_bridge corvelle_bench_real_tdlib corvelle_bench_chat_list_screen corvelle_bench_live_list corvelle_bench_processes; do
   while read -r name; do
     entries+=("$program $name")
   done < <(QT_QPA_PLATFORM=offscreen "$bin/$program" --benchmark_list_tests 2>/dev/null)

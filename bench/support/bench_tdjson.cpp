@@ -5,21 +5,26 @@
 // at start, as many as the benchmark asks for and as fast as td_receive is called. td_receive
 // blocks, as TDLib's does, only when it has nothing.
 //
-// Answers: "getChats" gets the ids of the chats set with bench_tdjson_set_chat_count, "getChat"
-// gets a full chat object, every other request gets "ok". Each answer carries the request's
-// "@extra", which is found by a plain text search: the benchmarks' requests are ours.
+// Answers: "loadChats" is answered as TDLib answers it: the next chats of the main list (set with
+// bench_tdjson_set_chat_count), at most the request's "limit", each as an "updateNewChat", then
+// "ok"; once every chat has been sent, an error 404. Every other request gets "ok". Each answer
+// carries the request's "@extra", which is found by a plain text search: the benchmarks' requests
+// are ours. Besides, a benchmark can stage any objects and let td_receive hand them all out at
+// once (bench_tdjson_stage_update, bench_tdjson_release_staged), as TDLib sends a burst of
+// updates.
 #include "tdlib_objects.h"
 
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #define BENCH_TDJSON_EXPORT extern "C" __attribute__((visibility("default")))
@@ -38,12 +43,15 @@ struct Fake {
     std::size_t ringPosition = 0;
     std::uint64_t updatesToServe = 0;
     std::size_t interrupts = 0;
-    std::string chatsAnswerBody = "{\"@type\":\"chats\",\"total_count\":0,\"chat_ids\":[]";
-    std::unordered_map<std::int64_t, std::string> chatBodies;
+    /// The "updateNewChat" of each chat of the main list, in the order they are sent.
+    std::vector<std::string> newChatUpdates;
+    /// How many of them loadChats has sent since the last reset.
+    std::size_t chatsSent = 0;
+    std::deque<std::string> staged;
     int nextClientId = 1;
 };
 
-std::string answerTo(std::string_view request);
+void answer(Fake &f, std::string_view request);
 
 /// The answering thread: takes the queued requests in order and answers each.
 [[noreturn]] void answerRequests(Fake &f)
@@ -54,7 +62,7 @@ std::string answerTo(std::string_view request);
         while (!f.requests.empty()) {
             const std::string request = std::move(f.requests.front());
             f.requests.pop_front();
-            f.answers.push_back(answerTo(request));
+            answer(f, request);
         }
         lock.unlock();
         f.ready.notify_one();
@@ -93,19 +101,21 @@ std::int64_t integerMember(std::string_view text, std::string_view key)
     return start == std::string_view::npos ? 0 : std::strtoll(text.data() + start + pattern.size(), nullptr, 10);
 }
 
-/// Must hold the lock.
-std::string answerTo(std::string_view request)
+/// Must hold the lock. Queues the request's answer, and before it what the request brings.
+void answer(Fake &f, std::string_view request)
 {
     const std::string_view type = stringMember(request, "@type");
     std::string answer;
-    if (type == "getChats") {
-        answer = fake().chatsAnswerBody;
-    } else if (type == "getChat") {
-        const std::int64_t id = integerMember(request, "chat_id");
-        auto found = fake().chatBodies.find(id);
-        if (found == fake().chatBodies.end())
-            found = fake().chatBodies.emplace(id, chatAnswerBody(id)).first;
-        answer = found->second;
+    if (type == "loadChats") {
+        if (f.chatsSent == f.newChatUpdates.size()) {
+            answer = "{\"@type\":\"error\",\"code\":404,\"message\":\"Not Found\"";
+        } else {
+            const auto limit = std::size_t(std::max<std::int64_t>(1, integerMember(request, "limit")));
+            const std::size_t end = std::min(f.newChatUpdates.size(), f.chatsSent + limit);
+            for (; f.chatsSent < end; ++f.chatsSent)
+                f.answers.push_back(f.newChatUpdates[f.chatsSent]);
+            answer = "{\"@type\":\"ok\"";
+        }
     } else {
         answer = "{\"@type\":\"ok\"";
     }
@@ -115,7 +125,7 @@ std::string answerTo(std::string_view request)
         answer += '"';
     }
     answer += ",\"@client_id\":1}";
-    return answer;
+    f.answers.push_back(std::move(answer));
 }
 
 } // namespace
@@ -172,6 +182,13 @@ BENCH_TDJSON_EXPORT void bench_tdjson_serve_updates(std::uint64_t count)
     fake().ready.notify_one();
 }
 
+/// How many of the updates that bench_tdjson_serve_updates allowed td_receive has not handed out.
+BENCH_TDJSON_EXPORT std::uint64_t bench_tdjson_updates_pending()
+{
+    std::lock_guard lock(fake().mutex);
+    return fake().updatesToServe;
+}
+
 /// The updates of the ring, in the order they are served, for a baseline that wants their sizes.
 BENCH_TDJSON_EXPORT std::size_t bench_tdjson_ring_size()
 {
@@ -189,19 +206,35 @@ BENCH_TDJSON_EXPORT std::size_t bench_tdjson_ring_bytes()
 /// Sets how many chats the main chat list has; their objects are built here, not on request.
 BENCH_TDJSON_EXPORT void bench_tdjson_set_chat_count(std::size_t count)
 {
-    std::string body = "{\"@type\":\"chats\",\"total_count\":" + std::to_string(count) + ",\"chat_ids\":[";
-    std::unordered_map<std::int64_t, std::string> chats;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int64_t id = chatIdAt(i);
-        if (i)
-            body += ',';
-        body += std::to_string(id);
-        chats.emplace(id, chatAnswerBody(id));
-    }
-    body += ']';
+    std::vector<std::string> updates;
+    updates.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        updates.push_back(newChatUpdate(chatIdAt(i)));
     std::lock_guard lock(fake().mutex);
-    fake().chatsAnswerBody = std::move(body);
-    fake().chatBodies = std::move(chats);
+    fake().newChatUpdates = std::move(updates);
+    fake().chatsSent = 0;
+}
+
+/// Adds a copy of `object` to what bench_tdjson_release_staged hands out.
+BENCH_TDJSON_EXPORT void bench_tdjson_stage_update(const char *object)
+{
+    std::lock_guard lock(fake().mutex);
+    fake().staged.emplace_back(object);
+}
+
+/// Lets td_receive hand out everything staged, in order, after the answers already waiting.
+BENCH_TDJSON_EXPORT void bench_tdjson_release_staged()
+{
+    {
+        std::lock_guard lock(fake().mutex);
+        Fake &f = fake();
+        if (f.answers.empty())
+            f.answers.swap(f.staged);
+        else
+            std::move(f.staged.begin(), f.staged.end(), std::back_inserter(f.answers));
+        f.staged.clear();
+    }
+    fake().ready.notify_one();
 }
 
 /// Ends one waiting td_receive (or the next call) with nothing.
@@ -214,12 +247,14 @@ BENCH_TDJSON_EXPORT void bench_tdjson_interrupt_receive()
     fake().ready.notify_one();
 }
 
-/// Drops answers and updates not handed out yet.
+/// Drops answers and updates not handed out yet, and starts the chat list's loading over.
 BENCH_TDJSON_EXPORT void bench_tdjson_reset()
 {
     std::lock_guard lock(fake().mutex);
     fake().requests.clear();
     fake().answers.clear();
+    fake().staged.clear();
+    fake().chatsSent = 0;
     fake().updatesToServe = 0;
     fake().interrupts = 0;
 }

@@ -12,9 +12,12 @@ void td_send(int clientId, const char *request);
 const char *td_receive(double timeout);
 
 void bench_tdjson_serve_updates(std::uint64_t count);
+std::uint64_t bench_tdjson_updates_pending();
 std::size_t bench_tdjson_ring_size();
 std::size_t bench_tdjson_ring_bytes();
 void bench_tdjson_set_chat_count(std::size_t count);
+void bench_tdjson_stage_update(const char *object);
+void bench_tdjson_release_staged();
 void bench_tdjson_interrupt_receive();
 void bench_tdjson_reset();
 }

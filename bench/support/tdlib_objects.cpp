@@ -384,6 +384,48 @@ std::int64_t chatIdAt(std::size_t index)
     return 700000000 + std::int64_t(index) * 7919;
 }
 
+std::string newChatUpdate(std::int64_t chatId)
+{
+    return "{\"@type\":\"updateNewChat\",\"chat\":" + chatAnswerBody(chatId) + "},\"@client_id\":1}";
+}
+
+std::vector<std::string> chatListStorm(const std::vector<std::int64_t> &chatIds, std::size_t count,
+                                       std::int64_t firstOrder, const std::string &lastTitle, std::uint32_t seed)
+{
+    Generator generator(seed);
+    std::vector<std::string> updates;
+    updates.reserve(count);
+    std::int64_t order = firstOrder;
+    std::int64_t top = chatIds.front();
+    const auto anyChat = [&] { return chatIds[std::size_t(generator.between(0, int(chatIds.size()) - 1))]; };
+    while (updates.size() + 1 < count) {
+        const std::int64_t chatId = anyChat();
+        const int roll = generator.between(0, 99);
+        if (roll < 50) {
+            top = chatId;
+            updates.push_back(finished(Json{{"@type", "updateChatLastMessage"},
+                                            {"chat_id", chatId},
+                                            {"last_message", generator.message(chatId, std::size_t(generator.between(10, 400)))},
+                                            {"positions", Json::array({{{"@type", "chatPosition"},
+                                                                        {"list", {{"@type", "chatListMain"}}},
+                                                                        {"order", std::to_string(order++)},
+                                                                        {"is_pinned", false},
+                                                                        {"source", nullptr}}})}}));
+        } else if (roll < 80) {
+            updates.push_back(finished(Json{{"@type", "updateChatReadInbox"},
+                                            {"chat_id", chatId},
+                                            {"last_read_inbox_message_id", std::int64_t(generator.between(1, 2000000)) << 20},
+                                            {"unread_count", generator.between(0, 300)}}));
+        } else {
+            updates.push_back(finished(Json{{"@type", "updateChatTitle"},
+                                            {"chat_id", chatId},
+                                            {"title", generator.text(std::size_t(generator.between(4, 40)))}}));
+        }
+    }
+    updates.push_back(finished(Json{{"@type", "updateChatTitle"}, {"chat_id", top}, {"title", lastTitle}}));
+    return updates;
+}
+
 std::string chatAnswerBody(std::int64_t chatId)
 {
     Generator generator{static_cast<std::uint32_t>(chatId)};
