@@ -6,6 +6,8 @@
 #include "features/telegram/data/tdlib_session_decode.h"
 #include "features/telegram/domain/session_state.h"
 
+#include <QtGlobal>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +147,13 @@ void check(const SessionState &state)
 
 } // namespace
 } // namespace corvelle
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // The decoder says so for each update it drops, which most inputs here have plenty of.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
