@@ -30,18 +30,7 @@ public:
     }
 
     std::shared_ptr<SessionStore> session() override { return _session; }
-    Stream<TelegramUpdate> updates() override { return _updates.stream(); }
     QCoro::Task<> initialize() override { co_return; }
-    QCoro::Task<> submitPhoneNumber(std::string) override { co_return; }
-    QCoro::Task<> submitAuthCode(std::string) override { co_return; }
-    QCoro::Task<> submitPassword(std::string) override { co_return; }
-    QCoro::Task<> submitEmailAddress(std::string) override { co_return; }
-    QCoro::Task<> submitEmailCode(std::string) override { co_return; }
-    QCoro::Task<> registerUser(std::string, std::string) override { co_return; }
-    QCoro::Task<> requestQrCodeAuthentication() override { co_return; }
-    QCoro::Task<> resendAuthenticationCode() override { co_return; }
-    QCoro::Task<> requestPasswordRecovery() override { co_return; }
-    QCoro::Task<> recoverPassword(std::string, std::string, std::string) override { co_return; }
     QCoro::Task<TelegramAnswer> send(TelegramRequest request) override
     {
         if (!std::holds_alternative<telegram_request::LoadChats>(request))
@@ -61,7 +50,6 @@ public:
 
 private:
     std::shared_ptr<SessionStore> _session;
-    BroadcastChannel<TelegramUpdate> _updates;
     std::vector<Completer<ChatsLoaded>> _pending;
 };
 

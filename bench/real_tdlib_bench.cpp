@@ -125,17 +125,13 @@ public:
     {
         qputenv("XDG_DATA_HOME", _dataHome.path().toUtf8());
         bridge = std::make_unique<TdlibBridge>(std::nullopt);
-        bool waiting = false;
-        auto subscription = bridge->updates().listen([&](const TelegramUpdate &update) {
-            waiting = waiting || update.type() == "updateAuthorizationState";
-        });
         auto started = [](TdlibBridge &bridge) -> QCoro::Task<bool> {
             co_await bridge.initialize();
             co_return true;
         };
         await(started(*bridge));
-        runUntil([&] { return waiting; });
-        subscription.cancel();
+        // TDLib's first authorization state is in the session.
+        runUntil([&] { return bridge->session()->state().authorization.step != corvelle::AuthorizationStep::NotAuthorization; });
     }
 
     ~LiveBridge()
