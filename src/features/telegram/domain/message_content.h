@@ -124,12 +124,76 @@ enum class ContentKind : std::uint8_t {
     OtherService,
 };
 
+/// What a stretch of a message's text is: a style, or something the text names.
+enum class TextEntityKind : std::uint8_t {
+    Bold,
+    Italic,
+    Underline,
+    Strikethrough,
+    /// Hidden until the reader reveals it.
+    Spoiler,
+    /// Inline code, in a monospace font.
+    Code,
+    /// A block of code (`argument` holds its language, if TDLib gave one), in a monospace font.
+    Pre,
+    BlockQuote,
+    /// A link whose target is the text itself.
+    Url,
+    /// A link whose target (`argument`) differs from its text.
+    TextUrl,
+    EmailAddress,
+    PhoneNumber,
+    /// "@name".
+    Mention,
+    /// A user named by their id (`userId`), for users without a username.
+    MentionName,
+    Hashtag,
+    Cashtag,
+    BotCommand,
+    BankCardNumber,
+    /// A custom emoji; its text is the emoji it stands for.
+    CustomEmoji,
+    MediaTimestamp,
+    DateTime,
+};
+
+/// A stretch of text with a meaning: `offset` and `length` count UTF-16 code units, as TDLib
+/// counts them (and as QString does).
+struct TextEntity {
+    int offset = 0;
+    int length = 0;
+    TextEntityKind kind = TextEntityKind::Bold;
+    /// A TextUrl's target, or a Pre block's language.
+    std::string argument;
+    /// A MentionName's user.
+    std::int64_t userId = 0;
+
+    friend bool operator==(const TextEntity &, const TextEntity &) = default;
+};
+
+/// The size of a photo or a video, and the tiny blurred image that stands in for it until it is
+/// downloaded.
+struct MediaPreview {
+    int width = 0;
+    int height = 0;
+    /// A JPEG of a few dozen pixels a side; empty when TDLib sent none.
+    std::string minithumbnailJpeg;
+    int minithumbnailWidth = 0;
+    int minithumbnailHeight = 0;
+
+    friend bool operator==(const MediaPreview &, const MediaPreview &) = default;
+};
+
 /// A message's content as the program shows it in a preview: its kind and the few words that
 /// the kind carries. Read from TDLib by the telegram layer's data side.
 struct MessageContent {
     ContentKind kind = ContentKind::Unknown;
     /// A text message's text, or a media message's caption; plain text.
     std::string text;
+    /// The styles and links of `text`, in TDLib's order (by offset).
+    std::vector<TextEntity> entities;
+    /// A photo's or a video's size and stand-in image; zero for other kinds.
+    MediaPreview media;
     /// What the kind names besides: a sticker's emoji, a document's file name, an audio's title,
     /// a poll's question, a game's, an invoice's or a checklist's title, a venue's title, a
     /// contact's name, a new chat or topic title, a dice's emoji, a poll option's text, a paid

@@ -74,6 +74,38 @@ struct ProfilePhoto {
     friend bool operator==(const ProfilePhoto &, const ProfilePhoto &) = default;
 };
 
+/// Where a forwarded message first came from.
+struct ForwardOrigin {
+    enum class Kind : std::uint8_t { User, HiddenUser, Chat, Channel };
+    Kind kind = Kind::User;
+    /// The user, the chat or the channel it came from; 0 for a hidden user.
+    std::int64_t id = 0;
+    /// A hidden user's name as they chose to show it, or an author's signature.
+    std::string name;
+    friend bool operator==(const ForwardOrigin &, const ForwardOrigin &) = default;
+};
+
+/// The message that a reply answers: in this chat, unless `chatId` names another.
+struct ReplyTo {
+    ChatId chatId = 0;
+    MessageId messageId = 0;
+    /// The part of it that the reply quotes; empty when it quotes nothing.
+    std::string quote;
+    friend bool operator==(const ReplyTo &, const ReplyTo &) = default;
+};
+
+/// Where an outgoing message stands on its way to Telegram.
+struct SendingState {
+    enum class Kind : std::uint8_t { Sent, Pending, Failed };
+    Kind kind = Kind::Sent;
+    /// Why it failed, as TDLib said it (a Failed message only).
+    int errorCode = 0;
+    std::string errorMessage;
+    /// Whether resending it may succeed (a Failed message only).
+    bool canRetry = false;
+    friend bool operator==(const SendingState &, const SendingState &) = default;
+};
+
 struct TelegramMessage {
     MessageId id = 0;
     ChatId chatId = 0;
@@ -83,7 +115,9 @@ struct TelegramMessage {
     std::int64_t date = 0;
     std::int64_t editDate = 0;
     MessageContent content;
-
+    SendingState sendingState;
+    std::optional<ReplyTo> replyTo;
+    std::optional<ForwardOrigin> forwardOrigin;
     friend bool operator==(const TelegramMessage &, const TelegramMessage &) = default;
 };
 
