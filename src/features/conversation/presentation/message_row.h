@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QMetaType>
+#include <Qt>
 #include <QString>
 
 namespace corvelle {
@@ -26,6 +27,9 @@ enum class DeliveryMark : std::uint8_t {
 /// and the session, so that the delegate that paints it reads no state of its own. A row is one
 /// message, with the lines that stand above it (a new day, the first unread message).
 struct MessageRow {
+    /// Changes whenever anything the row shows changes, so that a layout kept for the row (its
+    /// height at a width, say) knows when it is stale.
+    std::uint32_t revision = 0;
     /// The message itself: its text and entities, its kind, whether it is outgoing.
     TelegramMessage message;
     /// Whether it is a service message: a centred line, `serviceText`, in place of a bubble.
@@ -57,6 +61,10 @@ struct MessageRow {
     /// conversation opened.
     bool unreadLineAbove = false;
 };
+
+/// The role under which a conversation's model gives each row: a `const MessageRow *`, valid until
+/// the model next changes.
+inline constexpr int MessageRowRole = Qt::UserRole + 1;
 
 } // namespace corvelle
 
