@@ -45,6 +45,15 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     _layout->addWidget(_title, 1, Qt::AlignVCenter);
 }
 
+IconButton *AppBar::setNavigationIcon(IconGlyph glyph, const QString &accessibleName)
+{
+    auto *button = new IconButton(glyph, accessibleName, this);
+    // The button takes the leading inset; the usual spacing parts it from the title.
+    _layout->setContentsMargins(kTrailingInset, 0, kTrailingInset, 0);
+    _layout->insertWidget(0, button, 0, Qt::AlignVCenter);
+    return button;
+}
+
 QString AppBar::title() const
 {
     return _title->text();

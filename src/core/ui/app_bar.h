@@ -10,8 +10,8 @@ class QLabel;
 namespace corvelle {
 
 /// Material's small top application bar: 64 px high, the title in titleLarge at the leading
-/// edge, icon-button actions at the trailing edge. There is no back button: navigation replaces
-/// the page on show, so there is nowhere to go back to.
+/// edge, icon-button actions at the trailing edge, and a navigation button (back) before the
+/// title on pages that have somewhere to go back to.
 class AppBar : public QWidget {
     Q_OBJECT
 
@@ -24,6 +24,8 @@ public:
     /// Adds an icon button at the trailing end, after those added before, and returns it for
     /// the caller to connect its clicked signal.
     IconButton *addIconAction(IconGlyph glyph, const QString &accessibleName);
+    /// Puts a navigation icon button before the title and returns it for the caller to connect.
+    IconButton *setNavigationIcon(IconGlyph glyph, const QString &accessibleName);
     /// Adds any widget as a trailing action; the bar takes ownership.
     void addActionWidget(QWidget *action);
 

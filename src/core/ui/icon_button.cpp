@@ -48,6 +48,29 @@ void paintRefresh(QPainter &painter, const QColor &color)
 
 } // namespace
 
+/// Material's arrow: a shaft and a head, pointing right, turned by `degrees` about the centre.
+void paintArrow(QPainter &painter, const QColor &color, qreal degrees)
+{
+    painter.translate(12, 12);
+    painter.rotate(degrees);
+    QPen pen(color, 2);
+    pen.setCapStyle(Qt::SquareCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(QPointF(-7, 0), QPointF(7, 0));
+    painter.drawPolyline(QPolygonF({QPointF(0, -7), QPointF(7, 0), QPointF(0, 7)}));
+}
+
+/// A filled paper plane pointing right.
+void paintSend(QPainter &painter, const QColor &color)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPolygon(QPolygonF({QPointF(3, 20), QPointF(21, 12), QPointF(3, 4), QPointF(3, 10.5), QPointF(15, 12),
+                                   QPointF(3, 13.5)}));
+}
+
 void paintIcon(QPainter &painter, IconGlyph glyph, const QRectF &box, const QColor &color)
 {
     painter.save();
@@ -56,6 +79,9 @@ void paintIcon(QPainter &painter, IconGlyph glyph, const QRectF &box, const QCol
     painter.scale(box.width() / kIconSize, box.height() / kIconSize);
     switch (glyph) {
     case IconGlyph::Refresh: paintRefresh(painter, color); break;
+    case IconGlyph::Back: paintArrow(painter, color, 180); break;
+    case IconGlyph::Down: paintArrow(painter, color, 90); break;
+    case IconGlyph::Send: paintSend(painter, color); break;
     }
     painter.restore();
 }

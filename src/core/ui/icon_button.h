@@ -11,6 +11,9 @@ namespace corvelle {
 /// The icons that Corvelle paints itself, with QPainter, in Material's 24 px grid.
 enum class IconGlyph {
     Refresh, ///< a circular arrow turning clockwise
+    Back,    ///< an arrow pointing to the leading edge
+    Send,    ///< a paper plane pointing to the trailing edge
+    Down,    ///< an arrow pointing down
 };
 
 /// Paints `glyph` scaled into `box` (square) in `color`.

@@ -30,6 +30,11 @@ constexpr std::pair<std::string_view, TelegramRejection> kNames[] = {
     {"PASSWORD_RECOVERY_EXPIRED", TelegramRejection::PasswordRecoveryExpired},
     {"FIRSTNAME_INVALID", TelegramRejection::FirstNameInvalid},
     {"LASTNAME_INVALID", TelegramRejection::LastNameInvalid},
+    {"CHAT_WRITE_FORBIDDEN", TelegramRejection::WriteForbidden},
+    {"Have no write access to the chat", TelegramRejection::WriteForbidden},
+    {"USER_IS_BLOCKED", TelegramRejection::WriteForbidden},
+    {"MESSAGE_TOO_LONG", TelegramRejection::MessageTooLong},
+    {"Message is too long", TelegramRejection::MessageTooLong},
 };
 
 /// The seconds of a flood wait, in either of TDLib's forms, or nothing.

@@ -2,6 +2,9 @@
 
 #include "features/telegram/data/lenient_json.h"
 
+#include <QByteArray>
+
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
@@ -48,6 +51,81 @@ std::vector<std::int64_t> idsAt(const Json *object, const char *key)
 std::string formattedTextAt(const Json *object, const char *key)
 {
     return stringAt(objectAt(object, key), "text");
+}
+
+const std::unordered_map<std::string_view, TextEntityKind> &entityKinds()
+{
+    static const std::unordered_map<std::string_view, TextEntityKind> kinds{
+        {"textEntityTypeBold", TextEntityKind::Bold},
+        {"textEntityTypeItalic", TextEntityKind::Italic},
+        {"textEntityTypeUnderline", TextEntityKind::Underline},
+        {"textEntityTypeStrikethrough", TextEntityKind::Strikethrough},
+        {"textEntityTypeSpoiler", TextEntityKind::Spoiler},
+        {"textEntityTypeCode", TextEntityKind::Code},
+        {"textEntityTypePre", TextEntityKind::Pre},
+        {"textEntityTypePreCode", TextEntityKind::Pre},
+        {"textEntityTypeBlockQuote", TextEntityKind::BlockQuote},
+        {"textEntityTypeExpandableBlockQuote", TextEntityKind::BlockQuote},
+        {"textEntityTypeUrl", TextEntityKind::Url},
+        {"textEntityTypeTextUrl", TextEntityKind::TextUrl},
+        {"textEntityTypeEmailAddress", TextEntityKind::EmailAddress},
+        {"textEntityTypePhoneNumber", TextEntityKind::PhoneNumber},
+        {"textEntityTypeMention", TextEntityKind::Mention},
+        {"textEntityTypeMentionName", TextEntityKind::MentionName},
+        {"textEntityTypeHashtag", TextEntityKind::Hashtag},
+        {"textEntityTypeCashtag", TextEntityKind::Cashtag},
+        {"textEntityTypeBotCommand", TextEntityKind::BotCommand},
+        {"textEntityTypeBankCardNumber", TextEntityKind::BankCardNumber},
+        {"textEntityTypeCustomEmoji", TextEntityKind::CustomEmoji},
+        {"textEntityTypeMediaTimestamp", TextEntityKind::MediaTimestamp},
+        {"textEntityTypeDateTime", TextEntityKind::DateTime},
+    };
+    return kinds;
+}
+
+/// A formattedText's text and the entities of it that the program knows; an entity of an
+/// unknown type, or without a place, is left out.
+void readFormattedText(const Json *formatted, MessageContent &out)
+{
+    out.text = stringAt(formatted, "text");
+    const Json *entities = memberAt(formatted, "entities");
+    if (!entities || !entities->is_array())
+        return;
+    out.entities.reserve(entities->size());
+    for (const Json &entity : *entities) {
+        const Json *type = objectAt(&entity, "type");
+        const std::string *name = stringMemberAt(type, "@type");
+        const auto offset = int64MemberAt(&entity, "offset");
+        const auto length = int64MemberAt(&entity, "length");
+        if (!name || !offset || !length || *offset < 0 || *length <= 0 || *offset > INT32_MAX || *length > INT32_MAX)
+            continue;
+        const auto kind = entityKinds().find(*name);
+        if (kind == entityKinds().end())
+            continue;
+        TextEntity read{int(*offset), int(*length), kind->second, {}, 0};
+        if (kind->second == TextEntityKind::TextUrl)
+            read.argument = stringAt(type, "url");
+        else if (kind->second == TextEntityKind::Pre)
+            read.argument = stringAt(type, "language");
+        else if (kind->second == TextEntityKind::MentionName)
+            read.userId = int64At(type, "user_id");
+        out.entities.push_back(std::move(read));
+    }
+}
+
+/// A minithumbnail's JPEG (TDLib sends its bytes as base64) and size.
+void readMinithumbnail(const Json *thumbnail, MediaPreview &out)
+{
+    const std::string *data = stringMemberAt(thumbnail, "data");
+    if (!data || data->empty())
+        return;
+    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(data->data(), qsizetype(data->size())),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return;
+    out.minithumbnailJpeg = decoded.decoded.toStdString();
+    out.minithumbnailWidth = intAt(thumbnail, "width");
+    out.minithumbnailHeight = intAt(thumbnail, "height");
 }
 
 /// The user of a MessageSender; 0 when it is a chat or cannot be read.
@@ -117,20 +195,47 @@ std::string richMessageText(const Json *richMessage)
 
 using Reader = void (*)(const Json *content, MessageContent &out);
 
-void readText(const Json *c, MessageContent &out) { out.text = formattedTextAt(c, "text"); }
-void readCaption(const Json *c, MessageContent &out) { out.text = formattedTextAt(c, "caption"); }
+void readText(const Json *c, MessageContent &out) { readFormattedText(objectAt(c, "text"), out); }
+void readCaption(const Json *c, MessageContent &out) { readFormattedText(objectAt(c, "caption"), out); }
+
+/// A photo's size (its largest) and minithumbnail, and its caption.
+void readPhoto(const Json *c, MessageContent &out)
+{
+    readFormattedText(objectAt(c, "caption"), out);
+    const Json *photo = objectAt(c, "photo");
+    readMinithumbnail(objectAt(photo, "minithumbnail"), out.media);
+    const Json *sizes = memberAt(photo, "sizes");
+    if (sizes && sizes->is_array())
+        for (const Json &size : *sizes) {
+            const int width = intAt(&size, "width");
+            const int height = intAt(&size, "height");
+            if (std::int64_t(width) * height > std::int64_t(out.media.width) * out.media.height) {
+                out.media.width = width;
+                out.media.height = height;
+            }
+        }
+}
+
+void readVideo(const Json *c, MessageContent &out)
+{
+    readFormattedText(objectAt(c, "caption"), out);
+    const Json *video = objectAt(c, "video");
+    readMinithumbnail(objectAt(video, "minithumbnail"), out.media);
+    out.media.width = intAt(video, "width");
+    out.media.height = intAt(video, "height");
+}
 
 void readAnimatedEmoji(const Json *c, MessageContent &out) { out.text = stringAt(c, "emoji"); }
 
 void readDocument(const Json *c, MessageContent &out)
 {
-    out.text = formattedTextAt(c, "caption");
+    readFormattedText(objectAt(c, "caption"), out);
     out.detail = stringAt(objectAt(c, "document"), "file_name");
 }
 
 void readAudio(const Json *c, MessageContent &out)
 {
-    out.text = formattedTextAt(c, "caption");
+    readFormattedText(objectAt(c, "caption"), out);
     const Json *audio = objectAt(c, "audio");
     out.detail = stringAt(audio, "title");
     out.detail2 = stringAt(audio, "performer");
@@ -174,7 +279,7 @@ void readChecklist(const Json *c, MessageContent &out) { out.detail = formattedT
 void readInvoice(const Json *c, MessageContent &out)
 {
     out.detail = stringAt(objectAt(c, "product_info"), "title");
-    out.text = formattedTextAt(c, "paid_media_caption");
+    readFormattedText(objectAt(c, "paid_media_caption"), out);
 }
 
 void readCall(const Json *c, MessageContent &out)
@@ -261,9 +366,9 @@ const std::unordered_map<std::string_view, Entry> &contentTypes()
         {"messageAudio", {ContentKind::Audio, readAudio}},
         {"messageDocument", {ContentKind::Document, readDocument}},
         {"messagePaidMedia", {ContentKind::PaidMedia, readCaption}},
-        {"messagePhoto", {ContentKind::Photo, readCaption}},
+        {"messagePhoto", {ContentKind::Photo, readPhoto}},
         {"messageSticker", {ContentKind::Sticker, readSticker}},
-        {"messageVideo", {ContentKind::Video, readCaption}},
+        {"messageVideo", {ContentKind::Video, readVideo}},
         {"messageVideoNote", {ContentKind::VideoNote}},
         {"messageVoiceNote", {ContentKind::VoiceNote, readCaption}},
         {"messageExpiredPhoto", {ContentKind::ExpiredPhoto}},

@@ -2,6 +2,7 @@
 
 #include "core/error/errors.h"
 #include "features/telegram/data/tdlib_request_deadlines.h"
+#include "features/telegram/data/tdlib_session_decode.h"
 
 #include <initializer_list>
 #include <utility>
@@ -94,7 +95,66 @@ struct Encoder {
                                                     {"new_hint", request.newHint}});
     }
 
+    JsonObject operator()(const telegram_request::GetChatHistory &request) const
+    {
+        return of("getChatHistory", {{"chat_id", request.chatId},
+                                     {"from_message_id", request.fromMessageId},
+                                     {"offset", request.offset},
+                                     {"limit", request.limit},
+                                     {"only_local", false}});
+    }
+    JsonObject operator()(const telegram_request::OpenChat &request) const
+    {
+        return of("openChat", {{"chat_id", request.chatId}});
+    }
+    JsonObject operator()(const telegram_request::CloseChat &request) const
+    {
+        return of("closeChat", {{"chat_id", request.chatId}});
+    }
+    JsonObject operator()(const telegram_request::ViewMessages &request) const
+    {
+        return of("viewMessages", {{"chat_id", request.chatId},
+                                   {"message_ids", request.messageIds},
+                                   {"source", Json{{"@type", "messageSourceChatHistory"}}},
+                                   {"force_read", false}});
+    }
+    JsonObject operator()(const telegram_request::SendMessage &request) const
+    {
+        return of("sendMessage", {{"chat_id", request.chatId},
+                                  {"input_message_content", Json{{"@type", "inputMessageText"},
+                                                                 {"text", formattedText(request.text)},
+                                                                 {"clear_draft", true}}}});
+    }
+    JsonObject operator()(const telegram_request::ResendMessages &request) const
+    {
+        return of("resendMessages", {{"chat_id", request.chatId}, {"message_ids", request.messageIds}});
+    }
+    JsonObject operator()(const telegram_request::DeleteMessages &request) const
+    {
+        return of("deleteMessages",
+                  {{"chat_id", request.chatId}, {"message_ids", request.messageIds}, {"revoke", request.revoke}});
+    }
+    JsonObject operator()(const telegram_request::SetChatDraft &request) const
+    {
+        Json draft = nullptr;
+        if (!request.text.empty())
+            draft = Json{{"@type", "draftMessage"},
+                         {"date", 0},
+                         {"content", Json{{"@type", "draftMessageContentText"}, {"text", formattedText(request.text)}}}};
+        return of("setChatDraftMessage", {{"chat_id", request.chatId}, {"draft_message", std::move(draft)}});
+    }
+    JsonObject operator()(const telegram_request::GetRepliedMessage &request) const
+    {
+        return of("getRepliedMessage", {{"chat_id", request.chatId}, {"message_id", request.messageId}});
+    }
+
 private:
+    /// A plain text as TDLib's formattedText: no entities, so nothing in it is read as markup.
+    static Json formattedText(const std::string &text)
+    {
+        return Json{{"@type", "formattedText"}, {"text", text}, {"entities", Json::array()}};
+    }
+
     /// {"@type": type} and the members, in their order.
     static JsonObject of(const char *type, std::initializer_list<std::pair<const char *, Json>> members)
     {
@@ -115,11 +175,43 @@ JsonObject encodeRequest(const TelegramRequest &request)
 
 std::chrono::milliseconds answerTimeoutOf(const TelegramRequest &request)
 {
-    if (std::holds_alternative<telegram_request::LoadChats>(request)
-        || std::holds_alternative<telegram_request::DownloadFile>(request))
-        return tdlibRequestTimeout;
-    return std::chrono::minutes(10);
+    // The sign-in's requests are the variant's first after the two chat list ones.
+    const std::size_t index = request.index();
+    const bool signingIn = index >= TelegramRequest(telegram_request::SetPhoneNumber{}).index()
+        && index <= TelegramRequest(telegram_request::RecoverPassword{}).index();
+    return signingIn ? std::chrono::milliseconds(std::chrono::minutes(10)) : tdlibRequestTimeout;
 }
+
+namespace {
+
+TelegramMessage messageAnswer(const JsonObject &answer)
+{
+    if (answer.typeName() != "message")
+        throw TypeError("Expected TDLib's \"message\", got \"" + answer.typeName().value_or("") + "\".");
+    auto message = decodeMessage(answer.json());
+    if (!message)
+        throw TypeError("TDLib's \"message\" has no id.");
+    return std::move(*message);
+}
+
+/// TDLib's "messages": the ones that can be read (TDLib may put null in place of one).
+MessageList messagesAnswer(const JsonObject &answer)
+{
+    if (answer.typeName() != "messages")
+        throw TypeError("Expected TDLib's \"messages\", got \"" + answer.typeName().value_or("") + "\".");
+    MessageList list;
+    const auto found = answer.json().find("messages");
+    if (found == answer.json().end() || !found->is_array())
+        return list;
+    list.messages.reserve(found->size());
+    for (const Json &message : *found)
+        if (message.is_object())
+            if (auto decoded = decodeMessage(message))
+                list.messages.push_back(std::move(*decoded));
+    return list;
+}
+
+} // namespace
 
 TelegramAnswer decodeAnswer(const TelegramRequest &request, const JsonObject &answer)
 {
@@ -133,6 +225,12 @@ TelegramAnswer decodeAnswer(const TelegramRequest &request, const JsonObject &an
             throw TypeError("Expected TDLib's \"file\", got \"" + answer.typeName().value_or("") + "\".");
         return Accepted{};
     }
+    if (std::holds_alternative<telegram_request::GetChatHistory>(request)
+        || std::holds_alternative<telegram_request::ResendMessages>(request))
+        return messagesAnswer(answer);
+    if (std::holds_alternative<telegram_request::SendMessage>(request)
+        || std::holds_alternative<telegram_request::GetRepliedMessage>(request))
+        return messageAnswer(answer);
     return okAnswer(answer);
 }
 

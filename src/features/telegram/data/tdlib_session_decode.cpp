@@ -101,6 +101,41 @@ MessageSender senderOf(const Json *sender)
     return {};
 }
 
+SendingState sendingStateOf(const Json *state)
+{
+    const std::string_view type = typeOf(state);
+    if (type == "messageSendingStatePending")
+        return {SendingState::Kind::Pending, 0, {}, false};
+    if (type == "messageSendingStateFailed") {
+        const Json *error = objectAt(state, "error");
+        return {SendingState::Kind::Failed, int32At(error, "code"), stringAt(error, "message"), boolAt(state, "can_retry")};
+    }
+    return {};
+}
+
+/// A reply to a message (a reply to a story is not shown as one).
+std::optional<ReplyTo> replyToOf(const Json *reply)
+{
+    if (typeOf(reply) != "messageReplyToMessage")
+        return std::nullopt;
+    return ReplyTo{int64Or0(reply, "chat_id"), int64Or0(reply, "message_id"),
+                   stringAt(objectAt(objectAt(reply, "quote"), "text"), "text")};
+}
+
+std::optional<ForwardOrigin> forwardOriginOf(const Json *origin)
+{
+    const std::string_view type = typeOf(origin);
+    if (type == "messageOriginUser")
+        return ForwardOrigin{ForwardOrigin::Kind::User, int64Or0(origin, "sender_user_id"), {}};
+    if (type == "messageOriginHiddenUser")
+        return ForwardOrigin{ForwardOrigin::Kind::HiddenUser, 0, stringAt(origin, "sender_name")};
+    if (type == "messageOriginChat")
+        return ForwardOrigin{ForwardOrigin::Kind::Chat, int64Or0(origin, "sender_chat_id"), stringAt(origin, "author_signature")};
+    if (type == "messageOriginChannel")
+        return ForwardOrigin{ForwardOrigin::Kind::Channel, int64Or0(origin, "chat_id"), stringAt(origin, "author_signature")};
+    return std::nullopt;
+}
+
 ChatKind chatKindOf(const Json *type)
 {
     const std::string_view name = typeOf(type);
@@ -125,7 +160,8 @@ std::optional<DraftMessage> draftOf(const Json *draft)
 {
     if (!draft || !draft->is_object())
         return std::nullopt;
-    const Json *content = objectAt(draft, "input_message_text");
+    // draftMessageContentText; a voice or video note draft has no text.
+    const Json *content = objectAt(draft, "content");
     return DraftMessage{stringAt(objectAt(content, "text"), "text"), int64Or0(draft, "date")};
 }
 
@@ -279,6 +315,91 @@ std::optional<SessionEvent> file(const JsonObject &update)
                                             boolAt(local, "is_downloading_completed")}};
 }
 
+/// An update that carries a message: nothing when the message cannot be read.
+template<typename Event>
+std::optional<SessionEvent> withMessage(const JsonObject &update, Event event)
+{
+    const Json *json = objectAt(&update.json(), "message");
+    auto message = json ? decodeMessage(*json) : std::nullopt;
+    if (!message || message->chatId == 0)
+        return std::nullopt;
+    event.message = std::move(*message);
+    return event;
+}
+
+std::optional<SessionEvent> newMessage(const JsonObject &update)
+{
+    return withMessage(update, session_event::NewMessage{});
+}
+
+std::optional<SessionEvent> messageSendSucceeded(const JsonObject &update)
+{
+    return withMessage(update, session_event::MessageSendSucceeded{{}, int64Or0(&update.json(), "old_message_id")});
+}
+
+std::optional<SessionEvent> messageSendFailed(const JsonObject &update)
+{
+    auto event = withMessage(update, session_event::MessageSendFailed{{}, int64Or0(&update.json(), "old_message_id")});
+    if (event) {
+        // The update's error is the cause; the message's own state says the same, when it is there.
+        SendingState &state = std::get<session_event::MessageSendFailed>(*event).message.sendingState;
+        state.kind = SendingState::Kind::Failed;
+        const Json *error = objectAt(&update.json(), "error");
+        if (error && state.errorMessage.empty()) {
+            state.errorCode = int32At(error, "code");
+            state.errorMessage = stringAt(error, "message");
+        }
+    }
+    return event;
+}
+
+std::optional<SessionEvent> messageContent(const JsonObject &update)
+{
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        const auto messageId = int64MemberAt(json, "message_id");
+        const Json *content = objectAt(json, "new_content");
+        if (!messageId || !content)
+            return std::nullopt;
+        return session_event::MessageContentChanged{id, *messageId, decodeMessageContent(*content)};
+    });
+}
+
+std::optional<SessionEvent> messageEdited(const JsonObject &update)
+{
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        const auto messageId = int64MemberAt(json, "message_id");
+        if (!messageId)
+            return std::nullopt;
+        return session_event::MessageEdited{id, *messageId, int64Or0(json, "edit_date")};
+    });
+}
+
+std::optional<SessionEvent> deleteMessages(const JsonObject &update)
+{
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        const Json *ids = memberAt(json, "message_ids");
+        if (!ids || !ids->is_array())
+            return std::nullopt;
+        session_event::MessagesDeleted event{id, {}, boolAt(json, "is_permanent"), boolAt(json, "from_cache")};
+        event.messageIds.reserve(ids->size());
+        for (const Json &messageId : *ids)
+            if (messageId.is_number_integer())
+                event.messageIds.push_back(messageId.get<MessageId>());
+        return event;
+    });
+}
+
+/// The one option the session follows: the longest message text.
+std::optional<SessionEvent> option(const JsonObject &update)
+{
+    if (stringAt(&update.json(), "name") != "message_text_length_max")
+        return std::nullopt;
+    const auto length = int64MemberAt(objectAt(&update.json(), "value"), "value");
+    if (!length || *length <= 0 || *length > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return session_event::MessageTextLengthMax{int(*length)};
+}
+
 const std::unordered_map<std::string_view, Decoder> &decoders()
 {
     static const std::unordered_map<std::string_view, Decoder> table{
@@ -300,6 +421,12 @@ const std::unordered_map<std::string_view, Decoder> &decoders()
         {"updateChatNotificationSettings", chatNotificationSettings},
         {"updateScopeNotificationSettings", scopeNotificationSettings},
         {"updateFile", file},
+        {"updateNewMessage", newMessage},
+        {"updateMessageSendSucceeded", messageSendSucceeded},
+        {"updateMessageSendFailed", messageSendFailed},
+        {"updateMessageContent", messageContent},
+        {"updateMessageEdited", messageEdited},
+        {"updateDeleteMessages", deleteMessages},
     };
     return table;
 }
@@ -309,6 +436,9 @@ const std::unordered_map<std::string_view, Decoder> &decoders()
 std::optional<SessionEvent> decodeSessionEvent(const JsonObject &update)
 {
     const std::string_view type = typeOf(&update.json());
+    // Of TDLib's many options the session follows one; the rest are not worth a warning.
+    if (type == "updateOption")
+        return option(update);
     const auto &table = decoders();
     const auto found = table.find(type);
     if (found == table.end())
@@ -333,7 +463,10 @@ std::optional<TelegramMessage> decodeMessage(const Json &message)
                            boolAt(&message, "is_outgoing"),
                            int64Or0(&message, "date"),
                            int64Or0(&message, "edit_date"),
-                           content ? decodeMessageContent(*content) : MessageContent{}};
+                           content ? decodeMessageContent(*content) : MessageContent{},
+                           sendingStateOf(objectAt(&message, "sending_state")),
+                           replyToOf(objectAt(&message, "reply_to")),
+                           forwardOriginOf(objectAt(objectAt(&message, "forward_info"), "origin"))};
 }
 
 std::optional<TelegramChatInfo> decodeChat(const Json &chat)

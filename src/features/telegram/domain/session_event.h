@@ -80,7 +80,61 @@ struct File {
     TelegramFile file;
 };
 
+// Messages. The session keeps none of them: each goes to the session's readers as it comes (a
+// conversation that shows the chat keeps what it shows).
+
+/// A message came: someone's new message, or one the user is sending (under a temporary id until
+/// it is sent).
+struct NewMessage {
+    TelegramMessage message;
+    friend bool operator==(const NewMessage &, const NewMessage &) = default;
+};
+/// A message the user sent reached Telegram: `message`, under its lasting id, replaces the one
+/// that had `oldMessageId`.
+struct MessageSendSucceeded {
+    TelegramMessage message;
+    MessageId oldMessageId = 0;
+    friend bool operator==(const MessageSendSucceeded &, const MessageSendSucceeded &) = default;
+};
+/// A message the user sent could not be sent: `message` (its sending state says why) replaces the
+/// one that had `oldMessageId`.
+struct MessageSendFailed {
+    TelegramMessage message;
+    MessageId oldMessageId = 0;
+    friend bool operator==(const MessageSendFailed &, const MessageSendFailed &) = default;
+};
+struct MessageContentChanged {
+    ChatId chatId = 0;
+    MessageId messageId = 0;
+    MessageContent content;
+    friend bool operator==(const MessageContentChanged &, const MessageContentChanged &) = default;
+};
+struct MessageEdited {
+    ChatId chatId = 0;
+    MessageId messageId = 0;
+    std::int64_t editDate = 0;
+    friend bool operator==(const MessageEdited &, const MessageEdited &) = default;
+};
+/// Messages went. When `fromCache` is set (and `isPermanent` is not), they only left TDLib's
+/// memory and still exist: a view keeps showing them.
+struct MessagesDeleted {
+    ChatId chatId = 0;
+    std::vector<MessageId> messageIds;
+    bool isPermanent = false;
+    bool fromCache = false;
+    friend bool operator==(const MessagesDeleted &, const MessagesDeleted &) = default;
+};
+/// The longest text, in UTF-16 code units, that a message may carry.
+struct MessageTextLengthMax {
+    int length = 0;
+};
+
 } // namespace session_event
+
+/// What happened to the messages of one chat.
+using MessageEvent = std::variant<session_event::NewMessage, session_event::MessageSendSucceeded,
+                                  session_event::MessageSendFailed, session_event::MessageContentChanged,
+                                  session_event::MessageEdited, session_event::MessagesDeleted>;
 
 using SessionEvent = std::variant<session_event::Authorization, session_event::Connection, session_event::User,
                                   session_event::NewChat, session_event::ChatTitle, session_event::ChatPhoto,
@@ -88,6 +142,10 @@ using SessionEvent = std::variant<session_event::Authorization, session_event::C
                                   session_event::ChatDraft, session_event::ChatReadInbox, session_event::ChatReadOutbox,
                                   session_event::ChatUnreadMentionCount, session_event::ChatMarkedAsUnread,
                                   session_event::ChatNotificationSettingsChanged,
-                                  session_event::ScopeNotificationSettings, session_event::File>;
+                                  session_event::ScopeNotificationSettings, session_event::File,
+                                  session_event::NewMessage, session_event::MessageSendSucceeded,
+                                  session_event::MessageSendFailed, session_event::MessageContentChanged,
+                                  session_event::MessageEdited, session_event::MessagesDeleted,
+                                  session_event::MessageTextLengthMax>;
 
 } // namespace corvelle

@@ -190,6 +190,24 @@ struct Folder {
         state.files[id] = std::move(event.file);
         changes.push_back(session_change::File{id});
     }
+    void operator()(session_event::NewMessage &event) { message(event.message.chatId, std::move(event)); }
+    void operator()(session_event::MessageSendSucceeded &event) { message(event.message.chatId, std::move(event)); }
+    void operator()(session_event::MessageSendFailed &event) { message(event.message.chatId, std::move(event)); }
+    void operator()(session_event::MessageContentChanged &event) { message(event.chatId, std::move(event)); }
+    void operator()(session_event::MessageEdited &event) { message(event.chatId, std::move(event)); }
+    void operator()(session_event::MessagesDeleted &event) { message(event.chatId, std::move(event)); }
+    void operator()(session_event::MessageTextLengthMax &event)
+    {
+        if (event.length > 0)
+            state.messageTextLengthMax = event.length;
+    }
+
+    /// Hands a message's event on to the readers, for a chat that TDLib has introduced.
+    void message(ChatId chatId, MessageEvent event)
+    {
+        if (known(chatId))
+            changes.push_back(session_change::Message{chatId, std::move(event)});
+    }
 };
 
 } // namespace

@@ -94,12 +94,18 @@ struct File {
     FileId fileId = 0;
     friend bool operator==(const File &, const File &) = default;
 };
+/// Something happened to a message of the chat: the event as it came.
+struct Message {
+    ChatId chatId = 0;
+    MessageEvent event;
+    friend bool operator==(const Message &, const Message &) = default;
+};
 
 } // namespace session_change
 
 using SessionChange = std::variant<session_change::Authorization, session_change::Connection, session_change::User,
                                    session_change::ChatAdded, session_change::ChatChanged, session_change::ChatMoved,
-                                   session_change::ScopeNotifications, session_change::File>;
+                                   session_change::ScopeNotifications, session_change::File, session_change::Message>;
 
 /// Everything the session knows: the state TDLib's updates have built so far.
 struct SessionState {
@@ -113,6 +119,9 @@ struct SessionState {
     std::unordered_map<FileId, TelegramFile> files;
     /// The mute time of each NotificationScope's default settings.
     std::array<std::int32_t, 3> scopeMuteFor{};
+    /// The longest text a message may carry, in UTF-16 code units: TDLib's option, and its
+    /// documented default until the option comes.
+    int messageTextLengthMax = 4096;
 
     const TelegramChatInfo *chat(ChatId id) const;
     const TelegramUser *user(UserId id) const;

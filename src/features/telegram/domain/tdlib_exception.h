@@ -34,6 +34,9 @@ enum class TelegramRejection {
     PasswordRecoveryExpired,
     FirstNameInvalid,
     LastNameInvalid,
+    /// The user may not write in the chat (they were blocked, or the chat forbids it).
+    WriteForbidden,
+    MessageTooLong,
 };
 
 /// The failure that TDLib reported for one request: its "error" object's code and message, and

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace corvelle {
 
@@ -25,6 +26,12 @@ struct Accepted {
     friend bool operator==(const Accepted &, const Accepted &) = default;
 };
 
+/// Messages in answer to a request, newest first where the request says so.
+struct MessageList {
+    std::vector<TelegramMessage> messages;
+    friend bool operator==(const MessageList &, const MessageList &) = default;
+};
+
 namespace telegram_request {
 
 /// Loads up to `limit` more chats of a list; they arrive as the session's chat updates before
@@ -41,6 +48,68 @@ struct DownloadFile {
     /// 1 to 32: a higher one is downloaded first.
     int priority = 1;
     using Answer = Accepted;
+};
+
+// A conversation.
+
+/// Up to `limit` messages of a chat, newest first, from `fromMessageId` (0: the newest) back;
+/// with `offset` -n, the n newer ones first. TDLib may give fewer than asked (often one at first,
+/// from what it holds): ask again from the oldest received until enough are there; none means
+/// the history's beginning.
+struct GetChatHistory {
+    ChatId chatId = 0;
+    MessageId fromMessageId = 0;
+    int offset = 0;
+    int limit = 50;
+    using Answer = MessageList;
+};
+/// Tells TDLib that the chat is on screen (it then sends its messages' updates) and that it is
+/// no longer.
+struct OpenChat {
+    ChatId chatId = 0;
+    using Answer = Accepted;
+};
+struct CloseChat {
+    ChatId chatId = 0;
+    using Answer = Accepted;
+};
+/// Reports messages as seen on screen, which marks them read.
+struct ViewMessages {
+    ChatId chatId = 0;
+    std::vector<MessageId> messageIds;
+    using Answer = Accepted;
+};
+/// Sends a text; the answer is the message under its temporary id, pending, and what becomes of
+/// it arrives in the session.
+struct SendMessage {
+    ChatId chatId = 0;
+    std::string text;
+    using Answer = TelegramMessage;
+};
+/// Sends failed messages again; the answer is them, pending again, under new temporary ids.
+struct ResendMessages {
+    ChatId chatId = 0;
+    std::vector<MessageId> messageIds;
+    using Answer = MessageList;
+};
+/// Deletes messages, for everyone where `revoke` is set and Telegram allows it.
+struct DeleteMessages {
+    ChatId chatId = 0;
+    std::vector<MessageId> messageIds;
+    bool revoke = true;
+    using Answer = Accepted;
+};
+/// Keeps `text` as the chat's draft; an empty text removes the draft.
+struct SetChatDraft {
+    ChatId chatId = 0;
+    std::string text;
+    using Answer = Accepted;
+};
+/// The message that a message of the chat replies to.
+struct GetRepliedMessage {
+    ChatId chatId = 0;
+    MessageId messageId = 0;
+    using Answer = TelegramMessage;
 };
 
 // Signing in. Each is accepted or rejected by TDLib (a wrong code, say), so that the screen can
@@ -101,7 +170,10 @@ using TelegramRequest =
                  telegram_request::CheckCode, telegram_request::CheckPassword, telegram_request::SetEmailAddress,
                  telegram_request::CheckEmailCode, telegram_request::RegisterUser, telegram_request::RequestQrCode,
                  telegram_request::ResendCode, telegram_request::RequestPasswordRecovery,
-                 telegram_request::RecoverPassword>;
-using TelegramAnswer = std::variant<Accepted, ChatsLoaded>;
+                 telegram_request::RecoverPassword, telegram_request::GetChatHistory, telegram_request::OpenChat,
+                 telegram_request::CloseChat, telegram_request::ViewMessages, telegram_request::SendMessage,
+                 telegram_request::ResendMessages, telegram_request::DeleteMessages, telegram_request::SetChatDraft,
+                 telegram_request::GetRepliedMessage>;
+using TelegramAnswer = std::variant<Accepted, ChatsLoaded, MessageList, TelegramMessage>;
 
 } // namespace corvelle

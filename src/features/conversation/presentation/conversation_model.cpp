@@ -1,0 +1,633 @@
+#include "features/conversation/presentation/conversation_model.h"
+
+#include "core/async/background_work.h"
+#include "core/error/errors.h"
+#include "features/telegram/domain/tdlib_exception.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace corvelle {
+
+namespace {
+
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString userName(const TelegramUser &user)
+{
+    return fromUtf8(user.lastName.empty() ? user.firstName : user.firstName + " " + user.lastName).trimmed();
+}
+
+/// One or two letters of a name, for an avatar without a photo.
+QString initialsOf(const QString &name)
+{
+    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString initials;
+    for (const QString &word : words) {
+        initials += word.left(word.at(0).isHighSurrogate() ? 2 : 1).toUpper();
+        if (initials.size() >= 2)
+            break;
+    }
+    return initials;
+}
+
+bool isGroup(const TelegramChatInfo *chat)
+{
+    return chat && (chat->kind == ChatKind::BasicGroup || chat->kind == ChatKind::Supergroup);
+}
+
+/// The message's words on one line: its text, or what the chat list says of its content.
+QString oneLine(const TelegramMessage &message, const std::function<std::string(std::int64_t)> &nameOf)
+{
+    return fromUtf8(messagePreview(message.content, {}, nameOf));
+}
+
+// Stand-ins until the painting side's date texts are in.
+QString timeText(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("HH:mm"));
+}
+
+QString dateLineText(QDate day, QDate today)
+{
+    if (day == today)
+        return QStringLiteral("Today");
+    if (day == today.addDays(-1))
+        return QStringLiteral("Yesterday");
+    return QLocale::c().toString(day, day.year() == today.year() ? QStringLiteral("d MMMM") : QStringLiteral("d MMMM yyyy"));
+}
+
+} // namespace
+
+ConversationModel::ConversationModel(std::shared_ptr<TelegramService> service, ChatId chatId, QObject *parent)
+    : ConversationModel(std::move(service), chatId, Clock{}, parent)
+{
+}
+
+ConversationModel::ConversationModel(std::shared_ptr<TelegramService> service, ChatId chatId, Clock clock,
+                                     QObject *parent)
+    : QAbstractListModel(parent)
+    , _service(std::move(service))
+    , _store(_service->session())
+    , _chatId(chatId)
+    , _clock(std::move(clock))
+{
+    if (const TelegramChatInfo *chat = _store->state().chat(chatId))
+        _lastReadAtOpen = chat->lastReadInboxMessageId;
+    _subscription = _store->subscribe(
+        [this](const SessionChange &change, const SessionState &state) { _apply(change, state); });
+}
+
+ConversationModel::~ConversationModel()
+{
+    *_alive = false;
+}
+
+int ConversationModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_rows.size());
+}
+
+QVariant ConversationModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const MessageRow &row = rowAt(index.row());
+    switch (role) {
+    case MessageRowRole: return QVariant::fromValue(&row);
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: {
+        if (row.isService)
+            return row.serviceText;
+        const QString text = row.message.content.text.empty() ? row.contentBox
+            : row.contentBox.isEmpty()                        ? fromUtf8(row.message.content.text)
+                                                              : row.contentBox + QStringLiteral(", ") + fromUtf8(row.message.content.text);
+        const QString sender = row.message.isOutgoing ? QStringLiteral("You") : row.senderName.isEmpty() ? row.initials : row.senderName;
+        return sender + QStringLiteral(", ") + row.timeText + QStringLiteral(": ") + text;
+    }
+    default: return {};
+    }
+}
+
+int ConversationModel::rowOf(MessageId id) const
+{
+    const auto found = std::lower_bound(_rows.begin(), _rows.end(), id,
+                                        [](const auto &row, MessageId key) { return row->message.id < key; });
+    return found != _rows.end() && (*found)->message.id == id ? int(found - _rows.begin()) : -1;
+}
+
+int ConversationModel::firstUnreadRow() const
+{
+    for (std::size_t row = 0; row < _rows.size(); ++row)
+        if (_rows[row]->unreadLineAbove)
+            return int(row);
+    return -1;
+}
+
+QCoro::Task<std::optional<MessageList>> ConversationModel::_history(MessageId from)
+{
+    std::shared_ptr<TelegramService> service = _service;
+    std::optional<MessageList> page;
+    try {
+        page = co_await service->request(telegram_request::GetChatHistory{_chatId, from, 0, pageSize});
+    } catch (...) {
+        qWarning("A chat's history could not be loaded: %s", errorText(std::current_exception()).c_str());
+    }
+    co_return page;
+}
+
+QCoro::Task<> ConversationModel::loadInitial(int wanted)
+{
+    if (_initialLoaded || _loading)
+        co_return;
+    _initialLoaded = true;
+    _loading = true;
+    std::shared_ptr<bool> alive = _alive;
+    // TDLib answers the first asks from what it holds, often a message or two: ask again from the
+    // oldest received until enough are there, or the beginning.
+    int gathered = 0;
+    while (true) {
+        const MessageId from = _rows.empty() ? 0 : _rows.front()->message.id;
+        std::optional<MessageList> page = co_await _history(from);
+        if (!*alive)
+            co_return;
+        if (!page)
+            break;
+        const int added = _merge(std::move(page->messages), _store->state());
+        gathered += added;
+        if (added == 0) {
+            _reachedStart = true;
+            break;
+        }
+        const bool unreadReached = _lastReadAtOpen == 0 || _rows.front()->message.id <= _lastReadAtOpen;
+        if (gathered >= wanted && (unreadReached || gathered >= unreadSearchLimit))
+            break;
+    }
+    // "Unread messages" stands above the first incoming message after the last one read.
+    if (_lastReadAtOpen != 0)
+        for (std::size_t row = 0; row < _rows.size(); ++row) {
+            const TelegramMessage &message = _rows[row]->message;
+            if (message.id > _lastReadAtOpen && !message.isOutgoing && !_rows[row]->isService) {
+                if (row > 0 || _reachedStart || _rows.front()->message.id <= _lastReadAtOpen) {
+                    _rows[row]->unreadLineAbove = true;
+                    _rowChanged(int(row));
+                }
+                break;
+            }
+        }
+    _loading = false;
+    Q_EMIT olderLoaded(gathered);
+}
+
+QCoro::Task<> ConversationModel::loadOlder(int wanted)
+{
+    if (_loading || _reachedStart || !_initialLoaded)
+        co_return;
+    _loading = true;
+    std::shared_ptr<bool> alive = _alive;
+    int gathered = 0;
+    while (gathered < wanted) {
+        const MessageId from = _rows.empty() ? 0 : _rows.front()->message.id;
+        std::optional<MessageList> page = co_await _history(from);
+        if (!*alive)
+            co_return;
+        if (!page)
+            break;
+        const int added = _merge(std::move(page->messages), _store->state());
+        gathered += added;
+        if (added == 0) {
+            _reachedStart = true;
+            break;
+        }
+    }
+    _loading = false;
+    Q_EMIT olderLoaded(gathered);
+}
+
+int ConversationModel::_merge(std::vector<TelegramMessage> messages, const SessionState &state)
+{
+    // Oldest first, so that a page of older messages goes in as one block at the top.
+    std::sort(messages.begin(), messages.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
+    int added = 0;
+    const MessageId oldest = _rows.empty() ? 0 : _rows.front()->message.id;
+    std::vector<std::unique_ptr<MessageRow>> block;
+    for (TelegramMessage &message : messages) {
+        if (message.chatId != _chatId || rowOf(message.id) >= 0)
+            continue;
+        if (oldest != 0 && message.id < oldest) {
+            auto row = std::make_unique<MessageRow>();
+            row->message = std::move(message);
+            _fill(*row, state);
+            block.push_back(std::move(row));
+        } else {
+            _insert(std::move(message), state, false);
+        }
+        ++added;
+    }
+    if (!block.empty()) {
+        beginInsertRows({}, 0, int(block.size()) - 1);
+        _rows.insert(_rows.begin(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+        endInsertRows();
+        for (int row = 0; row <= int(block.size()) && row < rowCount(); ++row)
+            if (_refreshDateLine(row))
+                _rowChanged(row);
+    }
+    return added;
+}
+
+int ConversationModel::_insert(TelegramMessage message, const SessionState &state, bool announce)
+{
+    if (const int existing = rowOf(message.id); existing >= 0) {
+        _rows[std::size_t(existing)]->message = std::move(message);
+        _fill(*_rows[std::size_t(existing)], state);
+        _rowChanged(existing);
+        return existing;
+    }
+    const auto place = std::lower_bound(_rows.begin(), _rows.end(), message.id,
+                                        [](const auto &row, MessageId key) { return row->message.id < key; });
+    const int row = int(place - _rows.begin());
+    auto made = std::make_unique<MessageRow>();
+    made->message = std::move(message);
+    _fill(*made, state);
+    const bool incoming = !made->message.isOutgoing;
+    beginInsertRows({}, row, row);
+    _rows.insert(_rows.begin() + row, std::move(made));
+    endInsertRows();
+    if (_refreshDateLine(row))
+        _rowChanged(row);
+    if (row + 1 < rowCount() && _refreshDateLine(row + 1))
+        _rowChanged(row + 1);
+    if (announce && row == rowCount() - 1)
+        Q_EMIT messageAppended(row, incoming);
+    return row;
+}
+
+void ConversationModel::_removeRow(int row)
+{
+    beginRemoveRows({}, row, row);
+    _rows.erase(_rows.begin() + row);
+    endRemoveRows();
+    if (row < rowCount() && _refreshDateLine(row))
+        _rowChanged(row);
+}
+
+void ConversationModel::_replace(MessageId oldId, TelegramMessage message, const SessionState &state)
+{
+    const int old = rowOf(oldId);
+    if (old < 0) {
+        // The temporary message was never shown here (sent before the conversation opened).
+        if (_initialLoaded)
+            _insert(std::move(message), state, true);
+        return;
+    }
+    // The lasting id may sort elsewhere than the temporary one did.
+    const int place = rowOf(message.id);
+    if (place >= 0 && place != old)
+        _removeRow(place);
+    const int at = rowOf(oldId);
+    const bool staysPut = (at == 0 || _rows[std::size_t(at - 1)]->message.id < message.id)
+        && (at + 1 >= rowCount() || _rows[std::size_t(at + 1)]->message.id > message.id);
+    if (staysPut) {
+        _rows[std::size_t(at)]->message = std::move(message);
+        _fill(*_rows[std::size_t(at)], state);
+        _rowChanged(at);
+        return;
+    }
+    _removeRow(at);
+    _insert(std::move(message), state, false);
+}
+
+void ConversationModel::_apply(const SessionChange &change, const SessionState &state)
+{
+    if (const auto *message = std::get_if<session_change::Message>(&change)) {
+        if (message->chatId == _chatId)
+            _applyMessage(message->event, state);
+        return;
+    }
+    if (const auto *chat = std::get_if<session_change::ChatChanged>(&change)) {
+        if (chat->chatId != _chatId || !(chat->fields & ChatReadOutboxField))
+            return;
+        // Ticks turn double as the other side reads.
+        for (int row = 0; row < rowCount(); ++row) {
+            MessageRow &shown = *_rows[std::size_t(row)];
+            const DeliveryMark mark = _markOf(shown.message, state);
+            if (mark != shown.mark) {
+                shown.mark = mark;
+                _rowChanged(row);
+            }
+        }
+    }
+}
+
+void ConversationModel::_applyMessage(const MessageEvent &event, const SessionState &state)
+{
+    std::visit(
+        [&](const auto &happened) {
+            using Event = std::decay_t<decltype(happened)>;
+            if constexpr (std::is_same_v<Event, session_event::NewMessage>) {
+                // Until the history is loaded, a new message would stand alone above a gap; the
+                // load brings it.
+                if (_initialLoaded)
+                    _insert(happened.message, state, true);
+            } else if constexpr (std::is_same_v<Event, session_event::MessageSendSucceeded>
+                                 || std::is_same_v<Event, session_event::MessageSendFailed>) {
+                _replace(happened.oldMessageId, happened.message, state);
+            } else if constexpr (std::is_same_v<Event, session_event::MessageContentChanged>) {
+                if (const int row = rowOf(happened.messageId); row >= 0) {
+                    _rows[std::size_t(row)]->message.content = happened.content;
+                    _fill(*_rows[std::size_t(row)], state);
+                    _rowChanged(row);
+                }
+            } else if constexpr (std::is_same_v<Event, session_event::MessageEdited>) {
+                if (const int row = rowOf(happened.messageId); row >= 0) {
+                    _rows[std::size_t(row)]->message.editDate = happened.editDate;
+                    _rowChanged(row);
+                }
+            } else if constexpr (std::is_same_v<Event, session_event::MessagesDeleted>) {
+                // Messages that only left TDLib's memory still exist: they stay on screen.
+                if (happened.fromCache && !happened.isPermanent)
+                    return;
+                for (const MessageId id : happened.messageIds)
+                    if (const int row = rowOf(id); row >= 0)
+                        _removeRow(row);
+            }
+        },
+        event);
+}
+
+void ConversationModel::_fill(MessageRow &row, const SessionState &state)
+{
+    const TelegramMessage &message = row.message;
+    const TelegramChatInfo *chat = state.chat(_chatId);
+    const auto nameOf = [&state](std::int64_t userId) -> std::string {
+        const TelegramUser *user = state.user(userId);
+        return user ? userName(*user).toStdString() : std::string();
+    };
+    row.revision = ++_revision;
+    const QString sender = _senderName(message.sender, state);
+    row.isService = isServiceContent(message.content.kind);
+    row.serviceText = row.isService
+        ? fromUtf8(messagePreview(message.content, message.isOutgoing ? "You" : sender.toStdString(), nameOf))
+        : QString();
+    const bool group = isGroup(chat) && !message.isOutgoing && !row.isService;
+    row.senderName = group ? sender : QString();
+    row.showAvatar = group;
+    row.initials = initialsOf(sender);
+    row.forwardedFrom.clear();
+    if (message.forwardOrigin) {
+        const ForwardOrigin &origin = *message.forwardOrigin;
+        QString from;
+        switch (origin.kind) {
+        case ForwardOrigin::Kind::User:
+            from = _senderName({MessageSender::Kind::User, origin.id}, state);
+            break;
+        case ForwardOrigin::Kind::HiddenUser: from = fromUtf8(origin.name); break;
+        case ForwardOrigin::Kind::Chat:
+        case ForwardOrigin::Kind::Channel:
+            from = _senderName({MessageSender::Kind::Chat, origin.id}, state);
+            if (!origin.name.empty())
+                from += QStringLiteral(" (") + fromUtf8(origin.name) + QLatin1Char(')');
+            break;
+        }
+        row.forwardedFrom = QStringLiteral("Forwarded from ") + (from.isEmpty() ? QStringLiteral("a hidden sender") : from);
+    }
+    row.replySender.clear();
+    row.replyLine.clear();
+    if (message.replyTo && (message.replyTo->chatId == 0 || message.replyTo->chatId == _chatId)) {
+        const MessageId repliedId = message.replyTo->messageId;
+        const TelegramMessage *replied = nullptr;
+        if (const int at = rowOf(repliedId); at >= 0)
+            replied = &_rows[std::size_t(at)]->message;
+        else if (const auto found = _replied.find(repliedId); found != _replied.end() && found->second)
+            replied = &*found->second;
+        if (replied) {
+            row.replySender = replied->isOutgoing ? QStringLiteral("You") : _senderName(replied->sender, state);
+            row.replyLine = message.replyTo->quote.empty() ? _replyLineOf(*replied, state) : fromUtf8(message.replyTo->quote);
+        } else {
+            row.replySender = QStringLiteral("Reply");
+            row.replyLine = message.replyTo->quote.empty() ? QStringLiteral("…") : fromUtf8(message.replyTo->quote);
+            if (!_replied.count(repliedId) && repliedId != 0) {
+                _replied.emplace(repliedId, std::nullopt);
+                backgroundWork::start(_fetchReplied(repliedId, message.id), "loading a replied message");
+            }
+        }
+    }
+    // The box names what the message holds besides its text: a photo, a file, a poll.
+    row.contentBox.clear();
+    if (!row.isService && message.content.kind != ContentKind::Text) {
+        MessageContent bare = message.content;
+        bare.text.clear();
+        bare.entities.clear();
+        row.contentBox = fromUtf8(messagePreview(bare, {}, nameOf));
+    }
+    row.timeText = timeText(QDateTime::fromSecsSinceEpoch(message.date, _clock.zone));
+    row.mark = _markOf(message, state);
+}
+
+QString ConversationModel::_replyLineOf(const TelegramMessage &message, const SessionState &state) const
+{
+    const auto nameOf = [&state](std::int64_t userId) -> std::string {
+        const TelegramUser *user = state.user(userId);
+        return user ? userName(*user).toStdString() : std::string();
+    };
+    return oneLine(message, nameOf);
+}
+
+QCoro::Task<> ConversationModel::_fetchReplied(MessageId replyId, MessageId messageId)
+{
+    std::shared_ptr<bool> alive = _alive;
+    std::shared_ptr<TelegramService> service = _service;
+    std::optional<TelegramMessage> replied;
+    try {
+        replied = co_await service->request(telegram_request::GetRepliedMessage{_chatId, messageId});
+    } catch (...) {
+        // The quote keeps its stand-in; the reply itself is shown all the same.
+        qWarning("A replied message could not be loaded: %s", errorText(std::current_exception()).c_str());
+    }
+    if (!*alive || !replied)
+        co_return;
+    _replied[replyId] = std::move(replied);
+    const SessionState &state = _store->state();
+    for (int row = 0; row < rowCount(); ++row) {
+        MessageRow &shown = *_rows[std::size_t(row)];
+        if (shown.message.replyTo && shown.message.replyTo->messageId == replyId) {
+            _fill(shown, state);
+            _rowChanged(row);
+        }
+    }
+}
+
+QString ConversationModel::_senderName(const MessageSender &sender, const SessionState &state) const
+{
+    if (sender.kind == MessageSender::Kind::User) {
+        const TelegramUser *user = state.user(sender.id);
+        return user ? userName(*user) : QString();
+    }
+    if (sender.kind == MessageSender::Kind::Chat) {
+        const TelegramChatInfo *chat = state.chat(sender.id);
+        return chat ? fromUtf8(chat->title) : QString();
+    }
+    return {};
+}
+
+DeliveryMark ConversationModel::_markOf(const TelegramMessage &message, const SessionState &state) const
+{
+    if (!message.isOutgoing)
+        return DeliveryMark::None;
+    switch (message.sendingState.kind) {
+    case SendingState::Kind::Pending: return DeliveryMark::Pending;
+    case SendingState::Kind::Failed: return DeliveryMark::Failed;
+    case SendingState::Kind::Sent: break;
+    }
+    const TelegramChatInfo *chat = state.chat(_chatId);
+    return chat && message.id <= chat->lastReadOutboxMessageId ? DeliveryMark::Read : DeliveryMark::Sent;
+}
+
+QDate ConversationModel::_dayOf(std::int64_t date) const
+{
+    return QDateTime::fromSecsSinceEpoch(date, _clock.zone).date();
+}
+
+bool ConversationModel::_refreshDateLine(int row)
+{
+    MessageRow &shown = *_rows[std::size_t(row)];
+    const QDate day = _dayOf(shown.message.date);
+    const bool first = row == 0 || _dayOf(_rows[std::size_t(row - 1)]->message.date) != day;
+    const QString line = first ? dateLineText(day, _clock.now().toTimeZone(_clock.zone).date()) : QString();
+    if (line == shown.dateLine)
+        return false;
+    shown.dateLine = line;
+    shown.revision = ++_revision;
+    return true;
+}
+
+void ConversationModel::_rowChanged(int row)
+{
+    _rows[std::size_t(row)]->revision = ++_revision;
+    const QModelIndex at = index(row);
+    Q_EMIT dataChanged(at, at);
+}
+
+void ConversationModel::markViewed(const std::vector<int> &rows)
+{
+    std::vector<MessageId> ids;
+    const TelegramChatInfo *chat = _store->state().chat(_chatId);
+    const MessageId lastRead = chat ? chat->lastReadInboxMessageId : 0;
+    for (const int row : rows) {
+        if (row < 0 || row >= rowCount())
+            continue;
+        const TelegramMessage &message = _rows[std::size_t(row)]->message;
+        if (message.isOutgoing || message.id <= lastRead || !_viewed.insert(message.id).second)
+            continue;
+        ids.push_back(message.id);
+    }
+    if (ids.empty())
+        return;
+    std::shared_ptr<TelegramService> service = _service;
+    backgroundWork::start(
+        [](std::shared_ptr<TelegramService> service, telegram_request::ViewMessages request) -> QCoro::Task<> {
+            try {
+                co_await service->request(std::move(request));
+            } catch (...) {
+                qWarning("Messages could not be marked read: %s", errorText(std::current_exception()).c_str());
+            }
+        }(service, telegram_request::ViewMessages{_chatId, std::move(ids)}),
+        "marking messages read");
+}
+
+QString ConversationModel::sendProblemText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TdlibException &rejected) {
+        switch (rejected.rejection()) {
+        case TelegramRejection::FloodWait:
+            return QStringLiteral("Too many messages. Try again in %1 seconds.").arg(rejected.retryAfterSeconds());
+        case TelegramRejection::WriteForbidden: return QStringLiteral("You can't send messages in this chat.");
+        case TelegramRejection::MessageTooLong: return QStringLiteral("The message is too long.");
+        default:
+            return QStringLiteral("The message could not be sent: ") + QString::fromStdString(rejected.message());
+        }
+    } catch (const TimeoutException &) {
+        return QStringLiteral("Telegram did not answer. Check your connection and try again.");
+    } catch (...) {
+        return QStringLiteral("The message could not be sent: ") + QString::fromStdString(errorText(error));
+    }
+}
+
+QCoro::Task<ConversationModel::SendOutcome> ConversationModel::send(QString text)
+{
+    if (text.trimmed().isEmpty())
+        co_return SendOutcome{};
+    const int limit = _store->state().messageTextLengthMax;
+    if (text.size() > limit)
+        co_return SendOutcome{false, QStringLiteral("The message is too long: %1 characters of at most %2.")
+                                         .arg(text.size())
+                                         .arg(limit)};
+    std::shared_ptr<bool> alive = _alive;
+    std::shared_ptr<TelegramService> service = _service;
+    try {
+        TelegramMessage pending =
+            co_await service->request(telegram_request::SendMessage{_chatId, text.toStdString()});
+        // TDLib has usually reported it as a new message already; otherwise it goes in now.
+        if (*alive)
+            _insert(std::move(pending), _store->state(), true);
+    } catch (...) {
+        co_return SendOutcome{false, sendProblemText(std::current_exception())};
+    }
+    co_return SendOutcome{true, {}};
+}
+
+void ConversationModel::retry(MessageId id)
+{
+    backgroundWork::start(
+        [](std::shared_ptr<TelegramService> service, telegram_request::ResendMessages request) -> QCoro::Task<> {
+            try {
+                co_await service->request(std::move(request));
+            } catch (...) {
+                qWarning("A message could not be sent again: %s", errorText(std::current_exception()).c_str());
+            }
+        }(_service, telegram_request::ResendMessages{_chatId, {id}}),
+        "sending a message again");
+}
+
+void ConversationModel::remove(MessageId id)
+{
+    backgroundWork::start(
+        [](std::shared_ptr<TelegramService> service, telegram_request::DeleteMessages request) -> QCoro::Task<> {
+            try {
+                co_await service->request(std::move(request));
+            } catch (...) {
+                qWarning("A message could not be deleted: %s", errorText(std::current_exception()).c_str());
+            }
+        }(_service, telegram_request::DeleteMessages{_chatId, {id}, true}),
+        "deleting a message");
+}
+
+QString ConversationModel::draft() const
+{
+    const TelegramChatInfo *chat = _store->state().chat(_chatId);
+    return chat && chat->draft ? fromUtf8(chat->draft->text) : QString();
+}
+
+void ConversationModel::saveDraft(const QString &text)
+{
+    const QString kept = text.trimmed().isEmpty() ? QString() : text;
+    if (kept == draft())
+        return;
+    backgroundWork::start(
+        [](std::shared_ptr<TelegramService> service, telegram_request::SetChatDraft request) -> QCoro::Task<> {
+            try {
+                co_await service->request(std::move(request));
+            } catch (...) {
+                qWarning("A draft could not be kept: %s", errorText(std::current_exception()).c_str());
+            }
+        }(_service, telegram_request::SetChatDraft{_chatId, kept.toStdString()}),
+        "keeping a draft");
+}
+
+} // namespace corvelle

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "features/conversation/presentation/message_row.h"
+#include "features/telegram/domain/telegram_service.h"
+
+#include <QAbstractListModel>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace corvelle {
+
+/// The messages of one chat that a conversation shows, oldest first, as rows for a list view.
+/// It loads the history from TDLib page by page, and follows the session: new messages, edits,
+/// deletions, and the messages the user sends from pending to sent (or failed), to read.
+class ConversationModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    /// What the model reads the clock and the time zone through, so that tests can fix both.
+    struct Clock {
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        QTimeZone zone = QTimeZone::systemTimeZone();
+    };
+
+    ConversationModel(std::shared_ptr<TelegramService> service, ChatId chatId, QObject *parent = nullptr);
+    ConversationModel(std::shared_ptr<TelegramService> service, ChatId chatId, Clock clock, QObject *parent = nullptr);
+    ~ConversationModel() override;
+
+    /// Rows asked for at a time: what TDLib gives at most in one answer.
+    static constexpr int pageSize = 50;
+    /// How many messages the first load gathers at most while it looks for the first unread one.
+    static constexpr int unreadSearchLimit = 300;
+
+    ChatId chatId() const { return _chatId; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    /// MessageRowRole: the row; Qt::DisplayRole and Qt::AccessibleTextRole: "sender, time: text".
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    const MessageRow &rowAt(int row) const { return *_rows[std::size_t(row)]; }
+    /// The row of the message, or -1.
+    int rowOf(MessageId id) const;
+
+    /// Loads the newest messages, at least `wanted` of them (fewer when the history is shorter),
+    /// and back to the first unread one when it is within unreadSearchLimit. Once.
+    QCoro::Task<> loadInitial(int wanted);
+    /// Loads up to `wanted` older messages before the oldest row. Does nothing while a load runs
+    /// or once the beginning is reached.
+    QCoro::Task<> loadOlder(int wanted);
+    bool isLoading() const { return _loading; }
+    /// Whether the history's first message is loaded.
+    bool reachedStart() const { return _reachedStart; }
+
+    /// The row that "Unread messages" stands above, as it was when the conversation opened; -1
+    /// when everything was read.
+    int firstUnreadRow() const;
+
+    /// Reports the incoming messages at these rows as seen, each once.
+    void markViewed(const std::vector<int> &rows);
+
+    /// What sending a text came to.
+    struct SendOutcome {
+        /// TDLib took it: the field may be emptied.
+        bool accepted = false;
+        /// Why not, in words; empty when it was accepted or there was nothing to send.
+        QString problem;
+    };
+    /// Sends the text: blank text sends nothing; text longer than TDLib's limit is refused here.
+    QCoro::Task<SendOutcome> send(QString text);
+    /// Sends a failed message again.
+    void retry(MessageId id);
+    /// Deletes a message (for everyone where that is allowed).
+    void remove(MessageId id);
+
+    /// The chat's draft as the session holds it.
+    QString draft() const;
+    /// Keeps `text` as the chat's draft, when it differs from the one held.
+    void saveDraft(const QString &text);
+
+    /// The reason for a refused send, in words, from TDLib's error.
+    static QString sendProblemText(const std::exception_ptr &error);
+
+Q_SIGNALS:
+    /// A message came after the newest row (someone's, or the user's own being sent).
+    void messageAppended(int row, bool incoming);
+    /// A load finished; `added` rows came in at the top.
+    void olderLoaded(int added);
+
+private:
+    void _apply(const SessionChange &change, const SessionState &state);
+    void _applyMessage(const MessageEvent &event, const SessionState &state);
+    /// Puts a message in its place by id, or replaces the row that has its id. Returns its row.
+    int _insert(TelegramMessage message, const SessionState &state, bool announce);
+    void _removeRow(int row);
+    void _replace(MessageId oldId, TelegramMessage message, const SessionState &state);
+    /// Merges messages of a history page; returns how many were new.
+    int _merge(std::vector<TelegramMessage> messages, const SessionState &state);
+    /// Sets the row's derived texts from its message and the session.
+    void _fill(MessageRow &row, const SessionState &state);
+    /// Recomputes the date line of the row (first of its day or not); true when it changed.
+    bool _refreshDateLine(int row);
+    void _rowChanged(int row);
+    QCoro::Task<> _fetchReplied(MessageId replyId, MessageId messageId);
+    QCoro::Task<std::optional<MessageList>> _history(MessageId from);
+    QString _senderName(const MessageSender &sender, const SessionState &state) const;
+    QString _replyLineOf(const TelegramMessage &message, const SessionState &state) const;
+    DeliveryMark _markOf(const TelegramMessage &message, const SessionState &state) const;
+    QDate _dayOf(std::int64_t date) const;
+
+    std::shared_ptr<TelegramService> _service;
+    std::shared_ptr<SessionStore> _store;
+    ChatId _chatId;
+    Clock _clock;
+    std::vector<std::unique_ptr<MessageRow>> _rows;
+    SessionStore::Subscription _subscription;
+    bool _loading = false;
+    bool _initialLoaded = false;
+    bool _reachedStart = false;
+    /// The last message read when the conversation opened.
+    MessageId _lastReadAtOpen = 0;
+    std::unordered_set<MessageId> _viewed;
+    /// Replied messages not among the rows, fetched once each; nullopt while asked for.
+    std::unordered_map<MessageId, std::optional<TelegramMessage>> _replied;
+    std::uint32_t _revision = 0;
+    /// Set while the model is alive, for its coroutines to check after each wait.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+} // namespace corvelle
