@@ -4,6 +4,7 @@
 #include "core/ui/material_button.h"
 #include "core/ui/material_color.h"
 #include "core/ui/wrapping_label.h"
+#include "app/messenger_shell.h"
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/onboarding/presentation/telegram_auth_screen.h"
 #include "features/onboarding/presentation/welcome_screen.h"
@@ -124,7 +125,7 @@ std::vector<Route> appRoutes()
                               [&router] { router.go(QStringLiteral("/main")); });
              return screen;
          }},
-        {QStringLiteral("/main"), [](Router &) { return new ChatListScreen; }},
+        {QStringLiteral("/main"), [](Router &) { return new MessengerShell; }},
     };
 }
 

@@ -64,7 +64,7 @@ TEST(Router, InitialRoutesAndLocationsResolveExactly)
         {"welcome", "/welcome", "WelcomeScreen"},
         {"/welcome?from=test#top", "/welcome?from=test#top", "WelcomeScreen"},
         {"/auth", "/auth", "TelegramAuthScreen"},
-        {"/main/", "/main", "ChatListScreen"},
+        {"/main/", "/main", "MessengerShell"},
         {"/Welcome", "/Welcome", "not found: RouteError: no routes for location: /Welcome"},
         {"/welcome/more", "/welcome/more", "not found: RouteError: no routes for location: /welcome/more"},
         {"/nowhere/", "/nowhere", "not found: RouteError: no routes for location: /nowhere"},

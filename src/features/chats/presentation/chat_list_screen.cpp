@@ -148,6 +148,14 @@ QWidget *ChatListScreen::_makeList()
                                view);
     view->setModel(_model);
     _view = view;
+    // A click opens a row, and so does Enter on the current row (activated), whatever the
+    // style says about single clicks.
+    const auto open = [this](const QModelIndex &index) {
+        if (index.isValid())
+            Q_EMIT chatActivated(_model->chatIdAt(index.row()));
+    };
+    connect(view, &QAbstractItemView::clicked, this, open);
+    connect(view, &QAbstractItemView::activated, this, open);
 
     auto *empty = new MessagePanel(QString::fromLatin1(emptyMessage));
     stack->addWidget(view);
@@ -162,6 +170,12 @@ QWidget *ChatListScreen::_makeList()
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, listPage, [this] { _loadMoreIfNearEnd(); });
     connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, listPage, [this] { _loadMoreIfNearEnd(); });
     return listPage;
+}
+
+void ChatListScreen::focusList()
+{
+    if (_view && _view->isVisible())
+        _view->setFocus(Qt::OtherFocusReason);
 }
 
 void ChatListScreen::_loadMoreIfNearEnd()

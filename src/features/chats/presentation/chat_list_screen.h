@@ -20,8 +20,9 @@ class ChatListModel;
 /// The chat list at "/main": a bar "Chats" with a refresh button, and the chats of the main
 /// chat list as the session keeps them, live: rows come, move and change as TDLib reports it.
 /// The first chats are asked for when the screen is shown; more as the user scrolls near the
-/// end, until TDLib has no more. Rows do not open. F5 and Ctrl+R refresh as the button does;
-/// the keyboard moves through the rows as well.
+/// end, until TDLib has no more. A click on a row, or Enter on the current one, opens the chat
+/// (chatActivated). F5 and Ctrl+R refresh as the button does; the keyboard moves through the
+/// rows as well.
 class ChatListScreen : public Screen {
     Q_OBJECT
 
@@ -34,6 +35,13 @@ public:
         "No chats yet. Once you have real Telegram credentials configured and are logged in, they show up here.";
     /// How close to the end of the list (in rows) scrolling asks for more chats.
     static constexpr int loadMoreWithin = 20;
+
+    /// Gives the list the keyboard focus, its current row kept.
+    void focusList();
+
+Q_SIGNALS:
+    /// The user opened a chat of the list.
+    void chatActivated(ChatId chat);
 
 protected:
     QWidget *build(BuildContext &context) override;

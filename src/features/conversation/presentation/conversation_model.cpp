@@ -561,25 +561,31 @@ QString ConversationModel::sendProblemText(const std::exception_ptr &error)
 
 QCoro::Task<ConversationModel::SendOutcome> ConversationModel::send(QString text)
 {
+    SendOutcome outcome;
     if (text.trimmed().isEmpty())
-        co_return SendOutcome{};
+        co_return outcome;
     const int limit = _store->state().messageTextLengthMax;
-    if (text.size() > limit)
-        co_return SendOutcome{false, QStringLiteral("The message is too long: %1 characters of at most %2.")
-                                         .arg(text.size())
-                                         .arg(limit)};
+    if (text.size() > limit) {
+        outcome.problem = QStringLiteral("The message is too long: %1 characters of at most %2.").arg(text.size()).arg(limit);
+        co_return outcome;
+    }
     std::shared_ptr<bool> alive = _alive;
     std::shared_ptr<TelegramService> service = _service;
+    std::optional<TelegramMessage> pending;
     try {
-        TelegramMessage pending =
-            co_await service->request(telegram_request::SendMessage{_chatId, text.toStdString()});
+        // A named request: GCC 12 relocates a temporary's string wrongly across the suspension.
+        telegram_request::SendMessage request{_chatId, text.toStdString()};
+        pending = co_await service->request(std::move(request));
+    } catch (...) {
+        outcome.problem = sendProblemText(std::current_exception());
+    }
+    if (pending) {
+        outcome.accepted = true;
         // TDLib has usually reported it as a new message already; otherwise it goes in now.
         if (*alive)
-            _insert(std::move(pending), _store->state(), true);
-    } catch (...) {
-        co_return SendOutcome{false, sendProblemText(std::current_exception())};
+            _insert(std::move(*pending), _store->state(), true);
     }
-    co_return SendOutcome{true, {}};
+    co_return outcome;
 }
 
 void ConversationModel::retry(MessageId id)

@@ -139,7 +139,7 @@ TEST(SessionFold, ReadsTheMembersOfAChatRow)
           {{"@type", "updateChatIsMarkedAsUnread"}, {"chat_id", -1001}, {"is_marked_as_unread", true}},
           {{"@type", "updateChatTitle"}, {"chat_id", -1001}, {"title", "World news"}},
           {{"@type", "updateChatDraftMessage"}, {"chat_id", -1001},
-           {"draft_message", {{"@type", "draftMessage"}, {"date", 1700000100}, {"input_message_text", {{"@type", "inputMessageText"}, {"text", {{"@type", "formattedText"}, {"text", "Later"}}}}}}},
+           {"draft_message", {{"@type", "draftMessage"}, {"date", 1700000100}, {"content", {{"@type", "draftMessageContentText"}, {"text", {{"@type", "formattedText"}, {"text", "Later"}}}}}}},
            {"positions", {position(10, list("chatListMain"), true)}}},
           {{"@type", "updateUser"}, {"user", {{"@type", "user"}, {"id", 7}, {"first_name", "Ann"}, {"last_name", "Lee"}}}},
           {{"@type", "updateFile"}, {"file", {{"@type", "file"}, {"id", 31}, {"size", 900}, {"local", {{"@type", "localFile"}, {"path", "/tmp/p.jpg"}, {"is_downloading_completed", true}}}}}}});

@@ -1,0 +1,335 @@
+#include "features/conversation/presentation/conversation_model.h"
+
+#include "support/fake_telegram_service.h"
+#include "support/session_fixtures.h"
+#include "support/task.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace corvelle::testing {
+namespace {
+
+constexpr ChatId kChat = 5;
+constexpr UserId kAnn = 7;
+constexpr UserId kMe = 1;
+
+TelegramMessage message(MessageId id, bool outgoing = false, std::int64_t date = 1700000000, std::string text = "hi")
+{
+    TelegramMessage made;
+    made.id = id;
+    made.chatId = kChat;
+    made.sender = {MessageSender::Kind::User, outgoing ? kMe : kAnn};
+    made.isOutgoing = outgoing;
+    made.date = date;
+    made.content = {ContentKind::Text, std::move(text)};
+    return made;
+}
+
+std::vector<MessageId> idsOf(const ConversationModel &model)
+{
+    std::vector<MessageId> ids;
+    for (int row = 0; row < model.rowCount(); ++row)
+        ids.push_back(model.rowAt(row).message.id);
+    return ids;
+}
+
+class ConversationModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TelegramChatInfo chat = mainListChat(kChat, "Ann");
+        chat.lastReadInboxMessageId = lastReadInbox;
+        service->apply(session_event::NewChat{chat});
+        service->apply(session_event::User{TelegramUser{kAnn, "Ann", "Lee", std::nullopt}});
+    }
+
+    /// Answers the pending history request from `history` (ids, oldest first): the messages
+    /// before the request's from_message_id (or from it, `inclusive`), newest first, at most
+    /// `size` of them.
+    void answerHistory(const std::vector<MessageId> &history, int size, bool inclusive = false)
+    {
+        const auto asked = service->requestsOf<telegram_request::GetChatHistory>().back();
+        MessageList page;
+        for (auto id = history.rbegin(); id != history.rend() && int(page.messages.size()) < size; ++id)
+            if (asked.fromMessageId == 0 || *id < asked.fromMessageId || (inclusive && *id == asked.fromMessageId))
+                page.messages.push_back(message(*id));
+        service->answerAll<telegram_request::GetChatHistory>(page);
+    }
+
+    /// Loads the first page through `answers` and waits for the load to end.
+    void open(const std::vector<MessageId> &history, int wanted = 3)
+    {
+        auto outcome = follow(model.loadInitial(wanted));
+        while (!outcome->done) {
+            ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
+            if (!outcome->done)
+                answerHistory(history, 50);
+            drainEvents();
+        }
+    }
+
+    MessageId lastReadInbox = 0;
+    std::shared_ptr<FakeTelegramService> service = std::make_shared<FakeTelegramService>();
+    ConversationModel model{service, kChat};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+};
+
+TEST_F(ConversationModelTest, PagesThroughTheHistoryAsTdlibGivesIt)
+{
+    struct Case {
+        const char *name;
+        int total;
+        /// How many messages each answer holds at most, in turn (the last repeats).
+        std::vector<int> pageSizes;
+        bool inclusive;
+        int wanted;
+        std::size_t expectedRows;
+        bool expectedStart;
+    };
+    const Case cases[] = {
+        {"one message first, then full pages", 120, {1, 50}, false, 30, 51, false},
+        {"fewer than asked each time", 20, {1, 3}, false, 10, 10, false},
+        {"a short history reaches its beginning", 4, {1, 2}, false, 30, 4, true},
+        {"answers that repeat the message asked from", 6, {1, 2}, true, 30, 6, true},
+        {"an empty chat", 0, {50}, false, 30, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto service = std::make_shared<FakeTelegramService>();
+        service->apply(session_event::NewChat{mainListChat(kChat, "Ann")});
+        ConversationModel model(service, kChat);
+        std::vector<MessageId> history(std::size_t(c.total));
+        for (int i = 0; i < c.total; ++i)
+            history[std::size_t(i)] = 100 + i;
+        auto outcome = follow(model.loadInitial(c.wanted));
+        std::size_t answered = 0;
+        while (!outcome->done) {
+            ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
+            if (outcome->done)
+                break;
+            const auto asked = service->requestsOf<telegram_request::GetChatHistory>().back();
+            const int size = c.pageSizes[std::min(answered++, c.pageSizes.size() - 1)];
+            MessageList page;
+            for (auto id = history.rbegin(); id != history.rend() && int(page.messages.size()) < size; ++id)
+                if (asked.fromMessageId == 0 || *id < asked.fromMessageId || (c.inclusive && *id == asked.fromMessageId))
+                    page.messages.push_back(message(*id));
+            service->answerAll<telegram_request::GetChatHistory>(page);
+        }
+        EXPECT_EQ(std::size_t(model.rowCount()), c.expectedRows);
+        EXPECT_EQ(model.reachedStart(), c.expectedStart);
+        // Oldest first, each once, ending at the newest message.
+        const auto ids = idsOf(model);
+        EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+        EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+        if (c.total > 0)
+            EXPECT_EQ(ids.back(), history.back());
+        // Each ask after the first starts from the oldest message received.
+        const auto asks = service->requestsOf<telegram_request::GetChatHistory>();
+        EXPECT_EQ(asks.front().fromMessageId, 0);
+        for (std::size_t i = 1; i < asks.size(); ++i)
+            EXPECT_GT(asks[i].fromMessageId, 0);
+    }
+}
+
+TEST_F(ConversationModelTest, LoadsOlderMessagesAboveUntilTheBeginning)
+{
+    std::vector<MessageId> history;
+    for (MessageId id = 1; id <= 70; ++id)
+        history.push_back(id);
+    open(history, 10);
+    ASSERT_EQ(model.rowCount(), 50);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    auto older = follow(model.loadOlder(50));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
+    answerHistory(history, 50);
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || older->done; }));
+    if (!older->done)
+        answerHistory(history, 50);
+    ASSERT_TRUE(runUntil([&] { return older->done; }));
+    EXPECT_EQ(model.rowCount(), 70);
+    EXPECT_TRUE(model.reachedStart());
+    // The twenty older ones came in as one block at the top.
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 19);
+}
+
+TEST_F(ConversationModelTest, OpensAtTheFirstUnreadIncomingMessage)
+{
+    service->apply(session_event::ChatReadInbox{kChat, 11, 2});
+    ConversationModel reopened(service, kChat);
+    auto outcome = follow(reopened.loadInitial(3));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
+    MessageList page;
+    for (const auto &made : {message(14), message(13, true), message(12), message(11), message(10)})
+        page.messages.push_back(made);
+    service->answerAll<telegram_request::GetChatHistory>(page);
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
+    if (!outcome->done)
+        service->answerAll<telegram_request::GetChatHistory>(MessageList{});
+    ASSERT_TRUE(runUntil([&] { return outcome->done; }));
+    ASSERT_GE(reopened.firstUnreadRow(), 0);
+    EXPECT_EQ(reopened.rowAt(reopened.firstUnreadRow()).message.id, 12);
+    EXPECT_TRUE(reopened.rowAt(reopened.firstUnreadRow()).unreadLineAbove);
+}
+
+TEST_F(ConversationModelTest, ASentMessageGoesFromPendingToSentToRead)
+{
+    open({10, 11});
+    auto sent = follow(model.send(QStringLiteral("See you")));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::SendMessage>() > 0; }));
+    EXPECT_EQ(service->requestsOf<telegram_request::SendMessage>().back().text, "See you");
+    TelegramMessage pending = message(1000, true, 1700000100, "See you");
+    pending.sendingState.kind = SendingState::Kind::Pending;
+    // TDLib reports the new message before it answers the request.
+    service->apply(session_event::NewMessage{pending});
+    service->answerAll<telegram_request::SendMessage>(pending);
+    ASSERT_TRUE(runUntil([&] { return sent->done; }));
+    EXPECT_TRUE(sent->value->accepted);
+    EXPECT_EQ(idsOf(model), (std::vector<MessageId>{10, 11, 1000}));
+    EXPECT_EQ(model.rowAt(2).mark, DeliveryMark::Pending);
+
+    service->apply(session_event::MessageSendSucceeded{message(12, true, 1700000100, "See you"), 1000});
+    EXPECT_EQ(idsOf(model), (std::vector<MessageId>{10, 11, 12}));
+    EXPECT_EQ(model.rowAt(2).mark, DeliveryMark::Sent);
+    service->apply(session_event::ChatReadOutbox{kChat, 12});
+    EXPECT_EQ(model.rowAt(2).mark, DeliveryMark::Read);
+    EXPECT_EQ(model.data(model.index(2), Qt::AccessibleTextRole).toString(), QStringLiteral("You, ") + model.rowAt(2).timeText + QStringLiteral(": See you"));
+}
+
+TEST_F(ConversationModelTest, AFailedSendKeepsTheMessageWithItsErrorUntilRetried)
+{
+    open({10});
+    TelegramMessage pending = message(1000, true);
+    pending.sendingState.kind = SendingState::Kind::Pending;
+    service->apply(session_event::NewMessage{pending});
+    TelegramMessage failed = message(1001, true);
+    failed.sendingState = {SendingState::Kind::Failed, 400, "CHAT_WRITE_FORBIDDEN", true};
+    service->apply(session_event::MessageSendFailed{failed, 1000});
+    EXPECT_EQ(idsOf(model), (std::vector<MessageId>{10, 1001}));
+    EXPECT_EQ(model.rowAt(1).mark, DeliveryMark::Failed);
+
+    model.retry(1001);
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::ResendMessages>() > 0; }));
+    EXPECT_EQ(service->requestsOf<telegram_request::ResendMessages>().back().messageIds, (std::vector<MessageId>{1001}));
+}
+
+TEST_F(ConversationModelTest, RefusesBlankTooLongAndRejectedTexts)
+{
+    open({10});
+    auto blank = awaitTask(model.send(QStringLiteral("  \n ")));
+    EXPECT_FALSE(blank.value->accepted);
+    EXPECT_TRUE(blank.value->problem.isEmpty());
+
+    service->apply(session_event::MessageTextLengthMax{5});
+    auto tooLong = awaitTask(model.send(QStringLiteral("abcdef")));
+    EXPECT_FALSE(tooLong.value->accepted);
+    EXPECT_EQ(tooLong.value->problem, QStringLiteral("The message is too long: 6 characters of at most 5."));
+    EXPECT_TRUE(service->requestsOf<telegram_request::SendMessage>().empty()) << "refused before sending";
+
+    auto rejected = follow(model.send(QStringLiteral("abc")));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::SendMessage>() > 0; }));
+    service->failAll<telegram_request::SendMessage>(
+        std::make_exception_ptr(TdlibException(403, "CHAT_WRITE_FORBIDDEN", TelegramRejection::WriteForbidden)));
+    ASSERT_TRUE(runUntil([&] { return rejected->done; }));
+    EXPECT_FALSE(rejected->value->accepted);
+    EXPECT_EQ(rejected->value->problem, QStringLiteral("You can't send messages in this chat."));
+}
+
+TEST_F(ConversationModelTest, DeletionsDropOnlyMessagesThatAreGone)
+{
+    struct Case {
+        const char *name;
+        bool isPermanent;
+        bool fromCache;
+        std::vector<MessageId> expected;
+    };
+    const Case cases[] = {
+        {"deleted by a user", true, false, {10, 12}},
+        {"no longer accessible", false, false, {10, 12}},
+        {"dropped only from TDLib's cache", false, true, {10, 11, 12}},
+    };
+    open({10, 11, 12});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversationModel shown(service, kChat);
+        auto outcome = follow(shown.loadInitial(3));
+        ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
+        answerHistory({10, 11, 12}, 50);
+        ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
+        if (!outcome->done)
+            answerHistory({10, 11, 12}, 50);
+        ASSERT_TRUE(runUntil([&] { return outcome->done; }));
+        service->apply(session_event::MessagesDeleted{kChat, {11, 99}, c.isPermanent, c.fromCache});
+        EXPECT_EQ(idsOf(shown), c.expected);
+    }
+}
+
+TEST_F(ConversationModelTest, FollowsNewMessagesEditsAndContentChanges)
+{
+    service->apply(session_event::NewMessage{message(9)});
+    open({10, 11});
+    EXPECT_EQ(idsOf(model), (std::vector<MessageId>{10, 11})) << "a message before the history loaded waits for it";
+    QSignalSpy appended(&model, &ConversationModel::messageAppended);
+    service->apply(session_event::NewMessage{message(12)});
+    ASSERT_EQ(appended.size(), 1);
+    EXPECT_EQ(appended[0][0].toInt(), 2);
+    EXPECT_TRUE(appended[0][1].toBool());
+    // Another chat's message goes elsewhere.
+    TelegramMessage elsewhere = message(13);
+    elsewhere.chatId = kChat + 1;
+    service->apply(session_event::NewChat{mainListChat(kChat + 1, "Bob")});
+    service->apply(session_event::NewMessage{elsewhere});
+    EXPECT_EQ(model.rowCount(), 3);
+
+    service->apply(session_event::MessageContentChanged{kChat, 11, {ContentKind::Text, "changed"}});
+    service->apply(session_event::MessageEdited{kChat, 11, 1700000500});
+    EXPECT_EQ(model.rowAt(1).message.content.text, "changed");
+    EXPECT_EQ(model.rowAt(1).message.editDate, 1700000500);
+    EXPECT_EQ(model.data(model.index(1), Qt::AccessibleTextRole).toString().section(QStringLiteral(": "), 1), QStringLiteral("changed"));
+}
+
+TEST(ConversationDateLines, MarkEachDayInTheReadersTimeZone)
+{
+    // 2023-11-14 22:30 UTC and 2023-11-15 00:30 UTC: one day apart in UTC, the same day five
+    // hours west, and the next day's and the one after's at UTC+2.
+    const std::int64_t lateEvening = 1699999800;
+    const std::int64_t afterMidnight = lateEvening + 2 * 3600;
+    struct Case {
+        const char *name;
+        QTimeZone zone;
+        QDateTime now;
+        std::vector<QString> expected;
+    };
+    const Case cases[] = {
+        {"UTC, read the next day", QTimeZone::utc(), QDateTime(QDate(2023, 11, 15), QTime(9, 0), QTimeZone::utc()),
+         {QStringLiteral("Yesterday"), QStringLiteral("Today")}},
+        {"five hours west: one day", QTimeZone(-5 * 3600), QDateTime(QDate(2023, 11, 20), QTime(9, 0), QTimeZone(-5 * 3600)),
+         {QStringLiteral("14 November"), QString()}},
+        {"two hours east, read a year later", QTimeZone(2 * 3600), QDateTime(QDate(2024, 11, 20), QTime(9, 0), QTimeZone(2 * 3600)),
+         {QStringLiteral("15 November 2023"), QString()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto service = std::make_shared<FakeTelegramService>();
+        service->apply(session_event::NewChat{mainListChat(kChat, "Ann")});
+        ConversationModel model(service, kChat, {[now = c.now] { return now; }, c.zone});
+        auto outcome = follow(model.loadInitial(2));
+        ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
+        service->answerAll<telegram_request::GetChatHistory>(MessageList{{message(2, false, afterMidnight), message(1, false, lateEvening)}});
+        ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
+        if (!outcome->done)
+            service->answerAll<telegram_request::GetChatHistory>(MessageList{});
+        ASSERT_TRUE(runUntil([&] { return outcome->done; }));
+        ASSERT_EQ(model.rowCount(), 2);
+        EXPECT_EQ(model.rowAt(0).dateLine, c.expected[0]);
+        EXPECT_EQ(model.rowAt(1).dateLine, c.expected[1]);
+    }
+}
+
+} // namespace
+} // namespace corvelle::testing
