@@ -1,0 +1,277 @@
+// A conversation in the whole program: the window, the real bridge and bindings, and the fake
+// TDLib library scripted to play a server with one chat and its history.
+#include "app/messenger_shell.h"
+#include "features/chats/presentation/chat_list_model.h"
+#include "features/chats/presentation/chat_list_screen.h"
+#include "features/conversation/presentation/conversation_model.h"
+#include "features/conversation/presentation/conversation_screen.h"
+#include "features/telegram/data/tdlib_bridge.h"
+#include "support/app_harness.h"
+#include "support/fake_tdjson_control.h"
+#include "support/task.h"
+
+#include "../features/telegram/data/bridge_fixture.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace corvelle::testing {
+namespace {
+
+const TelegramApiCredentials conversationCredentials{12345, "0123456789abcdef0123456789abcdef"};
+constexpr std::int64_t kAnnChat = 42;
+constexpr int kHistory = 60;
+
+Json textMessage(std::int64_t id, bool outgoing, const std::string &text, Json sendingState = nullptr)
+{
+    Json message = {{"@type", "message"},
+                    {"id", id},
+                    {"chat_id", kAnnChat},
+                    {"sender_id", {{"@type", "messageSenderUser"}, {"user_id", outgoing ? 1 : kAnnChat}}},
+                    {"is_outgoing", outgoing},
+                    {"date", 1700000000 + id * 60},
+                    {"content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", text}, {"entities", Json::array()}}}}}};
+    if (!sendingState.is_null())
+        message["sending_state"] = sendingState;
+    return message;
+}
+
+/// Plays TDLib for a signed-in account with one chat, Ann's, whose history is messages 1 to
+/// kHistory. Like TDLib, the first history answer holds one message, and later ones a page.
+/// A sent text comes back at once as a pending message; the test decides what becomes of it.
+struct PlayedTdlib {
+    FakeTdjson &fake;
+    std::int64_t nextTemporaryId = 100000;
+    bool firstHistory = true;
+    bool chatsSent = false;
+    std::string draft;
+
+    void play()
+    {
+        fake.setResponder([this](const Json &request) {
+            const std::string type = request.value("@type", "");
+            auto reply = [&](Json object) {
+                object["@extra"] = request["@extra"];
+                fake.pushObject(object);
+            };
+            if (type == "loadChats") {
+                if (chatsSent)
+                    return reply({{"@type", "error"}, {"code", 404}, {"message", "Not Found"}});
+                chatsSent = true;
+                fake.pushObject({{"@type", "updateUser"}, {"user", {{"@type", "user"}, {"id", kAnnChat}, {"first_name", "Ann"}, {"last_name", "Lee"}}}});
+                fake.pushObject({{"@type", "updateNewChat"},
+                                 {"chat",
+                                  {{"@type", "chat"},
+                                   {"id", kAnnChat},
+                                   {"type", {{"@type", "chatTypePrivate"}, {"user_id", kAnnChat}}},
+                                   {"title", "Ann Lee"},
+                                   {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "100"}}}},
+                                   {"last_message", textMessage(kHistory, false, "Message " + std::to_string(kHistory))},
+                                   {"last_read_inbox_message_id", kHistory},
+                                   {"last_read_outbox_message_id", 0}}}});
+                reply({{"@type", "ok"}});
+            } else if (type == "getChatHistory") {
+                const std::int64_t from = request.value("from_message_id", std::int64_t(0));
+                const int limit = firstHistory ? 1 : request.value("limit", 1);
+                firstHistory = false;
+                Json messages = Json::array();
+                for (std::int64_t id = from == 0 ? kHistory : from - 1; id >= 1 && int(messages.size()) < limit; --id)
+                    messages.push_back(textMessage(id, id % 5 == 0, "Message " + std::to_string(id)));
+                reply({{"@type", "messages"}, {"total_count", messages.size()}, {"messages", messages}});
+            } else if (type == "sendMessage") {
+                const Json pending = textMessage(nextTemporaryId++, true, request["input_message_content"]["text"]["text"],
+                                                 {{"@type", "messageSendingStatePending"}});
+                fake.pushObject({{"@type", "updateNewMessage"}, {"message", pending}});
+                reply(pending);
+            } else if (type == "resendMessages") {
+                Json messages = Json::array();
+                for (const Json &id : request["message_ids"]) {
+                    fake.pushObject({{"@type", "updateDeleteMessages"}, {"chat_id", kAnnChat}, {"message_ids", {id}}, {"is_permanent", true}, {"from_cache", false}});
+                    const Json pending = textMessage(nextTemporaryId++, true, "retried", {{"@type", "messageSendingStatePending"}});
+                    fake.pushObject({{"@type", "updateNewMessage"}, {"message", pending}});
+                    messages.push_back(pending);
+                }
+                reply({{"@type", "messages"}, {"total_count", messages.size()}, {"messages", messages}});
+            } else if (type == "setChatDraftMessage") {
+                const Json &set = request["draft_message"];
+                draft = set.is_null() ? std::string() : set["content"]["text"]["text"].get<std::string>();
+                Json update = {{"@type", "updateChatDraftMessage"}, {"chat_id", kAnnChat}, {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "100"}}}}};
+                if (!set.is_null())
+                    update["draft_message"] = {{"@type", "draftMessage"}, {"date", 1700009999}, {"content", set["content"]}};
+                fake.pushObject(update);
+                reply({{"@type", "ok"}});
+            } else if (type == "openChat" || type == "closeChat" || type == "viewMessages" || type == "downloadFile") {
+                reply({{"@type", "ok"}});
+            }
+        });
+    }
+};
+
+class ConversationEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        played.play();
+        app.emplace(AppHarness::Options{.initialRoute = QStringLiteral("/main"), .createService = [&] {
+                                            bridge = std::make_shared<TdlibBridge>(conversationCredentials);
+                                            follow(bridge->initialize());
+                                            return bridge;
+                                        }});
+        ASSERT_TRUE(runUntil([&] { return app->find<QListView>() && app->find<QListView>()->model()->rowCount() == 1; }))
+            << ::testing::PrintToString(fake.sentTexts());
+    }
+
+    void TearDown() override
+    {
+        // Closing the conversation tells TDLib; the test ends once every request is answered, so
+        // that no request keeps this bridge (and its receive thread) past the test.
+        if (auto *shell = app ? app->window->findChild<MessengerShell *>() : nullptr)
+            shell->closeChat();
+        if (bridge)
+            EXPECT_TRUE(runUntil([&] { return TdlibBridgeTestAccess::pendingRequests(*bridge) == 0; }));
+        app.reset();
+        fake.interruptReceive();
+        bridge.reset();
+    }
+
+    /// Opens Ann's chat with Enter on the list's current row and waits for its history.
+    ConversationScreen *openAnn()
+    {
+        QListView *list = app->find<QListView>();
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+        ConversationScreen *screen = nullptr;
+        EXPECT_TRUE(runUntil([&] {
+            screen = app->find<ConversationScreen>();
+            return screen && screen->model()->rowCount() > 1 && !screen->model()->isLoading();
+        }));
+        return screen;
+    }
+
+    void push(const Json &update) { fake.pushObject(update); }
+
+    QTemporaryDir dataHome;
+    FakeTdjson fake;
+    PlayedTdlib played{fake};
+    std::shared_ptr<TdlibBridge> bridge;
+    std::optional<AppHarness> app;
+};
+
+TEST_F(ConversationEndToEnd, OpensAtTheNewestMessageAndScrollsBackToTheFirst)
+{
+    ConversationScreen *screen = openAnn();
+    ASSERT_TRUE(screen);
+    ConversationModel *model = screen->model();
+    EXPECT_EQ(model->rowAt(model->rowCount() - 1).message.id, kHistory);
+    EXPECT_TRUE(screen->isAtBottom());
+    EXPECT_EQ(fake.sentOfType("openChat").size(), 1u);
+    // The first answer held one message: the screen asked again from it.
+    const auto asks = fake.sentOfType("getChatHistory");
+    ASSERT_GE(asks.size(), 2u);
+    EXPECT_EQ(asks[1]["from_message_id"], kHistory);
+
+    // Scrolling to the top brings older messages until the first.
+    ASSERT_TRUE(runUntil([&] {
+        screen->view()->verticalScrollBar()->setValue(0);
+        return model->reachedStart() && model->rowAt(0).message.id == 1;
+    }));
+    EXPECT_EQ(model->rowCount(), kHistory);
+}
+
+TEST_F(ConversationEndToEnd, SendsATextThatGoesFromPendingToSentToRead)
+{
+    ConversationScreen *screen = openAnn();
+    ASSERT_TRUE(screen);
+    ConversationModel *model = screen->model();
+    ASSERT_TRUE(screen->composer()->hasFocus());
+    QTest::keyClicks(screen->composer(), QStringLiteral("See you at seven"));
+    QTest::keyClick(screen->composer(), Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return screen->composer()->toPlainText().isEmpty(); }));
+    ASSERT_EQ(fake.sentOfType("sendMessage").size(), 1u);
+    EXPECT_EQ(fake.sentOfType("sendMessage")[0]["input_message_content"]["text"]["text"], "See you at seven");
+    const int row = model->rowCount() - 1;
+    EXPECT_EQ(model->rowAt(row).message.id, 100000);
+    EXPECT_EQ(model->rowAt(row).mark, DeliveryMark::Pending);
+
+    push({{"@type", "updateMessageSendSucceeded"}, {"old_message_id", 100000}, {"message", textMessage(kHistory + 1, true, "See you at seven")}});
+    ASSERT_TRUE(runUntil([&] { return model->rowAt(model->rowCount() - 1).message.id == kHistory + 1; }));
+    EXPECT_EQ(model->rowAt(model->rowCount() - 1).mark, DeliveryMark::Sent);
+    EXPECT_EQ(model->rowOf(100000), -1);
+    push({{"@type", "updateChatReadOutbox"}, {"chat_id", kAnnChat}, {"last_read_outbox_message_id", kHistory + 1}});
+    ASSERT_TRUE(runUntil([&] { return model->rowAt(model->rowCount() - 1).mark == DeliveryMark::Read; }));
+    EXPECT_TRUE(model->data(model->index(model->rowCount() - 1), Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("You, ")));
+}
+
+TEST_F(ConversationEndToEnd, ANewMessageKeepsTheBottomOrWaitsBelowTheJumpButton)
+{
+    ConversationScreen *screen = openAnn();
+    ASSERT_TRUE(screen);
+    ConversationModel *model = screen->model();
+    push({{"@type", "updateNewMessage"}, {"message", textMessage(kHistory + 1, false, "Are you there?")}});
+    ASSERT_TRUE(runUntil([&] { return model->rowOf(kHistory + 1) >= 0; }));
+    ASSERT_TRUE(runUntil([&] { return screen->isAtBottom(); }));
+    EXPECT_FALSE(screen->jumpButton()->isVisible());
+
+    screen->view()->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(runUntil([&] { return !screen->isAtBottom() && !model->isLoading(); }));
+    push({{"@type", "updateNewMessage"}, {"message", textMessage(kHistory + 2, false, "Hello?")}});
+    ASSERT_TRUE(runUntil([&] { return screen->jumpButton()->isVisible(); }));
+    EXPECT_EQ(screen->jumpButton()->text(), QStringLiteral("↓ 1"));
+    EXPECT_FALSE(screen->isAtBottom());
+    QTest::mouseClick(screen->jumpButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return screen->isAtBottom(); }));
+    EXPECT_FALSE(screen->jumpButton()->isVisible());
+}
+
+TEST_F(ConversationEndToEnd, AFailedSendIsKeptThenRetried)
+{
+    ConversationScreen *screen = openAnn();
+    ASSERT_TRUE(screen);
+    ConversationModel *model = screen->model();
+    screen->composer()->setPlainText(QStringLiteral("Lost"));
+    screen->sendComposed();
+    ASSERT_TRUE(runUntil([&] { return model->rowOf(100000) >= 0; }));
+    push({{"@type", "updateMessageSendFailed"},
+          {"old_message_id", 100000},
+          {"error", {{"@type", "error"}, {"code", 400}, {"message", "Network is unreachable"}}},
+          {"message", textMessage(100001, true, "Lost",
+                                  {{"@type", "messageSendingStateFailed"}, {"error", {{"@type", "error"}, {"code", 400}, {"message", "Network is unreachable"}}}, {"can_retry", true}})}});
+    ASSERT_TRUE(runUntil([&] { return model->rowOf(100001) >= 0; }));
+    EXPECT_EQ(model->rowOf(100000), -1);
+    EXPECT_EQ(model->rowAt(model->rowOf(100001)).mark, DeliveryMark::Failed);
+    EXPECT_EQ(model->rowAt(model->rowOf(100001)).message.sendingState.errorMessage, "Network is unreachable");
+
+    played.nextTemporaryId = 100002;
+    model->retry(100001);
+    ASSERT_TRUE(runUntil([&] { return model->rowOf(100001) == -1 && model->rowOf(100002) >= 0; }));
+    EXPECT_EQ(fake.sentOfType("resendMessages").at(0)["message_ids"], Json::array({100001}));
+    EXPECT_EQ(model->rowAt(model->rowOf(100002)).mark, DeliveryMark::Pending);
+}
+
+TEST_F(ConversationEndToEnd, ADraftIsKeptAcrossClosingAndEscReturnsToTheRow)
+{
+    ConversationScreen *screen = openAnn();
+    ASSERT_TRUE(screen);
+    QTest::keyClicks(screen->composer(), QStringLiteral("Half a thought"));
+    QTest::keyClick(screen->composer(), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return !app->find<ConversationScreen>() && fake.sentOfType("closeChat").size() == 1; }));
+    QListView *list = app->find<QListView>();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->hasFocus());
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    ASSERT_TRUE(runUntil([&] { return played.draft == "Half a thought"; }));
+    // The list shows the draft as TDLib reports it, and the conversation opens with it.
+    ASSERT_TRUE(runUntil([&] { return !list->model()->index(0, 0).data(ChatListModel::DraftRole).toString().isEmpty(); }));
+    screen = openAnn();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->composer()->toPlainText(), QStringLiteral("Half a thought"));
+}
+
+} // namespace
+} // namespace corvelle::testing
