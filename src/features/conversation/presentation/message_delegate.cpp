@@ -229,10 +229,11 @@ QSizeF mediaSize(const MediaPreview &media, qreal maxWidth, qreal maxHeight, qre
             std::clamp<qreal>(qRound(height), minSide, maxHeight)};
 }
 
+/// The width that a list view gives its rows: the viewport's, less the spacing at each side.
 int rowWidthOf(const QStyleOptionViewItem &option)
 {
     if (auto *view = qobject_cast<const QListView *>(option.widget))
-        return view->viewport()->width();
+        return std::max(0, view->viewport()->width() - 2 * view->spacing());
     return option.rect.width();
 }
 
@@ -380,6 +381,11 @@ int MessageDelegate::keptLayouts() const
 
 QColor MessageDelegate::senderNameColor(qint64 senderId, const QColor &bubble)
 {
+    // Painting asks for a few colours over and over: each hue on each bubble is worked out once.
+    static QHash<QPair<std::size_t, QRgb>, QColor> known;
+    const QPair<std::size_t, QRgb> key(hueSlot(senderId), bubble.rgb());
+    if (const auto found = known.constFind(key); found != known.cend())
+        return *found;
     QColor color = QColor::fromRgb(kSenderHues[hueSlot(senderId)]);
     // Each step takes a tenth off the lightness; black, the last resort, reads on any light bubble
     // and white on any dark one.
@@ -388,6 +394,7 @@ QColor MessageDelegate::senderNameColor(qint64 senderId, const QColor &bubble)
         color = darkBubble ? color.lighter(112) : color.darker(112);
     if (contrast(color, bubble) < 4.5)
         color = darkBubble ? QColor(Qt::white) : QColor(Qt::black);
+    known.insert(key, color);
     return color;
 }
 
@@ -665,6 +672,36 @@ std::optional<QPointF> MessageDelegate::characterCenter(const QRect &rowRect, co
     return layout.parts.text.topLeft() + QPointF(rowRect.topLeft()) + QPointF(x, line.y() + line.height() / 2);
 }
 
+int MessageDelegate::textPositionAt(const QRect &rowRect, const QModelIndex &index, const QPointF &point) const
+{
+    const MessageRow *row = rowOf(index);
+    if (!row)
+        return -1;
+    const RowLayout &layout = layoutOf(*row, rowRect.width());
+    if (!layout.text || layout.text->lineCount() == 0)
+        return -1;
+    const QPointF local = point - QPointF(rowRect.topLeft()) - layout.parts.text.topLeft();
+    if (local.y() < layout.text->lineAt(0).y())
+        return 0;
+    for (int i = 0; i < layout.text->lineCount(); ++i) {
+        const QTextLine line = layout.text->lineAt(i);
+        if (local.y() < line.y() + line.height())
+            return line.xToCursor(local.x(), QTextLine::CursorBetweenCharacters);
+    }
+    return int(layout.formatted.text.size());
+}
+
+void MessageDelegate::setTextSelection(MessageId messageId, TextRange range)
+{
+    if (range.length <= 0) {
+        m_selectedMessage = 0;
+        m_selection = {};
+        return;
+    }
+    m_selectedMessage = messageId;
+    m_selection = range;
+}
+
 namespace {
 
 /// The rects that a stretch of text covers, one for each line it touches, in the layout's terms.
@@ -926,7 +963,14 @@ void MessageDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             }
         }
         painter->setPen(colors.ink);
-        layout.text->draw(painter, origin);
+        QList<QTextLayout::FormatRange> selections;
+        if (m_selectedMessage == row->message.id && m_selection.length > 0) {
+            QTextCharFormat selected;
+            selected.setBackground(toQColor(scheme.primary));
+            selected.setForeground(toQColor(scheme.onPrimary));
+            selections.append({m_selection.start, m_selection.length, selected});
+        }
+        layout.text->draw(painter, origin, selections);
         if (!m_revealed.contains(row->message.id)) {
             // Hidden text under an opaque block of the text's colour softened into the bubble's.
             const QColor veil = blend(colors.fill, colors.ink, 0.45);

@@ -73,6 +73,14 @@ public:
     /// none when the row shows no such character.
     std::optional<QPointF> characterCenter(const QRect &rowRect, const QModelIndex &index, int position) const;
 
+    /// The place in the row's text nearest to `point`, between two characters, for selecting text
+    /// by dragging: 0 above the text, its length below it; -1 when the row has no text.
+    int textPositionAt(const QRect &rowRect, const QModelIndex &index, const QPointF &point) const;
+
+    /// Paints `range` of a message's text as selected: one selection at a time, for the view that
+    /// lets the reader select and copy text; an empty range selects nothing. The caller repaints.
+    void setTextSelection(MessageId messageId, TextRange range);
+
     /// Whether the reader has revealed the spoilers of a message.
     bool spoilersRevealed(MessageId messageId) const;
 
@@ -136,6 +144,8 @@ private:
     mutable int m_layoutCount = 0;
     mutable qreal m_scale = 0;
     QSet<MessageId> m_revealed;
+    MessageId m_selectedMessage = 0;
+    TextRange m_selection;
     /// What a press landed on, for the release to complete.
     struct Press {
         MessageId messageId = 0;

@@ -5,7 +5,9 @@
 #include "support/contrast.h"
 
 #include <QBuffer>
+#include <QListView>
 #include <QMouseEvent>
+#include <QTest>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
@@ -240,6 +242,60 @@ TEST_F(MessageDelegateTest, ASpoilerIsHiddenUntilClickedThenItsLinkOpens)
 
     click(index, centreOf(index, url + 2));
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://a.b")});
+}
+
+TEST_F(MessageDelegateTest, InAListViewClicksReachTheDelegateAndLinksShowAHand)
+{
+    add(textRow(1, QStringLiteral("Earlier"), true));
+    const QString text = QStringLiteral("read example.com please");
+    const QModelIndex index = add(textRow(2, text, false, {{5, 11, TextEntityKind::Url, {}, 0}}));
+    QList<QUrl> opened;
+    QObject::connect(&delegate, &MessageDelegate::linkActivated, [&](const QUrl &u) { opened.append(u); });
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(&delegate);
+    view.setSpacing(3);
+    delegate.trackHover(&view);
+    view.resize(kWidth, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    const QRect rect = view.visualRect(index);
+    EXPECT_EQ(rect.size(), rectOf(index, view.viewport()->width() - 6).size()) << "sized at the width it is painted at";
+    const QPoint link = delegate.characterCenter(rect, index, 8).value_or(QPointF()).toPoint();
+    auto moveTo = [&](QPoint point) {
+        QMouseEvent move(QEvent::MouseMove, point, view.viewport()->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &move);
+        return view.viewport()->cursor().shape();
+    };
+    EXPECT_EQ(moveTo(link), Qt::PointingHandCursor);
+    EXPECT_EQ(moveTo(delegate.characterCenter(rect, index, 1).value_or(QPointF()).toPoint()), Qt::ArrowCursor);
+
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, link);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("http://example.com")});
+}
+
+TEST_F(MessageDelegateTest, SelectedTextIsPaintedAndPositionsFollowThePointer)
+{
+    const QString text = QStringLiteral("Select these words please");
+    const QModelIndex index = add(textRow(1, text));
+    const QRect rect = rectOf(index);
+    const MessageDelegate::Geometry parts = delegate.geometry(rect, index);
+    EXPECT_EQ(delegate.textPositionAt(rect, index, parts.text.topLeft() - QPointF(0, 5)), 0);
+    EXPECT_EQ(delegate.textPositionAt(rect, index, parts.text.bottomLeft() + QPointF(0, 5)), text.size());
+    const QPointF e = centreOf(index, 7);
+    EXPECT_EQ(delegate.textPositionAt(rect, index, e - QPointF(2, 0)), 7) << "before the middle of 't'";
+    EXPECT_EQ(delegate.textPositionAt(rect, index, e + QPointF(2, 0)), 8);
+
+    const QColor selected = toQColor(scheme.primary);
+    const QRectF these(centreOf(index, 7).x(), parts.text.top(), centreOf(index, 11).x() - centreOf(index, 7).x(),
+                       parts.text.height());
+    EXPECT_EQ(pixelsNear(paint(index), these, selected), 0);
+    delegate.setTextSelection(1, {7, 5});
+    EXPECT_GT(pixelsNear(paint(index), these, selected), 50);
+    delegate.setTextSelection(2, {0, 3});
+    EXPECT_EQ(pixelsNear(paint(index), these, selected), 0) << "one selection, in another message";
 }
 
 TEST_F(MessageDelegateTest, GroupsShowTheSendersNameAndAvatar)
