@@ -348,6 +348,45 @@ QImage circularAvatar(const QImage &source, int side)
     return circle;
 }
 
+/// Lays `layout`'s lines out `width` wide, each under the last at least a body line apart, the
+/// lines of code blocks and quotations indented. Gives the widest line's natural width.
+qreal layTextLines(QTextLayout &layout, const QList<TextBlock> &blocks, qreal width)
+{
+    const Fonts &f = fonts();
+    qreal lineY = 0;
+    qreal natural = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        // A line that starts in a code block or a quotation is indented; a code block's by its
+        // padding at both ends.
+        qreal indent = 0;
+        qreal trailing = 0;
+        for (const TextBlock &block : blocks) {
+            if (block.range.contains(line.textStart())) {
+                indent = block.kind == TextBlock::Kind::Code ? f.codePadding : f.quoteIndent;
+                trailing = block.kind == TextBlock::Kind::Code ? f.codePadding : 0;
+            }
+        }
+        line.setLineWidth(std::max<qreal>(1, width - indent - trailing));
+        const qreal step = std::max<qreal>(line.height(), f.textLine);
+        line.setPosition(QPointF(indent, lineY + (step - line.height()) / 2));
+        lineY += step;
+        natural = std::max(natural, indent + line.naturalTextWidth() + trailing);
+    }
+    layout.endLayout();
+    return natural;
+}
+
+/// The height of laid-out text: down to its last line's step.
+qreal textHeight(const QTextLayout &layout)
+{
+    if (layout.lineCount() == 0)
+        return 0;
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    const qreal step = std::max<qreal>(last.height(), fonts().textLine);
+    return last.y() - (step - last.height()) / 2 + step;
+}
+
 } // namespace
 
 /// A row laid out at one width, its rects relative to the row's top left.
@@ -517,35 +556,21 @@ const MessageDelegate::RowLayout &MessageDelegate::layoutOf(const MessageRow &ro
         textLayout->setFormats(layout->formatted.formats);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // The text's own direction, from its first strong letter: Hebrew or Arabic reads from the
+        // right, and its lines stand at the bubble's right.
+        // QTextLayout takes alignment literally, not as the leading side.
+        const bool rightToLeft = layout->formatted.text.isRightToLeft();
+        option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setAlignment(rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
         textLayout->setTextOption(option);
         textLayout->setCacheEnabled(true);
-        const QList<TextBlock> &blocks = layout->formatted.blocks;
-        qreal lineY = 0;
-        qreal natural = 0;
-        textLayout->beginLayout();
-        for (QTextLine line = textLayout->createLine(); line.isValid(); line = textLayout->createLine()) {
-            // A line that starts in a code block or a quotation is indented; a code block's by its
-            // padding at both ends.
-            qreal indent = 0;
-            qreal trailing = 0;
-            for (const TextBlock &block : blocks) {
-                if (block.range.contains(line.textStart())) {
-                    indent = block.kind == TextBlock::Kind::Code ? f.codePadding : f.quoteIndent;
-                    trailing = block.kind == TextBlock::Kind::Code ? f.codePadding : 0;
-                }
-            }
-            line.setLineWidth(std::max<qreal>(1, maxContent - indent - trailing));
-            const qreal step = std::max<qreal>(line.height(), f.textLine);
-            line.setPosition(QPointF(indent, lineY + (step - line.height()) / 2));
-            lineY += step;
-            natural = std::max(natural, indent + line.naturalTextWidth() + trailing);
-        }
-        textLayout->endLayout();
+        const qreal natural = layTextLines(*textLayout, layout->formatted.blocks, maxContent);
         // Code blocks fill the bubble's width whatever their text's.
+        const QList<TextBlock> &blocks = layout->formatted.blocks;
         const bool hasCode = std::any_of(blocks.cbegin(), blocks.cend(),
                                          [](const TextBlock &b) { return b.kind == TextBlock::Kind::Code; });
         const qreal textWidth = hasCode ? maxContent : std::min<qreal>(maxContent, qCeil(natural));
-        stack.append({&parts.text, textWidth, lineY});
+        stack.append({&parts.text, textWidth, textHeight(*textLayout)});
         layout->text = std::move(textLayout);
     }
 
@@ -559,6 +584,15 @@ const MessageDelegate::RowLayout &MessageDelegate::layoutOf(const MessageRow &ro
 
     for (const Stacked &part : stack)
         contentWidth = std::max(contentWidth, part.width);
+    // Lines aligned at the right were laid out at the widest the bubble may be: laid out again at
+    // its width, they end at its right edge. The lines' breaks are the same, as each fitted.
+    if (layout->text && layout->text->textOption().textDirection() == Qt::RightToLeft && contentWidth < maxContent) {
+        layTextLines(*layout->text, layout->formatted.blocks, contentWidth);
+        for (Stacked &part : stack) {
+            if (part.rect == &parts.text)
+                part.height = textHeight(*layout->text);
+        }
+    }
     const qreal bubbleWidth = std::max<qreal>(contentWidth + 2 * f.paddingH, 2 * kBubbleRadius);
     const qreal bubbleLeft = outgoing ? width - f.sideInset - bubbleWidth : f.sideInset + avatarSpace;
     qreal contentY = y + f.rowGap + f.paddingV;

@@ -179,6 +179,26 @@ TEST_F(MessageDelegateTest, LongerTextMakesATallerRow)
     EXPECT_EQ(manyLines, one + 3 * typeLineHeight(TypeRole::BodyLarge)) << "line breaks break lines";
 }
 
+TEST_F(MessageDelegateTest, RightToLeftTextStaysInItsBubble)
+{
+    // Hebrew, short enough for a narrow bubble, and a longer one with a Latin word that wraps and
+    // a short line after it.
+    for (const QString &text : {QStringLiteral("שלום עולם"),
+                                QStringLiteral("שלום עולם, זה טקסט ארוך יותר עם example.com שעובר לשורה הבאה בבועה\nקצר")}) {
+        const QModelIndex index = add(textRow(MessageId(rows.size() + 1), text, true));
+        const QRect rect = rectOf(index);
+        const MessageDelegate::Geometry parts = delegate.geometry(rect, index);
+        for (int i = 0; i < text.size(); ++i) {
+            const auto point = delegate.characterCenter(rect, index, i);
+            ASSERT_TRUE(point.has_value());
+            EXPECT_TRUE(parts.text.adjusted(-1, -1, 1, 1).contains(*point)) << i << " of " << text.toStdString();
+        }
+        // The last line starts at the right, as the text reads, however short.
+        const auto last = delegate.characterCenter(rect, index, int(text.lastIndexOf(QLatin1Char('\n'))) + 1);
+        EXPECT_GT(last.value_or(QPointF()).x(), parts.text.center().x()) << text.toStdString();
+    }
+}
+
 TEST_F(MessageDelegateTest, AClickOnALinkGivesItsAddress)
 {
     // An emoji outside the Basic Multilingual Plane before the link: offsets are UTF-16's.
