@@ -442,6 +442,15 @@ MessageDelegate::InitialsColors MessageDelegate::initialsColors(qint64 senderId)
     return {QColor::fromRgb(kSenderHues[hueSlot(senderId)]), QColor(Qt::white)};
 }
 
+void MessageDelegate::forgetMessage(MessageId messageId)
+{
+    m_heights.remove(messageId);
+    m_layouts.remove(messageId);
+    m_revealed.remove(messageId);
+    if (m_selectedMessage == messageId)
+        setTextSelection(0, {});
+}
+
 bool MessageDelegate::spoilersRevealed(MessageId messageId) const
 {
     return m_revealed.contains(messageId);
@@ -1044,7 +1053,11 @@ bool MessageDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, cons
 
     const Hit hit = hitTest(option.rect, index, mouse->position());
     const TextRange range = hit.kind == Hit::Kind::Link ? hit.link.range : TextRange{hit.position, 1};
-    if (type != QEvent::MouseButtonRelease) {
+    if (type == QEvent::MouseButtonDblClick) {
+        // The double-click's first click has done what it does; the second does not repeat it.
+        return hit.kind != Hit::Kind::None;
+    }
+    if (type == QEvent::MouseButtonPress) {
         m_press = {row->message.id, hit.kind, range};
         return hit.kind != Hit::Kind::None;
     }

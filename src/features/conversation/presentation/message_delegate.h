@@ -96,6 +96,10 @@ public:
     };
     static InitialsColors initialsColors(qint64 senderId);
 
+    /// Drops what is kept for a message: its height, its layout, its revealed spoilers and its
+    /// selection. For a message deleted, or one whose temporary id TDLib has replaced.
+    void forgetMessage(MessageId messageId);
+
     /// How many times a row has been laid out: for tests and benchmarks that check that heights
     /// and layouts are kept.
     int layoutCount() const { return m_layoutCount; }

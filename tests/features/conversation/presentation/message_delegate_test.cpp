@@ -88,14 +88,17 @@ protected:
         return image;
     }
 
-    /// A press and a release at `point` of the row.
-    void click(const QModelIndex &index, QPointF point)
+    /// A press and a release at `point` of the row; with `twice`, a double-click's four events.
+    void click(const QModelIndex &index, QPointF point, bool twice = false)
     {
         QStyleOptionViewItem option;
         option.rect = rectOf(index);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QList<QEvent::Type> types{QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+        if (twice)
+            types << QEvent::MouseButtonDblClick << QEvent::MouseButtonRelease;
+        for (QEvent::Type type : types) {
             QMouseEvent event(type, point, point, Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
             delegate.editorEvent(&event, &model, option, index);
         }
     }
@@ -153,6 +156,9 @@ TEST_F(MessageDelegateTest, HeightsAreLaidOutOncePerRevisionAndWidth)
     rows.back().message.content.text += " and then some more, edited";
     rectOf(index, 200);
     EXPECT_EQ(delegate.layoutCount(), laidOut + 2) << "a new revision is laid out again";
+    delegate.forgetMessage(1);
+    rectOf(index, 200);
+    EXPECT_EQ(delegate.layoutCount(), laidOut + 3) << "a forgotten message is laid out afresh";
 
     // A long history: each row laid out once, heights kept for all, laid-out text for a few.
     QList<QModelIndex> many;
@@ -162,7 +168,7 @@ TEST_F(MessageDelegateTest, HeightsAreLaidOutOncePerRevisionAndWidth)
     for (const QModelIndex &each : many)
         heights.append(rectOf(each).height());
     const int afterFirstPass = delegate.layoutCount();
-    EXPECT_EQ(afterFirstPass, laidOut + 2 + 1000);
+    EXPECT_EQ(afterFirstPass, laidOut + 3 + 1000);
     EXPECT_LE(delegate.keptLayouts(), 100);
     for (int i = 0; i < many.size(); ++i)
         ASSERT_EQ(rectOf(many[i]).height(), heights[i]);
@@ -218,8 +224,8 @@ TEST_F(MessageDelegateTest, AClickOnALinkGivesItsAddress)
     EXPECT_EQ(hit.kind, MessageDelegate::Hit::Kind::Link);
     EXPECT_EQ(hit.position, url + 3);
 
-    click(index, centreOf(index, url + 3));
-    EXPECT_EQ(opened, QList<QUrl>{QUrl("http://example.com")});
+    click(index, centreOf(index, url + 3), true);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("http://example.com")}) << "a double-click opens it once";
     click(index, centreOf(index, mention + 1));
     EXPECT_EQ(internal, QStringList{"@ann"});
     EXPECT_EQ(opened.size(), 1);
