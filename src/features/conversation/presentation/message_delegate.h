@@ -29,7 +29,8 @@ namespace corvelle {
 ///
 /// Heights are laid out once per row revision and width and kept by message id, so scrolling
 /// does not lay text out again; the laid-out text itself is kept only for the rows painted
-/// last, so a long history costs a few numbers per message.
+/// last, so a long history costs a few numbers per message. What is kept is found by the message's
+/// id, so no two rows of a model may share one; forgetMessage() drops an id that goes away.
 class MessageDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
