@@ -1,5 +1,6 @@
 #include "app/messenger_shell.h"
 
+#include "core/ui/accessibility.h"
 #include "core/ui/screen.h"
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/conversation/presentation/conversation_screen.h"
@@ -15,6 +16,8 @@ MessengerShell::MessengerShell(QWidget *parent)
     , _stack(new QStackedLayout(this))
     , _chatList(new ChatListScreen)
 {
+    // Readers meet the page inside, not the shell that holds it.
+    setArrangingOnly(this);
     _stack->addWidget(_chatList);
     connect(_chatList, &ChatListScreen::chatActivated, this, &MessengerShell::openChat);
 }

@@ -132,8 +132,9 @@ protected:
         // that no request keeps this bridge (and its receive thread) past the test.
         if (auto *shell = app ? app->window->findChild<MessengerShell *>() : nullptr)
             shell->closeChat();
-        if (bridge)
+        if (bridge) {
             EXPECT_TRUE(runUntil([&] { return TdlibBridgeTestAccess::pendingRequests(*bridge) == 0; }));
+        }
         app.reset();
         fake.interruptReceive();
         bridge.reset();

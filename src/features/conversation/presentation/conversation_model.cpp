@@ -2,9 +2,9 @@
 
 #include "core/async/background_work.h"
 #include "core/error/errors.h"
+#include "features/conversation/presentation/message_dates.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
-#include <QLocale>
 
 #include <algorithm>
 
@@ -44,21 +44,6 @@ bool isGroup(const TelegramChatInfo *chat)
 QString oneLine(const TelegramMessage &message, const std::function<std::string(std::int64_t)> &nameOf)
 {
     return fromUtf8(messagePreview(message.content, {}, nameOf));
-}
-
-// Stand-ins until the painting side's date texts are in.
-QString timeText(const QDateTime &time)
-{
-    return time.toString(QStringLiteral("HH:mm"));
-}
-
-QString dateLineText(QDate day, QDate today)
-{
-    if (day == today)
-        return QStringLiteral("Today");
-    if (day == today.addDays(-1))
-        return QStringLiteral("Yesterday");
-    return QLocale::c().toString(day, day.year() == today.year() ? QStringLiteral("d MMMM") : QStringLiteral("d MMMM yyyy"));
 }
 
 } // namespace
@@ -424,7 +409,7 @@ void ConversationModel::_fill(MessageRow &row, const SessionState &state)
         bare.entities.clear();
         row.contentBox = fromUtf8(messagePreview(bare, {}, nameOf));
     }
-    row.timeText = timeText(QDateTime::fromSecsSinceEpoch(message.date, _clock.zone));
+    row.timeText = messageTimeText(message.date, _clock.zone);
     row.mark = _markOf(message, state);
 }
 
@@ -487,17 +472,11 @@ DeliveryMark ConversationModel::_markOf(const TelegramMessage &message, const Se
     return chat && message.id <= chat->lastReadOutboxMessageId ? DeliveryMark::Read : DeliveryMark::Sent;
 }
 
-QDate ConversationModel::_dayOf(std::int64_t date) const
-{
-    return QDateTime::fromSecsSinceEpoch(date, _clock.zone).date();
-}
-
 bool ConversationModel::_refreshDateLine(int row)
 {
     MessageRow &shown = *_rows[std::size_t(row)];
-    const QDate day = _dayOf(shown.message.date);
-    const bool first = row == 0 || _dayOf(_rows[std::size_t(row - 1)]->message.date) != day;
-    const QString line = first ? dateLineText(day, _clock.now().toTimeZone(_clock.zone).date()) : QString();
+    const bool first = row == 0 || onDifferentDays(_rows[std::size_t(row - 1)]->message.date, shown.message.date, _clock.zone);
+    const QString line = first ? messageDateLine(shown.message.date, _clock.now(), _clock.zone) : QString();
     if (line == shown.dateLine)
         return false;
     shown.dateLine = line;

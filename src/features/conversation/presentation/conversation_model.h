@@ -113,7 +113,6 @@ private:
     QString _senderName(const MessageSender &sender, const SessionState &state) const;
     QString _replyLineOf(const TelegramMessage &message, const SessionState &state) const;
     DeliveryMark _markOf(const TelegramMessage &message, const SessionState &state) const;
-    QDate _dayOf(std::int64_t date) const;
 
     std::shared_ptr<TelegramService> _service;
     std::shared_ptr<SessionStore> _store;

@@ -8,6 +8,7 @@
 #include "core/ui/material_color.h"
 #include "core/ui/theme.h"
 #include "features/conversation/presentation/conversation_model.h"
+#include "features/conversation/presentation/message_delegate.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -103,6 +103,7 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
     , _chatId(chatId)
 {
     const ColorScheme &scheme = ColorScheme::appScheme();
+    setArrangingOnly(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -128,6 +129,15 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
     _view->setContextMenuPolicy(Qt::CustomContextMenu);
     _view->installEventFilter(this);
     _model = new ConversationModel(_service, chatId, this);
+    auto *delegate = new MessageDelegate(_view);
+    _view->setItemDelegate(delegate);
+    delegate->trackHover(_view);
+    connect(delegate, &MessageDelegate::linkActivated, this, &ConversationScreen::linkActivated);
+    // What the delegate keeps for a message goes with the message.
+    connect(_model, &QAbstractItemModel::rowsAboutToBeRemoved, delegate, [this, delegate](const QModelIndex &, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            delegate->forgetMessage(_model->rowAt(row).message.id);
+    });
     _view->setModel(_model);
     layout->addWidget(_view, 1);
 
@@ -152,6 +162,7 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
     layout->addWidget(_problem);
 
     auto *composerRow = new QWidget;
+    setArrangingOnly(composerRow);
     auto *composerLayout = new QHBoxLayout(composerRow);
     composerLayout->setContentsMargins(12, 8, 8, 8);
     composerLayout->setSpacing(8);

@@ -125,8 +125,9 @@ TEST_F(ConversationModelTest, PagesThroughTheHistoryAsTdlibGivesIt)
         const auto ids = idsOf(model);
         EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
         EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
-        if (c.total > 0)
+        if (c.total > 0) {
             EXPECT_EQ(ids.back(), history.back());
+        }
         // Each ask after the first starts from the oldest message received.
         const auto asks = service->requestsOf<telegram_request::GetChatHistory>();
         EXPECT_EQ(asks.front().fromMessageId, 0);
