@@ -216,6 +216,9 @@ TEST_F(ConversationEndToEnd, ANewMessageKeepsTheBottomOrWaitsBelowTheJumpButton)
     ConversationModel *model = screen->model();
     push({{"@type", "updateNewMessage"}, {"message", textMessage(kHistory + 1, false, "Are you there?")}});
     ASSERT_TRUE(runUntil([&] { return model->rowOf(kHistory + 1) >= 0; }));
+    // The composer has the focus: the message is read out as it comes.
+    const QString time = model->rowAt(model->rowOf(kHistory + 1)).timeText;
+    EXPECT_EQ(screen->announcement()->text(), QStringLiteral("Ann Lee, ") + time + QStringLiteral(": Are you there?"));
     ASSERT_TRUE(runUntil([&] { return screen->isAtBottom(); }));
     EXPECT_FALSE(screen->jumpButton()->isVisible());
 

@@ -91,8 +91,7 @@ QVariant ConversationModel::data(const QModelIndex &index, int role) const
         const QString text = row.message.content.text.empty() ? row.contentBox
             : row.contentBox.isEmpty()                        ? fromUtf8(row.message.content.text)
                                                               : row.contentBox + QStringLiteral(", ") + fromUtf8(row.message.content.text);
-        const QString sender = row.message.isOutgoing ? QStringLiteral("You") : row.senderName.isEmpty() ? row.initials : row.senderName;
-        return sender + QStringLiteral(", ") + row.timeText + QStringLiteral(": ") + text;
+        return row.author + QStringLiteral(", ") + row.timeText + QStringLiteral(": ") + text;
     }
     default: return {};
     }
@@ -360,6 +359,7 @@ void ConversationModel::_fill(MessageRow &row, const SessionState &state)
         : QString();
     const bool group = isGroup(chat) && !message.isOutgoing && !row.isService;
     row.senderName = group ? sender : QString();
+    row.author = message.isOutgoing ? QStringLiteral("You") : sender;
     row.showAvatar = group;
     row.initials = initialsOf(sender);
     row.forwardedFrom.clear();

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -130,6 +131,8 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
     _view->installEventFilter(this);
     _model = new ConversationModel(_service, chatId, this);
     auto *delegate = new MessageDelegate(_view);
+    _delegate = delegate;
+    _view->viewport()->installEventFilter(this);
     _view->setItemDelegate(delegate);
     delegate->trackHover(_view);
     connect(delegate, &MessageDelegate::linkActivated, this, &ConversationScreen::linkActivated);
@@ -160,6 +163,13 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
     setAlert(_problem);
     _problem->hide();
     layout->addWidget(_problem);
+
+    // A line of no height that screen readers hear whenever a message comes in.
+    _announcement = new QLabel;
+    _announcement->setTextFormat(Qt::PlainText);
+    _announcement->setFixedHeight(0);
+    setAlert(_announcement);
+    layout->addWidget(_announcement);
 
     auto *composerRow = new QWidget;
     setArrangingOnly(composerRow);
@@ -229,9 +239,12 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
             ++_newBelow;
             _updateJumpButton();
         }
-        if (incoming && (_view->hasFocus() || _composer->hasFocus()))
-            announceAlert(_view);
-        Q_UNUSED(row);
+        if (incoming && (_view->hasFocus() || _composer->hasFocus())) {
+            const QString said = _model->data(_model->index(row), Qt::AccessibleTextRole).toString();
+            _announcement->setText(said);
+            _announcement->setAccessibleName(said);
+            announceAlert(_announcement);
+        }
     });
     connect(_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (isAtBottom() && _newBelow > 0) {
@@ -301,6 +314,8 @@ bool ConversationScreen::eventFilter(QObject *watched, QEvent *event)
     // Messages count as read only once the window is active again.
     if (event->type() == QEvent::WindowActivate && watched == window())
         QTimer::singleShot(0, this, [this] { _markVisibleViewed(); });
+    if (watched == _view->viewport() && _selectionEvent(event))
+        return true;
     if (watched == _view && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Copy)) {
@@ -419,8 +434,68 @@ QCoro::Task<> ConversationScreen::_send(QString text)
     }
 }
 
+bool ConversationScreen::_selectionEvent(QEvent *event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (type == QEvent::MouseButtonRelease) {
+        _dragging = false;
+        return false;
+    }
+    if (type == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        // A new press drops the old selection; links and spoilers keep their clicks.
+        if (_selectionMessage != 0) {
+            _delegate->setTextSelection(_selectionMessage, {});
+            _view->viewport()->update();
+        }
+        _selectionMessage = 0;
+        const QModelIndex index = _view->indexAt(mouse->position().toPoint());
+        if (!index.isValid())
+            return false;
+        const QRect rect = _view->visualRect(index);
+        const int position = _delegate->textPositionAt(rect, index, mouse->position());
+        if (position < 0 || _delegate->hitTest(rect, index, mouse->position()).kind != MessageDelegate::Hit::Kind::None)
+            return false;
+        _selectionMessage = _model->rowAt(index.row()).message.id;
+        _selectionAnchor = _selectionEnd = position;
+        _dragging = true;
+        return false;
+    }
+    if (!_dragging || !(mouse->buttons() & Qt::LeftButton))
+        return false;
+    const int row = _model->rowOf(_selectionMessage);
+    if (row < 0)
+        return false;
+    const QModelIndex index = _model->index(row);
+    _selectionEnd = _delegate->textPositionAt(_view->visualRect(index), index, mouse->position());
+    const int start = std::min(_selectionAnchor, _selectionEnd);
+    _delegate->setTextSelection(_selectionMessage, {start, std::abs(_selectionEnd - _selectionAnchor)});
+    _view->viewport()->update();
+    return true;
+}
+
+QString ConversationScreen::selectedText() const
+{
+    const int row = _model->rowOf(_selectionMessage);
+    if (row < 0 || _selectionAnchor < 0 || _selectionEnd < 0 || _selectionAnchor == _selectionEnd)
+        return {};
+    const QString text = QString::fromStdString(_model->rowAt(row).message.content.text);
+    const int start = std::clamp(std::min(_selectionAnchor, _selectionEnd), 0, int(text.size()));
+    const int end = std::clamp(std::max(_selectionAnchor, _selectionEnd), 0, int(text.size()));
+    return text.mid(start, end - start);
+}
+
 void ConversationScreen::_copyCurrent()
 {
+    // A selection dragged across a message copies that; otherwise the current message's text.
+    if (const QString selected = selectedText(); !selected.isEmpty()) {
+        QGuiApplication::clipboard()->setText(selected);
+        return;
+    }
     const QModelIndex current = _view->currentIndex();
     if (!current.isValid())
         return;

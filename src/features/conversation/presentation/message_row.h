@@ -37,6 +37,8 @@ struct MessageRow {
     QString serviceText;
     /// The sender's name above the text: set in groups for others' messages, empty otherwise.
     QString senderName;
+    /// Who wrote it, as a screen reader names it: the sender's name, or "You" for the user's own.
+    QString author;
     /// Whether the sender's avatar goes beside the bubble (groups, others' messages).
     bool showAvatar = false;
     /// The sender's photo when it is downloaded; null until then (initials stand in).
