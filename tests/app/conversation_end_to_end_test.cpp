@@ -206,6 +206,7 @@ TEST_F(ConversationEndToEnd, SendsATextThatGoesFromPendingToSentToRead)
     EXPECT_EQ(model->rowOf(100000), -1);
     push({{"@type", "updateChatReadOutbox"}, {"chat_id", kAnnChat}, {"last_read_outbox_message_id", kHistory + 1}});
     ASSERT_TRUE(runUntil([&] { return model->rowAt(model->rowCount() - 1).mark == DeliveryMark::Read; }));
+    app->saveScreenshot(QStringLiteral("conversation-sent-and-read"));
     EXPECT_TRUE(model->data(model->index(model->rowCount() - 1), Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("You, ")));
 }
 

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace corvelle {
 
 namespace {
@@ -56,16 +58,20 @@ ComposerField::ComposerField(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // The field's height follows its text.
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateGeometry(); });
+    // The field's height follows its text; past its most lines, it scrolls.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        setVerticalScrollBarPolicy(document()->size().height() > kComposerMaxLines ? Qt::ScrollBarAsNeeded
+                                                                                   : Qt::ScrollBarAlwaysOff);
+        updateGeometry();
+    });
 }
 
 QSize ComposerField::sizeHint() const
 {
     const int lines = std::clamp(int(document()->size().height()), 1, kComposerMaxLines);
-    const int height = lines * fontMetrics().lineSpacing() + int(document()->documentMargin() * 2)
-        + contentsMargins().top() + contentsMargins().bottom();
+    const int height = lines * fontMetrics().lineSpacing() + int(std::ceil(document()->documentMargin() * 2))
+        + contentsMargins().top() + contentsMargins().bottom() + 2;
     return {QPlainTextEdit::sizeHint().width(), height};
 }
 
