@@ -229,9 +229,12 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
     });
     connect(_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
         if (_anchorRow >= 0 && first == 0 && !_stuckToBottom) {
-            const QModelIndex anchor = _model->index(_anchorRow + (last - first + 1));
-            _view->scrollTo(anchor, QAbstractItemView::PositionAtTop);
-            _view->verticalScrollBar()->setValue(_view->verticalScrollBar()->value() - _anchorOffset);
+            // Once the view has laid out the new rows (and the rows whose date lines they
+            // changed), the message that was at the top goes back to where it was.
+            const MessageId anchor = _model->rowAt(_anchorRow + (last - first + 1)).message.id;
+            const int offset = _anchorOffset;
+            _restoreAnchor(anchor, offset);
+            QTimer::singleShot(0, this, [this, anchor, offset] { _restoreAnchor(anchor, offset); });
         }
         _anchorRow = -1;
         if (_stuckToBottom && _loaded)
@@ -357,6 +360,17 @@ bool ConversationScreen::isAtBottom() const
 {
     const QScrollBar *bar = _view->verticalScrollBar();
     return bar->value() >= bar->maximum() - kBottomSlack;
+}
+
+void ConversationScreen::_restoreAnchor(MessageId message, int offset)
+{
+    const int row = _model->rowOf(message);
+    if (row < 0)
+        return;
+    _view->doItemsLayout();
+    _view->scrollTo(_model->index(row), QAbstractItemView::PositionAtTop);
+    QScrollBar *bar = _view->verticalScrollBar();
+    bar->setValue(bar->value() - offset);
 }
 
 void ConversationScreen::_scrollToBottom()

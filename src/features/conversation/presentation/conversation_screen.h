@@ -88,6 +88,8 @@ private:
     QCoro::Task<> _open();
     QCoro::Task<> _send(QString text);
     void _scrollToBottom();
+    /// Scrolls so that the message's row stands `offset` pixels below the view's top.
+    void _restoreAnchor(MessageId message, int offset);
     void _placeJumpButton();
     void _updateJumpButton();
     void _loadOlderIfNearTop();
