@@ -183,7 +183,7 @@ QVariant ChatListModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags ChatListModel::flags(const QModelIndex &index) const
 {
-    // Rows only show: they cannot be selected or opened.
+    // Rows open (the view's activation) but cannot be selected.
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
 }
 
