@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QSignalSpy>
 #include <gmock/gmock.h>
 
 namespace corvelle::testing {
@@ -226,14 +227,25 @@ TEST_F(ChatListScreenTest, AnOutsideFailureShowsThePlaceholderWhileRetriesRun)
     EXPECT_EQ(app.find<MessagePanel>()->text(), "Could not load chats: TdlibException(500, Internal)");
 }
 
-TEST_F(ChatListScreenTest, ClickingARowDoesNothing)
+TEST_F(ChatListScreenTest, AClickOrEnterOnARowOpensItsChat)
 {
     load({chat("A"), chat("B")});
     QListView *view = list();
+    auto *screen = app.find<ChatListScreen>();
+    ASSERT_NE(screen, nullptr);
+    // The shell stays out of it: each opening is only reported here.
+    QObject::disconnect(screen, &ChatListScreen::chatActivated, nullptr, nullptr);
+    QSignalSpy opened(screen, &ChatListScreen::chatActivated);
+    const auto idAt = [&](int row) { return view->model()->index(row, 0).data(ChatListModel::ChatIdRole).value<qint64>(); };
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
     app.settle();
-    EXPECT_FALSE(view->selectionModel() && view->selectionModel()->hasSelection());
-    EXPECT_EQ(app.router().location(), "/main");
+    ASSERT_GE(opened.size(), 1);
+    EXPECT_EQ(opened.last().at(0).value<ChatId>(), idAt(1));
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(opened.last().at(0).value<ChatId>(), idAt(0));
+    EXPECT_FALSE(view->selectionModel() && view->selectionModel()->hasSelection()) << "opening selects nothing";
     EXPECT_EQ(loads(), 1u);
 }
 

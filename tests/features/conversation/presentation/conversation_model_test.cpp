@@ -218,6 +218,8 @@ TEST_F(ConversationModelTest, AFailedSendKeepsTheMessageWithItsErrorUntilRetried
     model.retry(1001);
     ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::ResendMessages>() > 0; }));
     EXPECT_EQ(service->requestsOf<telegram_request::ResendMessages>().back().messageIds, (std::vector<MessageId>{1001}));
+    // Answered, so that no request outlives the test.
+    service->answerAll<telegram_request::ResendMessages>(MessageList{});
 }
 
 TEST_F(ConversationModelTest, RefusesBlankTooLongAndRejectedTexts)
@@ -329,6 +331,7 @@ TEST(ConversationGroupSenders, AreNamedAndPicturedAsTheSessionLearnsOfThem)
     service->apply(session_event::User{TelegramUser{kAnn, "Ann", "Lee", ProfilePhoto{31, std::nullopt}}});
     EXPECT_EQ(model.rowAt(1).senderName, QStringLiteral("Ann Lee"));
     EXPECT_EQ(service->requestsOf<telegram_request::DownloadFile>().size(), 1u) << "each photo is asked for once";
+    service->answerAll<telegram_request::DownloadFile>(Accepted{});
 }
 
 TEST(ConversationDateLines, MarkEachDayInTheReadersTimeZone)
