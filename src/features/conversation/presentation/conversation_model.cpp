@@ -91,8 +91,7 @@ QVariant ConversationModel::data(const QModelIndex &index, int role) const
         const QString text = row.message.content.text.empty() ? row.contentBox
             : row.contentBox.isEmpty()                        ? fromUtf8(row.message.content.text)
                                                               : row.contentBox + QStringLiteral(", ") + fromUtf8(row.message.content.text);
-        const QString sender = row.message.isOutgoing ? QStringLiteral("You") : row.senderName.isEmpty() ? row.initials : row.senderName;
-        return sender + QStringLiteral(", ") + row.timeText + QStringLiteral(": ") + text;
+        return row.spokenSender + QStringLiteral(", ") + row.timeText + QStringLiteral(": ") + text;
     }
     default: return {};
     }
@@ -362,6 +361,9 @@ void ConversationModel::_fill(MessageRow &row, const SessionState &state)
     row.senderName = group ? sender : QString();
     row.showAvatar = group;
     row.initials = initialsOf(sender);
+    row.spokenSender = message.isOutgoing ? QStringLiteral("You")
+        : !sender.isEmpty() || !chat || isGroup(chat) ? sender
+                                                      : fromUtf8(chat->title);
     row.forwardedFrom.clear();
     if (message.forwardOrigin) {
         const ForwardOrigin &origin = *message.forwardOrigin;

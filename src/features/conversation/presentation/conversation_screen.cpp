@@ -54,10 +54,15 @@ ComposerField::ComposerField(QWidget *parent)
     setTabChangesFocus(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // The field's height follows its text.
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateGeometry(); });
+    // The field's height follows its text; a scroll bar only once the text outgrows it (else a
+    // one-line field showed a squeezed bar, its arrows overlapping).
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        setVerticalScrollBarPolicy(document()->size().height() > kComposerMaxLines ? Qt::ScrollBarAsNeeded
+                                                                                   : Qt::ScrollBarAlwaysOff);
+        updateGeometry();
+    });
 }
 
 QSize ComposerField::sizeHint() const

@@ -43,6 +43,9 @@ struct MessageRow {
     QImage avatar;
     /// The sender's initials, for when there is no photo.
     QString initials;
+    /// Who wrote it, as a screen reader names it: "You", the sender's name (in one-to-one chats
+    /// too, where none is shown), or the chat's title for an unknown sender outside groups.
+    QString spokenSender;
     /// "Forwarded from …" in full, or empty.
     QString forwardedFrom;
     /// A reply's quote: who wrote the replied message and one line of it; both empty when the
