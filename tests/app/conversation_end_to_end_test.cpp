@@ -177,6 +177,17 @@ TEST_F(ConversationEndToEnd, OpensAtTheNewestMessageAndScrollsBackToTheFirst)
     ASSERT_GE(asks.size(), 2u);
     EXPECT_EQ(asks[1]["from_message_id"], kHistory);
 
+    // Older messages come in above without moving what is on screen.
+    QScrollBar *bar = screen->view()->verticalScrollBar();
+    ASSERT_TRUE(runUntil([&] { return !model->isLoading(); }));
+    const int before = model->rowCount();
+    // At the top, the screen asks for older messages; the answer comes on a later turn.
+    bar->setValue(0);
+    const MessageId onTop = model->rowAt(screen->view()->indexAt(QPoint(1, 1)).row()).message.id;
+    ASSERT_TRUE(runUntil([&] { return model->rowCount() > before && !model->isLoading(); }));
+    EXPECT_EQ(model->rowAt(screen->view()->indexAt(QPoint(1, 1)).row()).message.id, onTop)
+        << "the message at the top stays there";
+
     // Scrolling to the top brings older messages until the first.
     ASSERT_TRUE(runUntil([&] {
         screen->view()->verticalScrollBar()->setValue(0);
@@ -206,6 +217,7 @@ TEST_F(ConversationEndToEnd, SendsATextThatGoesFromPendingToSentToRead)
     EXPECT_EQ(model->rowOf(100000), -1);
     push({{"@type", "updateChatReadOutbox"}, {"chat_id", kAnnChat}, {"last_read_outbox_message_id", kHistory + 1}});
     ASSERT_TRUE(runUntil([&] { return model->rowAt(model->rowCount() - 1).mark == DeliveryMark::Read; }));
+    app->saveScreenshot(QStringLiteral("conversation-sent-and-read"));
     EXPECT_TRUE(model->data(model->index(model->rowCount() - 1), Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("You, ")));
 }
 
@@ -216,6 +228,14 @@ TEST_F(ConversationEndToEnd, ANewMessageKeepsTheBottomOrWaitsBelowTheJumpButton)
     ConversationModel *model = screen->model();
     push({{"@type", "updateNewMessage"}, {"message", textMessage(kHistory + 1, false, "Are you there?")}});
     ASSERT_TRUE(runUntil([&] { return model->rowOf(kHistory + 1) >= 0; }));
+    // The composer has the focus: the message is read out as it comes.
+    const QString time = model->rowAt(model->rowOf(kHistory + 1)).timeText;
+    EXPECT_EQ(screen->announcement()->text(), QStringLiteral("Ann Lee, ") + time + QStringLiteral(": Are you there?"));
+    // On screen in the active window: reported as seen, once.
+    if (app->window->isActiveWindow()) {
+        ASSERT_TRUE(runUntil([&] { return !fake.sentOfType("viewMessages").empty(); }));
+        EXPECT_EQ(fake.sentOfType("viewMessages").back()["message_ids"], Json::array({kHistory + 1}));
+    }
     ASSERT_TRUE(runUntil([&] { return screen->isAtBottom(); }));
     EXPECT_FALSE(screen->jumpButton()->isVisible());
 

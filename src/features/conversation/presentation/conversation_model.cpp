@@ -91,7 +91,7 @@ QVariant ConversationModel::data(const QModelIndex &index, int role) const
         const QString text = row.message.content.text.empty() ? row.contentBox
             : row.contentBox.isEmpty()                        ? fromUtf8(row.message.content.text)
                                                               : row.contentBox + QStringLiteral(", ") + fromUtf8(row.message.content.text);
-        return row.spokenSender + QStringLiteral(", ") + row.timeText + QStringLiteral(": ") + text;
+        return row.author + QStringLiteral(", ") + row.timeText + QStringLiteral(": ") + text;
     }
     default: return {};
     }
@@ -292,6 +292,18 @@ void ConversationModel::_apply(const SessionChange &change, const SessionState &
             _applyMessage(message->event, state);
         return;
     }
+    if (const auto *user = std::get_if<session_change::User>(&change)) {
+        _refillRowsOf(user->userId, state);
+        return;
+    }
+    if (const auto *file = std::get_if<session_change::File>(&change)) {
+        if (const auto asked = _avatarFiles.find(file->fileId); asked != _avatarFiles.end()) {
+            const TelegramFile *read = state.file(file->fileId);
+            if (read && read->isDownloadingCompleted)
+                _refillRowsOf(asked->second, state);
+        }
+        return;
+    }
     if (const auto *chat = std::get_if<session_change::ChatChanged>(&change)) {
         if (chat->chatId != _chatId || !(chat->fields & ChatReadOutboxField))
             return;
@@ -359,11 +371,13 @@ void ConversationModel::_fill(MessageRow &row, const SessionState &state)
         : QString();
     const bool group = isGroup(chat) && !message.isOutgoing && !row.isService;
     row.senderName = group ? sender : QString();
-    row.showAvatar = group;
-    row.initials = initialsOf(sender);
-    row.spokenSender = message.isOutgoing ? QStringLiteral("You")
+    // A sender the session does not know yet, outside groups, is the chat's own.
+    row.author = message.isOutgoing                        ? QStringLiteral("You")
         : !sender.isEmpty() || !chat || isGroup(chat) ? sender
                                                       : fromUtf8(chat->title);
+    row.showAvatar = group;
+    row.initials = initialsOf(sender);
+    row.avatar = group ? _senderAvatar(message.sender, state) : QImage();
     row.forwardedFrom.clear();
     if (message.forwardOrigin) {
         const ForwardOrigin &origin = *message.forwardOrigin;
@@ -459,6 +473,65 @@ QString ConversationModel::_senderName(const MessageSender &sender, const Sessio
         return chat ? fromUtf8(chat->title) : QString();
     }
     return {};
+}
+
+QImage ConversationModel::_senderAvatar(const MessageSender &sender, const SessionState &state)
+{
+    // The photo of a user, or of a chat that posts (a channel, an anonymous administrator).
+    const std::optional<ProfilePhoto> *photo = nullptr;
+    if (sender.kind == MessageSender::Kind::User) {
+        if (const TelegramUser *user = state.user(sender.id))
+            photo = &user->photo;
+    } else if (sender.kind == MessageSender::Kind::Chat) {
+        if (const TelegramChatInfo *chat = state.chat(sender.id))
+            photo = &chat->photo;
+    }
+    if (!photo || !*photo)
+        return {};
+    constexpr int pixels = 64;
+    const FileId fileId = (*photo)->smallFileId;
+    if (const auto cached = _avatarImages.find(fileId); cached != _avatarImages.end())
+        return cached->second;
+    const TelegramFile *file = state.file(fileId);
+    if (file && file->isDownloadingCompleted && !file->localPath.empty()) {
+        QImage image(QString::fromStdString(file->localPath));
+        if (!image.isNull()) {
+            image = image.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            _avatarImages.emplace(fileId, image);
+            return image;
+        }
+    } else if (fileId > 0 && _avatarFiles.emplace(fileId, sender.id).second) {
+        backgroundWork::start(
+            [](std::shared_ptr<TelegramService> service, telegram_request::DownloadFile request) -> QCoro::Task<> {
+                try {
+                    co_await service->request(std::move(request));
+                } catch (...) {
+                    qWarning("A sender's photo could not be downloaded: %s", errorText(std::current_exception()).c_str());
+                }
+            }(_service, telegram_request::DownloadFile{fileId, 1}),
+            "downloading a sender's photo");
+    }
+    if ((*photo)->minithumbnail) {
+        const std::string &jpeg = (*photo)->minithumbnail->jpeg;
+        const QImage thumbnail = QImage::fromData(
+            QByteArrayView(reinterpret_cast<const uchar *>(jpeg.data()), qsizetype(jpeg.size())), "JPEG");
+        if (!thumbnail.isNull())
+            return thumbnail.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    }
+    return {};
+}
+
+void ConversationModel::_refillRowsOf(std::int64_t senderId, const SessionState &state)
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        MessageRow &shown = *_rows[std::size_t(row)];
+        const bool named = shown.message.sender.id == senderId
+            || (shown.message.forwardOrigin && shown.message.forwardOrigin->id == senderId);
+        if (named) {
+            _fill(shown, state);
+            _rowChanged(row);
+        }
+    }
 }
 
 DeliveryMark ConversationModel::_markOf(const TelegramMessage &message, const SessionState &state) const

@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QImage>
 #include <QTimeZone>
 
 #include <functional>
@@ -111,6 +112,11 @@ private:
     QCoro::Task<> _fetchReplied(MessageId replyId, MessageId messageId);
     QCoro::Task<std::optional<MessageList>> _history(MessageId from);
     QString _senderName(const MessageSender &sender, const SessionState &state) const;
+    /// The sender's photo: downloaded, or until then its blurred stand-in; null without one.
+    /// Asking starts the photo's download, once per file.
+    QImage _senderAvatar(const MessageSender &sender, const SessionState &state);
+    /// Fills again the rows whose sender is `sender` (a user whose name or photo changed).
+    void _refillRowsOf(std::int64_t senderId, const SessionState &state);
     QString _replyLineOf(const TelegramMessage &message, const SessionState &state) const;
     DeliveryMark _markOf(const TelegramMessage &message, const SessionState &state) const;
 
@@ -129,6 +135,9 @@ private:
     /// Replied messages not among the rows, fetched once each; nullopt while asked for.
     std::unordered_map<MessageId, std::optional<TelegramMessage>> _replied;
     std::uint32_t _revision = 0;
+    /// Senders' photos by file, once loaded, and the files asked for.
+    std::unordered_map<FileId, QImage> _avatarImages;
+    std::unordered_map<FileId, std::int64_t> _avatarFiles;
     /// Set while the model is alive, for its coroutines to check after each wait.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

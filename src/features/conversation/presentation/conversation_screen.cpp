@@ -18,11 +18,14 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace corvelle {
 
@@ -54,10 +57,9 @@ ComposerField::ComposerField(QWidget *parent)
     setTabChangesFocus(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // The field's height follows its text; a scroll bar only once the text outgrows it (else a
-    // one-line field showed a squeezed bar, its arrows overlapping).
+    // The field's height follows its text; past its most lines, it scrolls.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
         setVerticalScrollBarPolicy(document()->size().height() > kComposerMaxLines ? Qt::ScrollBarAsNeeded
                                                                                    : Qt::ScrollBarAlwaysOff);
@@ -68,8 +70,8 @@ ComposerField::ComposerField(QWidget *parent)
 QSize ComposerField::sizeHint() const
 {
     const int lines = std::clamp(int(document()->size().height()), 1, kComposerMaxLines);
-    const int height = lines * fontMetrics().lineSpacing() + int(document()->documentMargin() * 2)
-        + contentsMargins().top() + contentsMargins().bottom();
+    const int height = lines * fontMetrics().lineSpacing() + int(std::ceil(document()->documentMargin() * 2))
+        + contentsMargins().top() + contentsMargins().bottom() + 2;
     return {QPlainTextEdit::sizeHint().width(), height};
 }
 
@@ -135,6 +137,8 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
     _view->installEventFilter(this);
     _model = new ConversationModel(_service, chatId, this);
     auto *delegate = new MessageDelegate(_view);
+    _delegate = delegate;
+    _view->viewport()->installEventFilter(this);
     _view->setItemDelegate(delegate);
     delegate->trackHover(_view);
     connect(delegate, &MessageDelegate::linkActivated, this, &ConversationScreen::linkActivated);
@@ -165,6 +169,13 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
     setAlert(_problem);
     _problem->hide();
     layout->addWidget(_problem);
+
+    // A line of no height that screen readers hear whenever a message comes in.
+    _announcement = new QLabel;
+    _announcement->setTextFormat(Qt::PlainText);
+    _announcement->setFixedHeight(0);
+    setAlert(_announcement);
+    layout->addWidget(_announcement);
 
     auto *composerRow = new QWidget;
     setArrangingOnly(composerRow);
@@ -218,9 +229,12 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
     });
     connect(_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
         if (_anchorRow >= 0 && first == 0 && !_stuckToBottom) {
-            const QModelIndex anchor = _model->index(_anchorRow + (last - first + 1));
-            _view->scrollTo(anchor, QAbstractItemView::PositionAtTop);
-            _view->verticalScrollBar()->setValue(_view->verticalScrollBar()->value() - _anchorOffset);
+            // Once the view has laid out the new rows (and the rows whose date lines they
+            // changed), the message that was at the top goes back to where it was.
+            const MessageId anchor = _model->rowAt(_anchorRow + (last - first + 1)).message.id;
+            const int offset = _anchorOffset;
+            _restoreAnchor(anchor, offset);
+            QTimer::singleShot(0, this, [this, anchor, offset] { _restoreAnchor(anchor, offset); });
         }
         _anchorRow = -1;
         if (_stuckToBottom && _loaded)
@@ -234,9 +248,12 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
             ++_newBelow;
             _updateJumpButton();
         }
-        if (incoming && (_view->hasFocus() || _composer->hasFocus()))
-            announceAlert(_view);
-        Q_UNUSED(row);
+        if (incoming && (_view->hasFocus() || _composer->hasFocus())) {
+            const QString said = _model->data(_model->index(row), Qt::AccessibleTextRole).toString();
+            _announcement->setText(said);
+            _announcement->setAccessibleName(said);
+            announceAlert(_announcement);
+        }
     });
     connect(_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (isAtBottom() && _newBelow > 0) {
@@ -306,6 +323,8 @@ bool ConversationScreen::eventFilter(QObject *watched, QEvent *event)
     // Messages count as read only once the window is active again.
     if (event->type() == QEvent::WindowActivate && watched == window())
         QTimer::singleShot(0, this, [this] { _markVisibleViewed(); });
+    if (watched == _view->viewport() && _selectionEvent(event))
+        return true;
     if (watched == _view && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Copy)) {
@@ -341,6 +360,17 @@ bool ConversationScreen::isAtBottom() const
 {
     const QScrollBar *bar = _view->verticalScrollBar();
     return bar->value() >= bar->maximum() - kBottomSlack;
+}
+
+void ConversationScreen::_restoreAnchor(MessageId message, int offset)
+{
+    const int row = _model->rowOf(message);
+    if (row < 0)
+        return;
+    _view->doItemsLayout();
+    _view->scrollTo(_model->index(row), QAbstractItemView::PositionAtTop);
+    QScrollBar *bar = _view->verticalScrollBar();
+    bar->setValue(bar->value() - offset);
 }
 
 void ConversationScreen::_scrollToBottom()
@@ -424,8 +454,68 @@ QCoro::Task<> ConversationScreen::_send(QString text)
     }
 }
 
+bool ConversationScreen::_selectionEvent(QEvent *event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (type == QEvent::MouseButtonRelease) {
+        _dragging = false;
+        return false;
+    }
+    if (type == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        // A new press drops the old selection; links and spoilers keep their clicks.
+        if (_selectionMessage != 0) {
+            _delegate->setTextSelection(_selectionMessage, {});
+            _view->viewport()->update();
+        }
+        _selectionMessage = 0;
+        const QModelIndex index = _view->indexAt(mouse->position().toPoint());
+        if (!index.isValid())
+            return false;
+        const QRect rect = _view->visualRect(index);
+        const int position = _delegate->textPositionAt(rect, index, mouse->position());
+        if (position < 0 || _delegate->hitTest(rect, index, mouse->position()).kind != MessageDelegate::Hit::Kind::None)
+            return false;
+        _selectionMessage = _model->rowAt(index.row()).message.id;
+        _selectionAnchor = _selectionEnd = position;
+        _dragging = true;
+        return false;
+    }
+    if (!_dragging || !(mouse->buttons() & Qt::LeftButton))
+        return false;
+    const int row = _model->rowOf(_selectionMessage);
+    if (row < 0)
+        return false;
+    const QModelIndex index = _model->index(row);
+    _selectionEnd = _delegate->textPositionAt(_view->visualRect(index), index, mouse->position());
+    const int start = std::min(_selectionAnchor, _selectionEnd);
+    _delegate->setTextSelection(_selectionMessage, {start, std::abs(_selectionEnd - _selectionAnchor)});
+    _view->viewport()->update();
+    return true;
+}
+
+QString ConversationScreen::selectedText() const
+{
+    const int row = _model->rowOf(_selectionMessage);
+    if (row < 0 || _selectionAnchor < 0 || _selectionEnd < 0 || _selectionAnchor == _selectionEnd)
+        return {};
+    const QString text = QString::fromStdString(_model->rowAt(row).message.content.text);
+    const int start = std::clamp(std::min(_selectionAnchor, _selectionEnd), 0, int(text.size()));
+    const int end = std::clamp(std::max(_selectionAnchor, _selectionEnd), 0, int(text.size()));
+    return text.mid(start, end - start);
+}
+
 void ConversationScreen::_copyCurrent()
 {
+    // A selection dragged across a message copies that; otherwise the current message's text.
+    if (const QString selected = selectedText(); !selected.isEmpty()) {
+        QGuiApplication::clipboard()->setText(selected);
+        return;
+    }
     const QModelIndex current = _view->currentIndex();
     if (!current.isValid())
         return;

@@ -60,6 +60,10 @@ public:
     QPushButton *jumpButton() const { return _jump; }
     /// The line that says why a message was not sent.
     QLabel *problemLine() const { return _problem; }
+    /// What screen readers were last told of: the newest incoming message, as it arrived.
+    QLabel *announcement() const { return _announcement; }
+    /// The text selected by dragging across a message, or empty.
+    QString selectedText() const;
 
     /// Whether the view shows the newest message.
     bool isAtBottom() const;
@@ -84,6 +88,8 @@ private:
     QCoro::Task<> _open();
     QCoro::Task<> _send(QString text);
     void _scrollToBottom();
+    /// Scrolls so that the message's row stands `offset` pixels below the view's top.
+    void _restoreAnchor(MessageId message, int offset);
     void _placeJumpButton();
     void _updateJumpButton();
     void _loadOlderIfNearTop();
@@ -91,6 +97,8 @@ private:
     void _markVisibleViewed();
     void _showMenu(const QPoint &at);
     void _copyCurrent();
+    /// Follows a drag over the view's rows: a press starts a selection, a move extends it.
+    bool _selectionEvent(QEvent *event);
     void _setOpen(bool open);
 
     std::shared_ptr<TelegramService> _service;
@@ -102,6 +110,13 @@ private:
     IconButton *_sendButton = nullptr;
     QPushButton *_jump = nullptr;
     QLabel *_problem = nullptr;
+    QLabel *_announcement = nullptr;
+    class MessageDelegate *_delegate = nullptr;
+    /// A selection dragged across one message's text: the message, and where it began and ends.
+    MessageId _selectionMessage = 0;
+    int _selectionAnchor = -1;
+    int _selectionEnd = -1;
+    bool _dragging = false;
     bool _opened = false;
     bool _loaded = false;
     bool _chatOpen = false;

@@ -37,15 +37,16 @@ struct MessageRow {
     QString serviceText;
     /// The sender's name above the text: set in groups for others' messages, empty otherwise.
     QString senderName;
+    /// Who wrote it, as a screen reader names it: the sender's name (in one-to-one chats too,
+    /// where none is shown), "You" for the user's own, or the chat's title for a sender the
+    /// session does not know, outside groups.
+    QString author;
     /// Whether the sender's avatar goes beside the bubble (groups, others' messages).
     bool showAvatar = false;
     /// The sender's photo when it is downloaded; null until then (initials stand in).
     QImage avatar;
     /// The sender's initials, for when there is no photo.
     QString initials;
-    /// Who wrote it, as a screen reader names it: "You", the sender's name (in one-to-one chats
-    /// too, where none is shown), or the chat's title for an unknown sender outside groups.
-    QString spokenSender;
     /// "Forwarded from …" in full, or empty.
     QString forwardedFrom;
     /// A reply's quote: who wrote the replied message and one line of it; both empty when the

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -308,6 +309,42 @@ TEST_F(ConversationModelTest, FollowsNewMessagesEditsAndContentChanges)
     EXPECT_EQ(model.rowAt(1).message.content.text, "changed");
     EXPECT_EQ(model.rowAt(1).message.editDate, 1700000500);
     EXPECT_EQ(model.data(model.index(1), Qt::AccessibleTextRole).toString().section(QStringLiteral(": "), 1), QStringLiteral("changed"));
+}
+
+TEST(ConversationGroupSenders, AreNamedAndPicturedAsTheSessionLearnsOfThem)
+{
+    auto service = std::make_shared<FakeTelegramService>();
+    TelegramChatInfo group = mainListChat(kChat, "Project");
+    group.kind = ChatKind::Supergroup;
+    service->apply(session_event::NewChat{group});
+    service->apply(session_event::User{TelegramUser{kAnn, "Ann", "", ProfilePhoto{31, std::nullopt}}});
+    ConversationModel model(service, kChat);
+    auto outcome = follow(model.loadInitial(2));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
+    service->answerAll<telegram_request::GetChatHistory>(MessageList{{message(2), message(1, true)}});
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
+    if (!outcome->done)
+        service->answerAll<telegram_request::GetChatHistory>(MessageList{});
+    ASSERT_TRUE(runUntil([&] { return outcome->done; }));
+
+    const MessageRow &theirs = model.rowAt(1);
+    EXPECT_EQ(theirs.senderName, QStringLiteral("Ann"));
+    EXPECT_TRUE(theirs.showAvatar);
+    EXPECT_TRUE(theirs.avatar.isNull()) << "no photo until it is downloaded";
+    EXPECT_TRUE(model.rowAt(0).senderName.isEmpty()) << "one's own messages carry no name";
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::DownloadFile>() > 0; }));
+    EXPECT_EQ(service->requestsOf<telegram_request::DownloadFile>().size(), 1u);
+
+    QTemporaryDir folder;
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    const QString path = folder.filePath(QStringLiteral("ann.png"));
+    ASSERT_TRUE(green.save(path));
+    service->apply(session_event::File{TelegramFile{31, 100, path.toStdString(), false, true}});
+    EXPECT_FALSE(model.rowAt(1).avatar.isNull());
+    service->apply(session_event::User{TelegramUser{kAnn, "Ann", "Lee", ProfilePhoto{31, std::nullopt}}});
+    EXPECT_EQ(model.rowAt(1).senderName, QStringLiteral("Ann Lee"));
+    EXPECT_EQ(service->requestsOf<telegram_request::DownloadFile>().size(), 1u) << "each photo is asked for once";
 }
 
 TEST(ConversationDateLines, MarkEachDayInTheReadersTimeZone)

@@ -223,5 +223,83 @@ TEST(SessionFold, MalformedUpdatesAreReadLenientlyOrDropped)
     EXPECT_TRUE(state.users.empty());
 }
 
+TEST(SessionFold, MessageUpdatesReachTheReadersOfTheirChat)
+{
+    SessionState state;
+    fold(state, {newChat(1, {position(10)})});
+    Json sent = textMessage(1, 12, "See you");
+    sent["is_outgoing"] = true;
+    Json failed = textMessage(1, 13, "Lost");
+    failed["is_outgoing"] = true;
+    failed["sending_state"] = {{"@type", "messageSendingStateFailed"},
+                               {"error", {{"@type", "error"}, {"code", 400}, {"message", "Network is unreachable"}}},
+                               {"can_retry", true}};
+    Json formatted = textMessage(1, 14, "\U0001F600 bold link");
+    formatted["content"]["text"]["entities"] = {
+        {{"@type", "textEntity"}, {"offset", 3}, {"length", 4}, {"type", {{"@type", "textEntityTypeBold"}}}},
+        {{"@type", "textEntity"}, {"offset", 8}, {"length", 4}, {"type", {{"@type", "textEntityTypeTextUrl"}, {"url", "https://example.com/"}}}},
+        {{"@type", "textEntity"}, {"offset", -1}, {"length", 4}, {"type", {{"@type", "textEntityTypeItalic"}}}},
+        {{"@type", "textEntity"}, {"offset", 0}, {"length", 2}, {"type", {{"@type", "textEntityTypeFromTheFuture"}}}}};
+    formatted["reply_to"] = {{"@type", "messageReplyToMessage"}, {"chat_id", 1}, {"message_id", 12},
+                             {"quote", {{"@type", "textQuote"}, {"text", {{"@type", "formattedText"}, {"text", "See"}}}}}};
+    formatted["forward_info"] = {{"@type", "messageForwardInfo"}, {"origin", {{"@type", "messageOriginHiddenUser"}, {"sender_name", "Someone"}}}, {"date", 1}};
+    const std::vector<SessionChange> changes = fold(
+        state, {{{"@type", "updateNewMessage"}, {"message", formatted}},
+                {{"@type", "updateMessageSendSucceeded"}, {"old_message_id", 1000}, {"message", sent}},
+                {{"@type", "updateMessageSendFailed"}, {"old_message_id", 1001}, {"message", failed},
+                 {"error", {{"@type", "error"}, {"code", 400}, {"message", "Network is unreachable"}}}},
+                {{"@type", "updateMessageContent"}, {"chat_id", 1}, {"message_id", 12},
+                 {"new_content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", "Edited"}}}}}},
+                {{"@type", "updateMessageEdited"}, {"chat_id", 1}, {"message_id", 12}, {"edit_date", 1700000500}},
+                {{"@type", "updateDeleteMessages"}, {"chat_id", 1}, {"message_ids", {12, "x", 13}}, {"is_permanent", false}, {"from_cache", true}},
+                {{"@type", "updateNewMessage"}, {"message", textMessage(2, 1, "a chat TDLib never introduced")}},
+                {{"@type", "updateNewMessage"}, {"message", {{"@type", "message"}, {"chat_id", 1}}}},
+                {{"@type", "updateOption"}, {"name", "message_text_length_max"}, {"value", {{"@type", "optionValueInteger"}, {"value", "4000"}}}},
+                {{"@type", "updateOption"}, {"name", "version"}, {"value", {{"@type", "optionValueString"}, {"value", "1.8.67"}}}}});
+    ASSERT_EQ(changes.size(), 6u) << "one change for each message update of a known chat";
+    const auto event = [&](std::size_t i) -> const MessageEvent & { return std::get<session_change::Message>(changes[i]).event; };
+
+    const TelegramMessage &read = std::get<session_event::NewMessage>(event(0)).message;
+    EXPECT_EQ(read.content.text, "\U0001F600 bold link");
+    ASSERT_EQ(read.content.entities.size(), 2u) << "an entity without a place, and one of an unknown type, are left out";
+    EXPECT_EQ(read.content.entities[0], (TextEntity{3, 4, TextEntityKind::Bold, {}, 0})) << "offsets count UTF-16 units";
+    EXPECT_EQ(read.content.entities[1], (TextEntity{8, 4, TextEntityKind::TextUrl, "https://example.com/", 0}));
+    ASSERT_TRUE(read.replyTo.has_value());
+    EXPECT_EQ(*read.replyTo, (ReplyTo{1, 12, "See"}));
+    ASSERT_TRUE(read.forwardOrigin.has_value());
+    EXPECT_EQ(*read.forwardOrigin, (ForwardOrigin{ForwardOrigin::Kind::HiddenUser, 0, "Someone"}));
+
+    const auto &succeeded = std::get<session_event::MessageSendSucceeded>(event(1));
+    EXPECT_EQ(succeeded.oldMessageId, 1000);
+    EXPECT_EQ(succeeded.message.id, 12);
+    EXPECT_EQ(succeeded.message.sendingState.kind, SendingState::Kind::Sent);
+    const auto &sendFailed = std::get<session_event::MessageSendFailed>(event(2));
+    EXPECT_EQ(sendFailed.oldMessageId, 1001);
+    EXPECT_EQ(sendFailed.message.sendingState, (SendingState{SendingState::Kind::Failed, 400, "Network is unreachable", true}));
+    EXPECT_EQ(std::get<session_event::MessageContentChanged>(event(3)).content.text, "Edited");
+    EXPECT_EQ(std::get<session_event::MessageEdited>(event(4)).editDate, 1700000500);
+    EXPECT_EQ(std::get<session_event::MessagesDeleted>(event(5)), (session_event::MessagesDeleted{1, {12, 13}, false, true}));
+    EXPECT_EQ(state.messageTextLengthMax, 4000);
+}
+
+TEST(SessionFold, APhotoCarriesItsLargestSizeAndItsStandIn)
+{
+    Json photo = textMessage(1, 20, "");
+    photo["content"] = {{"@type", "messagePhoto"},
+                        {"photo", {{"@type", "photo"},
+                                   {"minithumbnail", {{"@type", "minithumbnail"}, {"width", 40}, {"height", 30}, {"data", "/9j/"}}},
+                                   {"sizes", {{{"@type", "photoSize"}, {"type", "m"}, {"width", 320}, {"height", 240}},
+                                              {{"@type", "photoSize"}, {"type", "y"}, {"width", 1280}, {"height", 960}}}}}},
+                        {"caption", {{"@type", "formattedText"}, {"text", "Harvest"}, {"entities", Json::array()}}}};
+    const auto read = decodeMessage(photo);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->content.kind, ContentKind::Photo);
+    EXPECT_EQ(read->content.text, "Harvest");
+    EXPECT_EQ(read->content.media.width, 1280);
+    EXPECT_EQ(read->content.media.height, 960);
+    EXPECT_EQ(read->content.media.minithumbnailJpeg, std::string("\xff\xd8\xff", 3));
+    EXPECT_EQ(read->content.media.minithumbnailWidth, 40);
+}
+
 } // namespace
 } // namespace corvelle::testing

@@ -1,0 +1,54 @@
+// Every request the program sends, as the pinned TDLib reads it. TDLib parses a request before it
+// looks at whether it can run it synchronously: a request of the right shape is refused only as
+// one that "can't be executed synchronously", while a member of the wrong type, or an object of
+// an unknown type, fails to parse. Members TDLib does not know are ignored by its parser, so the
+// names of the members are checked by the tests of the encoding beside the data side.
+#include "features/telegram/data/tdjson_ffi_bindings.h"
+#include "features/telegram/data/tdlib_requests.h"
+
+#include <gtest/gtest.h>
+
+namespace corvelle::testing {
+namespace {
+
+TEST(RealTdlibRequests, EveryRequestHasAShapeThatThePinnedTdlibParses)
+{
+    const TelegramRequest requests[] = {
+        telegram_request::LoadChats{ChatListRef::folder(3), 50},
+        telegram_request::DownloadFile{7, 1},
+        telegram_request::SetPhoneNumber{"+1 555 0100"},
+        telegram_request::CheckCode{"12345"},
+        telegram_request::CheckPassword{"secret"},
+        telegram_request::SetEmailAddress{"ann@example.com"},
+        telegram_request::CheckEmailCode{"12345"},
+        telegram_request::RegisterUser{"Ann", "Lee"},
+        telegram_request::RequestQrCode{},
+        telegram_request::ResendCode{},
+        telegram_request::RequestPasswordRecovery{},
+        telegram_request::RecoverPassword{"12345", "new", "hint"},
+        telegram_request::GetChatHistory{5, 100, -10, 50},
+        telegram_request::OpenChat{5},
+        telegram_request::CloseChat{5},
+        telegram_request::ViewMessages{5, {100, 101}},
+        telegram_request::SendMessage{5, "See you at seven"},
+        telegram_request::ResendMessages{5, {100}},
+        telegram_request::DeleteMessages{5, {100}, true},
+        telegram_request::SetChatDraft{5, "Half a thought"},
+        telegram_request::SetChatDraft{5, ""},
+        telegram_request::GetRepliedMessage{5, 100},
+    };
+    TdjsonFfiBindings tdjson;
+    JsonObject quiet;
+    quiet.set("@type", "setLogVerbosityLevel").set("new_verbosity_level", 0);
+    tdjson.execute(quiet);
+    for (const TelegramRequest &request : requests) {
+        const JsonObject encoded = encodeRequest(request);
+        SCOPED_TRACE(encoded.json().dump());
+        const std::optional<JsonObject> answer = tdjson.execute(encoded);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->json().value("message", ""), "The method can't be executed synchronously");
+    }
+}
+
+} // namespace
+} // namespace corvelle::testing
