@@ -28,6 +28,13 @@ Cases:
   data_folder      a data folder that cannot be made, is read-only (a tmpfs remounted) or whose
                    disk is full (a small tmpfs, filled): the window says so; writable again, it
                    starts
+  conversation     a signed-in account: Ann's chat opened with a click, its history paged in
+                   (a reply, date lines, formatting, a photo's minithumbnail) and read by OCR; a
+                   text typed and sent with Enter, the request carrying exactly that text, and the
+                   message painted once
+  conversation_keyboard
+                   the same with key presses alone: Tab and Down to Ann's row, Enter opens it,
+                   type, Enter sends, Esc returns to the list with her row current
   installed        the program as installed, by `cmake --install` of a build into a folder of its
                    own (--install-from) or by the Debian package (--installed-program, from
                    scripts/package --check): the files, a valid desktop entry and metainfo, the
@@ -1454,18 +1461,261 @@ def case_installed(args, x, folder):
             app.finish()
 
 
+# ---------------------------------------------------------------------------------------------
+# A conversation: Ann's chat opened from the list of a signed-in account, its history served a
+# page at a time as TDLib serves it, and a text sent.
+
+
+ME = 1
+ANN_ID = 42
+# A photo's minithumbnail as TDLib sends it: a JPEG of 40 by 30 pixels, in base64.
+MINITHUMBNAIL = (
+    "/9j/4AAQSkZJRgABAQEAZABkAAD/2wBDAA0JCgsKCA0LCgsODg0PEyAVExISEyccHhcgLikxMC4pLSwzOko+MzZGNywtQFdB"
+    "RkxOUlNSMj5aYVpQYEpRUk//2wBDAQ4ODhMREyYVFSZPNS01T09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09PT09P"
+    "T09PT09PT09PT09PT0//wAARCAAeACgDASIAAhEBAxEB/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAA"
+    "AgEDAwIEAwUFBAQAAAF9AQIDAAQRBRIhMUEGE1FhByJxFDKBkaEII0KxwRVS0fAkM2JyggkKFhcYGRolJicoKSo0NTY3ODk6"
+    "Q0RFRkdISUpTVFVWV1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZmqKjpKWmp6ipqrKztLW2t7i5usLDxMXG"
+    "x8jJytLT1NXW19jZ2uHi4+Tl5ufo6erx8vP09fb3+Pn6/8QAHwEAAwEBAQEBAQEBAQAAAAAAAAECAwQFBgcICQoL/8QAtREA"
+    "AgECBAQDBAcFBAQAAQJ3AAECAxEEBSExBhJBUQdhcRMiMoEIFEKRobHBCSMzUvAVYnLRChYkNOEl8RcYGRomJygpKjU2Nzg5"
+    "OkNERUZHSElKU1RVVldYWVpjZGVmZ2hpanN0dXZ3eHl6goOEhYaHiImKkpOUlZaXmJmaoqOkpaanqKmqsrO0tba3uLm6wsPE"
+    "xcbHyMnK0tPU1dbX2Nna4uPk5ebn6Onq8vP09fb3+Pn6/9oADAMBAAIRAxEAPwCeCzaeTYmM4ySe1E9m0Emx8ZxkEd6uxh4m"
+    "3RnBqpqUrl1DMSx5P9K66lWrTm5trktt1uctOlGa5V8X4EHk0jIq43HGafHcjYfMHzAcY71Xdy7Fm60qmOio3hqy6eDk5Wls"
+    "TeTRUtnIJP3bdQOD60V0U6yqR5kYVKThLlZsOgRGduFUZJ9q56aQyytIeNx6elMN1cspVriUg8EFzzUWT6mvIr1/aWSN6NaN"
+    "O7aJKKjyfU0ZPqa5zf67HsSgkEEHBHQ0VFk+popqTWwni4PeJ//Z"
+)
+SENT_TEXT = "Running late, save me a rope"
+SENT_ID = 7  # the sent message's lasting id; TDLib gives it a temporary one first
+PENDING_ID = 1000
+
+
+def formatted(text, *entities):
+    """A formattedText with entities given as (the marked words, their textEntityType)."""
+    marks = []
+    for words_marked, kind in entities:
+        offset = text.index(words_marked)
+        marks.append({"@type": "textEntity", "offset": offset, "length": len(words_marked), "type": {"@type": kind}})
+    return {"@type": "formattedText", "text": text, "entities": marks}
+
+
+def conversation_history(today):
+    """Ann's chat, oldest first: yesterday evening (a question, an answer, a photo with its
+    minithumbnail, size and caption) and today (a text in bold, italic, a link and inline code;
+    Ann's reply to it; her last word). `today` is the start of today, UTC."""
+    yesterday = today - 86400
+
+    def message(message_id, outgoing, date, content, reply_to=None):
+        made = {"@type": "message", "id": message_id, "chat_id": ANN_ID,
+                "sender_id": {"@type": "messageSenderUser", "user_id": ME if outgoing else ANN_ID},
+                "is_outgoing": outgoing, "date": date, "content": content}
+        if reply_to:
+            made["reply_to"] = {"@type": "messageReplyToMessage", "chat_id": ANN_ID, "message_id": reply_to}
+        return made
+
+    photo = {"@type": "messagePhoto",
+             "photo": {"@type": "photo", "has_stickers": False,
+                       "minithumbnail": {"@type": "minithumbnail", "width": 40, "height": 30, "data": MINITHUMBNAIL},
+                       "sizes": [{"@type": "photoSize", "type": "m", "width": 320, "height": 240},
+                                 {"@type": "photoSize", "type": "y", "width": 1280, "height": 960}]},
+             "caption": formatted("The new north wall")}
+    plans = formatted("Looks great! Bring the long rope; the topo is at example.org/routes and the gate code is 4172",
+                      ("Looks great!", "textEntityTypeBold"), ("long rope", "textEntityTypeItalic"),
+                      ("example.org/routes", "textEntityTypeUrl"), ("4172", "textEntityTypeCode"))
+    return [
+        message(1, False, yesterday + 18 * 3600 + 40 * 60,
+                {"@type": "messageText", "text": formatted("Are you coming to the climbing evening?")}),
+        message(2, True, yesterday + 18 * 3600 + 47 * 60, {"@type": "messageText", "text": formatted("Yes! Which wall?")}),
+        message(3, False, yesterday + 18 * 3600 + 52 * 60, photo),
+        message(4, True, today + 9 * 3600 + 15 * 60, {"@type": "messageText", "text": plans}),
+        message(5, False, today + 13 * 3600 + 58 * 60,
+                {"@type": "messageText", "text": formatted("Perfect, I will bring chalk too")}, reply_to=4),
+        message(6, False, today + 14 * 3600 + 2 * 60, {"@type": "messageText", "text": formatted("See you at seven")}),
+    ]
+
+
+def conversation_chats():
+    """CHATS with Ann's chat read up to its last message, "See you at seven"."""
+    return [(ANN_ID, "Ann", text_content("See you at seven"), 0, 400) if chat[0] == ANN_ID else chat for chat in CHATS]
+
+
+def conversation_scenario():
+    """A signed-in account (TDLib is ready once given its parameters) whose chat list is
+    conversation_chats(), and Ann's chat behind it. Her history comes newest first, as TDLib
+    gives it: one message to the first request, then fewer than asked, then none. A sent text
+    comes back as a pending message (reported as new first) with the text the request carried,
+    then as sent under its lasting id."""
+    today = int(time.time()) // 86400 * 86400
+    history = conversation_history(today)
+    by_id = {message["id"]: message for message in history}
+    not_found = {"@type": "error", "code": 404, "message": "Not Found"}
+
+    def page(*ids):
+        return [{"@type": "messages", "total_count": len(ids), "messages": [by_id[i] for i in ids]}]
+
+    def history_rule(from_id, *ids):
+        return {"request": {"@type": "getChatHistory", "chat_id": ANN_ID, "from_message_id": from_id}, "replies": page(*ids)}
+
+    chats = []
+    for chat in conversation_chats():
+        update = new_chat_update(chat)
+        if chat[0] == ANN_ID:
+            update["chat"].update(last_message=history[-1], last_read_inbox_message_id=history[-1]["id"],
+                                  last_read_outbox_message_id=4)
+        chats.append(update)
+    pending = {"@type": "message", "id": PENDING_ID, "chat_id": ANN_ID,
+               "sender_id": {"@type": "messageSenderUser", "user_id": ME}, "is_outgoing": True,
+               "date": today + 14 * 3600 + 5 * 60, "sending_state": {"@type": "messageSendingStatePending"},
+               "content": {"@type": "messageText", "text": "$request/input_message_content/text"}}
+    sent = {key: value for key, value in pending.items() if key != "sending_state"}
+    sent["id"] = SENT_ID
+    rules = [
+        {"request": {"@type": "setLogVerbosityLevel"},
+         "replies": [{"@type": "ok"}, authorization_state("authorizationStateWaitTdlibParameters")]},
+        {"request": {"@type": "setTdlibParameters"}, "replies": [authorization_state("authorizationStateReady")]},
+        {"request": {"@type": "loadChats", "chat_list": {"@type": "chatListMain"}}, "once": True,
+         "replies": [{"@type": "updateUser", "user": {"@type": "user", "id": ANN_ID, "first_name": "Ann", "last_name": ""}},
+                     *chats, {"@type": "ok"}]},
+        {"request": {"@type": "loadChats"}, "replies": [not_found]},
+        history_rule(0, 6), history_rule(6, 5, 4, 3, 2), history_rule(2, 1),
+        {"request": {"@type": "getChatHistory"}, "replies": page()},
+        {"request": {"@type": "getRepliedMessage", "chat_id": ANN_ID, "message_id": 5}, "replies": [by_id[4]]},
+        {"request": {"@type": "sendMessage", "chat_id": ANN_ID},
+         "replies": [{"@type": "updateNewMessage", "message": pending}, pending,
+                     {"@type": "updateMessageSendSucceeded", "message": sent, "old_message_id": PENDING_ID}]},
+        *({"request": {"@type": kind}, "replies": [{"@type": "ok"}]}
+          for kind in ("openChat", "closeChat", "viewMessages", "setChatDraftMessage")),
+    ]
+    return {"rules": rules}
+
+
+def open_conversation_list(app, chats):
+    """Past the welcome screen to the chat list of the signed-in account; gives its picture."""
+    app.wait_for_window()
+    welcome = app.wait_for_screen("the welcome screen", one_button)
+    app.click(*centre(one_button(welcome)))
+    app.wait_for_requests("loadChats")
+    chat_list = app.wait_for_chat_list("the chat list", chats)
+    app.screenshot("chat-list", chat_list)
+    return chat_list
+
+
+def wait_for_history(app):
+    """Waits until Ann's history has been paged back to its first message and the screen stands
+    still; gives its picture."""
+    wait_until(lambda: any(r.get("from_message_id") == 1 for r in app.requests("getChatHistory")), STATE_TIMEOUT,
+               "the history paged back to its first message")
+    opened = app.requests("openChat")
+    check(opened and opened[0].get("chat_id") == ANN_ID, f"TDLib was not told that Ann's chat opened: {opened}")
+    asks = [r.get("from_message_id") for r in app.requests("getChatHistory")]
+    check(asks[:3] == [0, 6, 2], f"the history was asked for from {asks}, not from 0, then 6, then 2")
+    return app.wait_for_screen("the conversation", lambda p: True)
+
+
+def message_area_text(app, picture, name):
+    """The words that tesseract reads in the messages (the window without its bar and its
+    composer), lower-cased, as one string."""
+    path = app.folder / f"{app.name}-{name}.png"
+    picture.crop(0, 64, picture.width, picture.height - 64 - 72).scaled(2).save_png(path)
+    read = subprocess.run(["tesseract", str(path), "-", "--psm", "6"], capture_output=True, text=True).stdout
+    return " ".join(re.findall(r"[a-z0-9]+", read.lower()))
+
+
+def expect_sent_as_typed(app):
+    """The one sendMessage that TDLib got, to Ann's chat, carries SENT_TEXT exactly."""
+    app.wait_for_requests("sendMessage")
+    sends = app.requests("sendMessage")
+    check(len(sends) == 1, f"TDLib got {len(sends)} sendMessage requests, not 1")
+    content = sends[0].get("input_message_content", {})
+    check(sends[0].get("chat_id") == ANN_ID and content.get("@type") == "inputMessageText"
+          and content.get("text", {}).get("text") == SENT_TEXT,
+          f"sendMessage carried {sends[0]}, not the text {SENT_TEXT!r} for Ann's chat")
+
+
+def case_conversation(args, x, folder):
+    chats = conversation_chats()
+    app = Program(x, args.program, folder, "conversation", folder / "data", args.fake_tdjson_dir,
+                  conversation_scenario(), extra_env={"TZ": "UTC"})
+    try:
+        chat_list = open_conversation_list(app, chats)
+        regions = row_regions(chat_list)
+        top, bottom = regions[1]
+        app.click(chat_list.width // 2, (top + bottom) // 2)
+        shown = wait_for_history(app)
+        app.screenshot("conversation", shown)
+
+        read = message_area_text(app, shown, "history")
+        for expected in ("See you at seven", "bring chalk too", "Today", "gate code is 4172", "The new north wall"):
+            check(words(expected) in read, f"the conversation reads {read!r}, without {expected!r}")
+
+        # The field has the focus: type, Enter.
+        app.type(SENT_TEXT)
+        typed = app.wait_for_screen("the text in the field", lambda p: p.difference(shown) > 0)
+        app.screenshot("typed", typed)
+        app.key("Return")
+        expect_sent_as_typed(app)
+        sent = app.wait_for_screen("the message sent", lambda p: words(SENT_TEXT) in message_area_text(app, p, "sent"))
+        app.screenshot("sent", sent)
+        read = message_area_text(app, sent, "sent")
+        check(read.count(words(SENT_TEXT)) == 1, f"the conversation shows the sent text other than once: {read!r}")
+
+        expect_clean_exit(app)
+        closed = app.requests("closeChat")
+        check(closed and closed[0].get("chat_id") == ANN_ID, "TDLib was not told that Ann's chat closed")
+    finally:
+        app.finish()
+
+
+def case_conversation_keyboard(args, x, folder):
+    chats = conversation_chats()
+    app = Program(x, args.program, folder, "conversation-keyboard", folder / "data", args.fake_tdjson_dir,
+                  conversation_scenario(), extra_env={"TZ": "UTC"})
+    try:
+        chat_list = open_conversation_list(app, chats)
+        regions = row_regions(chat_list)
+        # Tab to the refresh button, Tab into the list (its first row current), Down to Ann's.
+        previous = chat_list
+        for key, row in (("Tab", None), ("Tab", 0), ("Down", 1)):
+            app.key(key)
+            previous = app.wait_for_screen(
+                f"row {row} marked after {key}",
+                lambda p: (row is None or marked_rows(p, chat_list, regions) == [row]) and p.difference(previous) > 0)
+        on_ann = previous
+        app.screenshot("ann-current", on_ann)
+
+        app.key("Return")
+        shown = wait_for_history(app)
+        app.screenshot("conversation", shown)
+        app.type(SENT_TEXT)
+        app.wait_for_screen("the text in the field", lambda p: p.difference(shown) > 0)
+        app.key("Return")
+        expect_sent_as_typed(app)
+        sent = app.wait_for_screen("the message sent", lambda p: words(SENT_TEXT) in message_area_text(app, p, "sent"))
+        app.screenshot("sent", sent)
+
+        # Esc: the list again, Ann's row current as before.
+        app.key("Escape")
+        app.wait_for_requests("closeChat")
+        back = app.wait_for_screen("the list with Ann's row current", lambda p: marked_rows(p, chat_list, regions) == [1])
+        app.screenshot("back", back)
+        check(back.difference(on_ann) == 0, "the list came back other than it was with Ann's row current")
+        expect_clean_exit(app)
+    finally:
+        app.finish()
+
+
 CASES = {"fake_sign_in": case_fake_sign_in, "keyboard": case_keyboard, "real_tdlib": case_real_tdlib, "second_instance": case_second_instance,
          "closing_restart": case_closing_restart, "exit_signals": case_exit_signals,
          "window_geometry": case_window_geometry, "kill_cycles": case_kill_cycles, "data_folder": case_data_folder,
-         "installed": case_installed}
+         "installed": case_installed, "conversation": case_conversation,
+         "conversation_keyboard": case_conversation_keyboard}
 # What each case needs besides its output folder.
 CASE_ARGUMENTS = {"fake_sign_in": ("program", "fake_tdjson_dir"), "keyboard": ("program", "fake_tdjson_dir"),
                   "real_tdlib": ("program",),
                   "second_instance": ("corvelle", "fake_tdjson_dir"),
                   "closing_restart": ("program", "fake_tdjson_dir"), "exit_signals": ("program", "fake_tdjson_dir"),
                   "window_geometry": ("program",), "kill_cycles": ("program",), "data_folder": ("program",),
-                  "installed": ("version",)}
-CASE_TOOLS = {"fake_sign_in": ("tesseract",), "real_tdlib": ("tesseract",), "data_folder": ("tesseract", "mount"),
+                  "installed": ("version",), "conversation": ("program", "fake_tdjson_dir"),
+                  "conversation_keyboard": ("program", "fake_tdjson_dir")}
+CASE_TOOLS = {"fake_sign_in": ("tesseract",), "conversation": ("tesseract",), "conversation_keyboard": ("tesseract",), "real_tdlib": ("tesseract",), "data_folder": ("tesseract", "mount"),
               "installed": ("xprop", "desktop-file-validate", "appstreamcli", "readelf")}
 
 

@@ -12,6 +12,9 @@
 // it: "authorizationStateClosing", then "authorizationStateClosed". A rule with "once": true is
 // used for one request only (so that a request can go unanswered the first time, say), and the
 // next rule that matches answers the requests after it.
+//
+// A string in a reply of the form "$request/a/b" stands for what the request holds at that JSON
+// pointer (/a/b), so that an answer can echo what was asked: the text of a sent message, say.
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -54,6 +57,26 @@ bool matches(const json &pattern, const json &request)
     return true;
 }
 
+/// The reply with each "$request/..." string replaced by what the request holds there.
+json echoed(const json &reply, const json &request)
+{
+    if (reply.is_string()) {
+        const std::string &text = reply.get_ref<const std::string &>();
+        if (text.rfind("$request/", 0) != 0)
+            return reply;
+        const json::json_pointer pointer(text.substr(std::string("$request").size()));
+        if (!request.contains(pointer))
+            fail("a reply asks for what the request does not hold: " + text);
+        return request.at(pointer);
+    }
+    if (!reply.is_structured())
+        return reply;
+    json out = reply;
+    for (auto member = out.begin(); member != out.end(); ++member)
+        *member = echoed(*member, request);
+    return out;
+}
+
 /// Runs inside td_send, after the fake has recorded the request.
 void play(void *context, const char *text)
 {
@@ -82,6 +105,7 @@ void play(void *context, const char *text)
     if (!ruled && request.value("@type", "") == "close")
         replies = {authorizationState("authorizationStateClosing"), authorizationState("authorizationStateClosed")};
     for (json reply : replies) {
+        reply = echoed(reply, request);
         if (request.contains("@extra") && reply.value("@type", "").rfind("update", 0) != 0)
             reply["@extra"] = request["@extra"];
         const std::string answer = reply.dump();

@@ -11,7 +11,11 @@ does not show it), each button a push button named by its text, the list's items
 preview, N unread", the progress indicator a busy progress bar named for what it waits for, and
 the rejection line an alert that is announced (a "showing" event) when it appears.
 
-  screen_reader.py --program corvelle_e2e --fake-tdjson-dir DIR --output DIR
+  screen_reader.py --program corvelle_e2e --fake-tdjson-dir DIR --output DIR [--conversation]
+
+With --conversation, a signed-in account instead: a chat opened by a Toggle on its row, its last
+message read by its name ("sender, time: text"), a text set in the field and sent with the Send
+button, seen as an item named "You, …", and Back to the list with the chat's row current.
 
 It runs under Debian's python3, which python3-pyatspi installs into.
 """
@@ -143,6 +147,10 @@ class Reader:
         check(frame.get_role_name() == "frame" and frame.get_name() == "Corvelle",
               f"{what}: the window is a {frame.get_role_name()} named {frame.get_name()!r}, not a frame named 'Corvelle'")
         for node, path in self.walk(frame):
+            # A multi-line field's own parts (Qt's viewport and scroll bar holders) lie inside
+            # the field, not between the window and the content.
+            if any(step.startswith(("text ", "password text ")) for step in path[:-1]):
+                continue
             if node.get_role_name() in ("filler", "panel") and not node.get_name():
                 raise Failure(f"{what}: a nameless container stands in the way: {' > '.join(path)}")
         for role, name in roles_and_names:
@@ -260,18 +268,90 @@ def run(args, x, folder):
         bus.close()
 
 
+def list_items(reader, view):
+    return [item for item in reader.children(view) if item.get_role_name() == "list item"]
+
+
+def run_conversation(args, x, folder):
+    """A signed-in account's chat opened, read and written to through the accessibility bus
+    alone: Toggle on Ann's row opens it; the conversation's list names its last message
+    "sender, time: text"; the text set in the field named "Message" and Send pressed sends it,
+    and it comes as a list item named "You, …"; Back returns to the chat list with Ann's row
+    current."""
+    bus = AccessibilityBus(folder, x)
+    app = Program(x, args.program, folder, "reader-conversation", folder / "data", args.fake_tdjson_dir,
+                  e2e.conversation_scenario(), extra_env={**bus.env, "TZ": "UTC"})
+    try:
+        reader = Reader(app.process.pid)
+        reader.expect_screen("the welcome screen", [("push button", "Continue with Telegram")])
+        app.wait_for_window()
+        reader.press(reader.shown("push button", "Continue with Telegram"))
+        ann_row = "Ann, See you at seven"
+        reader.expect_screen("the chat list", [("list", "Chats"), ("list item", ann_row)])
+        ann = reader.shown("list item", ann_row)
+        Action = reader.Atspi.Action
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            names = [Action.get_action_name(ann, i) for i in range(Action.get_n_actions(ann))]
+        check("Toggle" in names, f"Ann's row offers {names}, not Toggle")
+        check(Action.do_action(ann, names.index("Toggle")), "Toggle on Ann's row failed")
+
+        # The history comes a page at a time; the list's last item is Ann's last message.
+        messages = ("list", "Messages with Ann")
+        last = "Ann, 14:02: See you at seven"
+        frame = reader.expect_screen("the conversation", [messages, ("text", "Message"), ("push button", "Send"),
+                                                          ("push button", "Back")])
+        view = reader.shown(*messages)
+        reader.wait("the history paged back to its first message",
+                    lambda: any(r.get("from_message_id") == 1 for r in app.requests("getChatHistory")))
+        names = [item.get_name() for item in list_items(reader, view)]
+        check(names and names[-1] == last, f"the conversation's last item is {names[-1:]}, not {last!r}")
+        check("You, 09:15: Looks great! Bring the long rope; the topo is at example.org/routes and the gate code is 4172"
+              in names, f"your own message is not named \"You, …\" among {names}")
+        check(frame.get_description() == "Ann", f"the window's description in the conversation is {frame.get_description()!r}")
+        app.screenshot("conversation")
+
+        field = reader.shown("text", "Message")
+        check("editable" in reader.states(field), "the message field is not editable")
+        reader.set_text(field, e2e.SENT_TEXT)
+        reader.press(reader.shown("push button", "Send"))
+        app.wait_for_requests("sendMessage")
+        sent = app.requests("sendMessage")[0]
+        check(sent["input_message_content"]["text"]["text"] == e2e.SENT_TEXT,
+              f"sendMessage carried {sent['input_message_content']}, not {e2e.SENT_TEXT!r}")
+        mine = f"You, 14:05: {e2e.SENT_TEXT}"
+        reader.wait("the sent message as the list's last item",
+                    lambda: [item.get_name() for item in list_items(reader, view)][-1:] == [mine])
+        names = [item.get_name() for item in list_items(reader, view)]
+        check(names.count(mine) == 1, f"the sent message is in the list {names.count(mine)} times")
+        reader.wait("the field emptied", lambda: reader.text_of(reader.shown("text", "Message")) == "")
+        app.screenshot("sent")
+
+        reader.press(reader.shown("push button", "Back"))
+        app.wait_for_requests("closeChat")
+        reader.expect_screen("the chat list again", [("list", "Chats"), ("list item", ann_row)])
+        ann = reader.shown("list item", ann_row)
+        check("focused" in {state.value_nick for state in ann.get_state_set().get_states()},
+              "Ann's row is not the current one back in the list")
+        e2e.expect_clean_exit(app)
+    finally:
+        app.finish()
+        bus.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", type=Path, required=True, help="corvelle_e2e: the program with test credentials")
     parser.add_argument("--fake-tdjson-dir", type=Path, required=True, help="the fake TDLib's folder")
     parser.add_argument("--output", type=Path, required=True, help="where screenshots and output go")
+    parser.add_argument("--conversation", action="store_true", help="a chat opened, read and written to instead")
     args = parser.parse_args()
-    folder = args.output / "screen_reader"
+    folder = args.output / ("screen_reader_conversation" if args.conversation else "screen_reader")
     e2e.shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
     x = XServer(folder)
     try:
-        run(args, x, folder)
+        (run_conversation if args.conversation else run)(args, x, folder)
     except Failure as failure:
         print(f"FAILED: {failure}\n(screenshots and output: {folder})", file=sys.stderr)
         return 1

@@ -183,8 +183,9 @@ QVariant ChatListModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags ChatListModel::flags(const QModelIndex &index) const
 {
-    // Rows open (the view's activation) but cannot be selected.
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    // Rows open a chat. Selectable only so that a screen reader's Toggle can select one, which
+    // the screen takes as opening it; the view itself never selects a row.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
 }
 
 QImage ChatListModel::_avatar(const TelegramChatInfo &chat) const

@@ -14,6 +14,7 @@
 #include "features/telegram/application/telegram_providers.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QScrollBar>
 #include <QShortcut>
@@ -34,6 +35,20 @@ QCoro::Task<> download(std::shared_ptr<TelegramService> service, FileId file)
         qWarning("A chat photo could not be downloaded: %s", errorText(std::current_exception()).c_str());
     }
 }
+
+/// The list's view. The mouse and the keys never select a row: they move the current row and
+/// open it. The one way a row gets selected is a screen reader's "Toggle", the action that Qt
+/// gives list items on the accessibility bus, and the screen takes that as opening the row.
+class ChatListView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &, const QEvent *) const override
+    {
+        return QItemSelectionModel::NoUpdate;
+    }
+};
 
 } // namespace
 
@@ -123,15 +138,16 @@ QWidget *ChatListScreen::_makeList()
     // among them) lay out the whole list at once when a model is already there, which for a
     // long list costs many times what the first frame needs. Batched, the view lays out the
     // rows that the first frame shows and the rest on later turns of the event loop.
-    auto *view = new QListView;
+    auto *view = new ChatListView;
     view->setLayoutMode(QListView::Batched);
     view->setBatchSize(100);
     view->setItemDelegate(new ChatTileDelegate(view));
-    // Rows cannot be selected, but the view keeps a current row all the same: Tab gives the view
+    // Rows are not selected, but the view keeps a current row all the same: Tab gives the view
     // the focus with the first row current, the arrow keys, Page Up and Down, Home and End move
     // it and scroll it into view, and the delegate marks it while the view has the focus. The
     // model is the same for the screen's life, so the current row follows its chat as rows move.
-    view->setSelectionMode(QAbstractItemView::NoSelection);
+    // One row can be selected only so that a reader's Toggle reaches the screen (ChatListView).
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setFocusPolicy(Qt::StrongFocus);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setFrameShape(QFrame::NoFrame);
@@ -156,6 +172,16 @@ QWidget *ChatListScreen::_makeList()
     };
     connect(view, &QAbstractItemView::clicked, this, open);
     connect(view, &QAbstractItemView::activated, this, open);
+    // A reader's Toggle selects the row: it becomes current and opens, and stays unselected.
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [view, open](const QItemSelection &selected) {
+        const QModelIndexList rows = selected.indexes();
+        if (rows.isEmpty())
+            return;
+        const QPersistentModelIndex row = rows.first();
+        view->selectionModel()->clearSelection();
+        view->setCurrentIndex(row);
+        open(row);
+    });
 
     auto *empty = new MessagePanel(QString::fromLatin1(emptyMessage));
     stack->addWidget(view);

@@ -371,7 +371,10 @@ void ConversationModel::_fill(MessageRow &row, const SessionState &state)
         : QString();
     const bool group = isGroup(chat) && !message.isOutgoing && !row.isService;
     row.senderName = group ? sender : QString();
-    row.author = message.isOutgoing ? QStringLiteral("You") : sender;
+    // A sender the session does not know yet, outside groups, is the chat's own.
+    row.author = message.isOutgoing                        ? QStringLiteral("You")
+        : !sender.isEmpty() || !chat || isGroup(chat) ? sender
+                                                      : fromUtf8(chat->title);
     row.showAvatar = group;
     row.initials = initialsOf(sender);
     row.avatar = group ? _senderAvatar(message.sender, state) : QImage();

@@ -37,7 +37,9 @@ struct MessageRow {
     QString serviceText;
     /// The sender's name above the text: set in groups for others' messages, empty otherwise.
     QString senderName;
-    /// Who wrote it, as a screen reader names it: the sender's name, or "You" for the user's own.
+    /// Who wrote it, as a screen reader names it: the sender's name (in one-to-one chats too,
+    /// where none is shown), "You" for the user's own, or the chat's title for a sender the
+    /// session does not know, outside groups.
     QString author;
     /// Whether the sender's avatar goes beside the bubble (groups, others' messages).
     bool showAvatar = false;

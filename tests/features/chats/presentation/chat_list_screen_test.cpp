@@ -11,6 +11,7 @@
 #include "features/telegram/domain/tdlib_exception.h"
 #include "support/app_harness.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QListView>
 #include <QSignalSpy>
@@ -247,6 +248,23 @@ TEST_F(ChatListScreenTest, AClickOrEnterOnARowOpensItsChat)
     EXPECT_EQ(opened.last().at(0).value<ChatId>(), idAt(0));
     EXPECT_FALSE(view->selectionModel() && view->selectionModel()->hasSelection()) << "opening selects nothing";
     EXPECT_EQ(loads(), 1u);
+}
+
+TEST_F(ChatListScreenTest, AScreenReadersToggleOnARowOpensItsChatAndLeavesTheRowCurrentNotSelected)
+{
+    // Toggle is the one action Qt gives a list item on the accessibility bus.
+    load({chat("A"), chat("B")});
+    QListView *view = list();
+    std::vector<ChatId> opened;
+    QObject::connect(app.find<ChatListScreen>(), &ChatListScreen::chatActivated, [&](ChatId chat) { opened.push_back(chat); });
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(view)->child(1);
+    ASSERT_TRUE(row && row->actionInterface());
+    ASSERT_TRUE(row->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    row->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    app.settle();
+    EXPECT_EQ(opened, std::vector<ChatId>{2}) << "B's chat, the second row";
+    EXPECT_EQ(view->currentIndex().row(), 1);
+    EXPECT_FALSE(view->selectionModel()->hasSelection());
 }
 
 TEST_F(ChatListScreenTest, TheKeyboardMovesTheFocusedRowThroughTheListAndKeepsItInView)

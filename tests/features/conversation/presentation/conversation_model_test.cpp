@@ -203,6 +203,22 @@ TEST_F(ConversationModelTest, ASentMessageGoesFromPendingToSentToRead)
     EXPECT_EQ(model.data(model.index(2), Qt::AccessibleTextRole).toString(), QStringLiteral("You, ") + model.rowAt(2).timeText + QStringLiteral(": See you"));
 }
 
+TEST_F(ConversationModelTest, AReaderHearsWhoWroteEachMessageByName)
+{
+    // In a one-to-one chat no name stands above the bubbles, but a reader still hears one.
+    open({10});
+    TelegramMessage unknown = message(11);
+    unknown.sender = {MessageSender::Kind::User, 99}; // not (yet) known to the session
+    service->apply(session_event::NewMessage{unknown});
+    service->apply(session_event::NewMessage{message(12, true)});
+    const auto spoken = [&](int row) {
+        return model.data(model.index(row), Qt::AccessibleTextRole).toString().section(QStringLiteral(", "), 0, 0);
+    };
+    EXPECT_EQ(spoken(0), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(spoken(1), QStringLiteral("Ann")) << "the chat's title stands in for an unknown sender";
+    EXPECT_EQ(spoken(2), QStringLiteral("You"));
+}
+
 TEST_F(ConversationModelTest, AFailedSendKeepsTheMessageWithItsErrorUntilRetried)
 {
     open({10});
