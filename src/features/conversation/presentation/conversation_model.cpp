@@ -46,6 +46,21 @@ QString oneLine(const TelegramMessage &message, const std::function<std::string(
     return fromUtf8(messagePreview(message.content, {}, nameOf));
 }
 
+/// Sends a request whose answer nobody waits for; a failure is only logged, naming `what`.
+QCoro::Task<> sendUnawaited(std::shared_ptr<TelegramService> service, TelegramRequest request, const char *what)
+{
+    try {
+        co_await service->send(std::move(request));
+    } catch (...) {
+        qWarning("%s failed: %s", what, errorText(std::current_exception()).c_str());
+    }
+}
+
+void startRequest(const std::shared_ptr<TelegramService> &service, TelegramRequest request, const char *what)
+{
+    backgroundWork::start(sendUnawaited(service, std::move(request), what), what);
+}
+
 } // namespace
 
 ConversationModel::ConversationModel(std::shared_ptr<TelegramService> service, ChatId chatId, QObject *parent)
@@ -129,28 +144,10 @@ QCoro::Task<> ConversationModel::loadInitial(int wanted)
     if (_initialLoaded || _loading)
         co_return;
     _initialLoaded = true;
-    _loading = true;
     std::shared_ptr<bool> alive = _alive;
-    // TDLib answers the first asks from what it holds, often a message or two: ask again from the
-    // oldest received until enough are there, or the beginning.
-    int gathered = 0;
-    while (true) {
-        const MessageId from = _rows.empty() ? 0 : _rows.front()->message.id;
-        std::optional<MessageList> page = co_await _history(from);
-        if (!*alive)
-            co_return;
-        if (!page)
-            break;
-        const int added = _merge(std::move(page->messages), _store->state());
-        gathered += added;
-        if (added == 0) {
-            _reachedStart = true;
-            break;
-        }
-        const bool unreadReached = _lastReadAtOpen == 0 || _rows.front()->message.id <= _lastReadAtOpen;
-        if (gathered >= wanted && (unreadReached || gathered >= unreadSearchLimit))
-            break;
-    }
+    const int gathered = co_await _walkBack(wanted, true);
+    if (!*alive)
+        co_return;
     // "Unread messages" stands above the first incoming message after the last one read.
     if (_lastReadAtOpen != 0)
         for (std::size_t row = 0; row < _rows.size(); ++row) {
@@ -163,7 +160,6 @@ QCoro::Task<> ConversationModel::loadInitial(int wanted)
                 break;
             }
         }
-    _loading = false;
     Q_EMIT olderLoaded(gathered);
 }
 
@@ -171,14 +167,24 @@ QCoro::Task<> ConversationModel::loadOlder(int wanted)
 {
     if (_loading || _reachedStart || !_initialLoaded)
         co_return;
+    std::shared_ptr<bool> alive = _alive;
+    const int gathered = co_await _walkBack(wanted, false);
+    if (*alive)
+        Q_EMIT olderLoaded(gathered);
+}
+
+QCoro::Task<int> ConversationModel::_walkBack(int wanted, bool toFirstUnread)
+{
+    // TDLib answers the first asks from what it holds, often a message or two: ask again from the
+    // oldest received until enough are there, or the beginning (an answer with nothing new).
     _loading = true;
     std::shared_ptr<bool> alive = _alive;
     int gathered = 0;
-    while (gathered < wanted) {
+    while (true) {
         const MessageId from = _rows.empty() ? 0 : _rows.front()->message.id;
         std::optional<MessageList> page = co_await _history(from);
         if (!*alive)
-            co_return;
+            co_return gathered;
         if (!page)
             break;
         const int added = _merge(std::move(page->messages), _store->state());
@@ -187,9 +193,12 @@ QCoro::Task<> ConversationModel::loadOlder(int wanted)
             _reachedStart = true;
             break;
         }
+        const bool unreadReached = !toFirstUnread || _lastReadAtOpen == 0 || _rows.front()->message.id <= _lastReadAtOpen;
+        if (gathered >= wanted && (unreadReached || gathered >= unreadSearchLimit))
+            break;
     }
     _loading = false;
-    Q_EMIT olderLoaded(gathered);
+    co_return gathered;
 }
 
 int ConversationModel::_merge(std::vector<TelegramMessage> messages, const SessionState &state)
@@ -501,15 +510,7 @@ QImage ConversationModel::_senderAvatar(const MessageSender &sender, const Sessi
             return image;
         }
     } else if (fileId > 0 && _avatarFiles.emplace(fileId, sender.id).second) {
-        backgroundWork::start(
-            [](std::shared_ptr<TelegramService> service, telegram_request::DownloadFile request) -> QCoro::Task<> {
-                try {
-                    co_await service->request(std::move(request));
-                } catch (...) {
-                    qWarning("A sender's photo could not be downloaded: %s", errorText(std::current_exception()).c_str());
-                }
-            }(_service, telegram_request::DownloadFile{fileId, 1}),
-            "downloading a sender's photo");
+        startRequest(_service, telegram_request::DownloadFile{fileId, 1}, "Downloading a sender's photo");
     }
     if ((*photo)->minithumbnail) {
         const std::string &jpeg = (*photo)->minithumbnail->jpeg;
@@ -581,16 +582,7 @@ void ConversationModel::markViewed(const std::vector<int> &rows)
     }
     if (ids.empty())
         return;
-    std::shared_ptr<TelegramService> service = _service;
-    backgroundWork::start(
-        [](std::shared_ptr<TelegramService> service, telegram_request::ViewMessages request) -> QCoro::Task<> {
-            try {
-                co_await service->request(std::move(request));
-            } catch (...) {
-                qWarning("Messages could not be marked read: %s", errorText(std::current_exception()).c_str());
-            }
-        }(service, telegram_request::ViewMessages{_chatId, std::move(ids)}),
-        "marking messages read");
+    startRequest(_service, telegram_request::ViewMessages{_chatId, std::move(ids)}, "Marking messages read");
 }
 
 QString ConversationModel::sendProblemText(const std::exception_ptr &error)
@@ -644,28 +636,12 @@ QCoro::Task<ConversationModel::SendOutcome> ConversationModel::send(QString text
 
 void ConversationModel::retry(MessageId id)
 {
-    backgroundWork::start(
-        [](std::shared_ptr<TelegramService> service, telegram_request::ResendMessages request) -> QCoro::Task<> {
-            try {
-                co_await service->request(std::move(request));
-            } catch (...) {
-                qWarning("A message could not be sent again: %s", errorText(std::current_exception()).c_str());
-            }
-        }(_service, telegram_request::ResendMessages{_chatId, {id}}),
-        "sending a message again");
+    startRequest(_service, telegram_request::ResendMessages{_chatId, {id}}, "Sending a message again");
 }
 
 void ConversationModel::remove(MessageId id)
 {
-    backgroundWork::start(
-        [](std::shared_ptr<TelegramService> service, telegram_request::DeleteMessages request) -> QCoro::Task<> {
-            try {
-                co_await service->request(std::move(request));
-            } catch (...) {
-                qWarning("A message could not be deleted: %s", errorText(std::current_exception()).c_str());
-            }
-        }(_service, telegram_request::DeleteMessages{_chatId, {id}, true}),
-        "deleting a message");
+    startRequest(_service, telegram_request::DeleteMessages{_chatId, {id}, true}, "Deleting a message");
 }
 
 QString ConversationModel::draft() const
@@ -679,15 +655,7 @@ void ConversationModel::saveDraft(const QString &text)
     const QString kept = text.trimmed().isEmpty() ? QString() : text;
     if (kept == draft())
         return;
-    backgroundWork::start(
-        [](std::shared_ptr<TelegramService> service, telegram_request::SetChatDraft request) -> QCoro::Task<> {
-            try {
-                co_await service->request(std::move(request));
-            } catch (...) {
-                qWarning("A draft could not be kept: %s", errorText(std::current_exception()).c_str());
-            }
-        }(_service, telegram_request::SetChatDraft{_chatId, kept.toStdString()}),
-        "keeping a draft");
+    startRequest(_service, telegram_request::SetChatDraft{_chatId, kept.toStdString()}, "Keeping a draft");
 }
 
 } // namespace corvelle

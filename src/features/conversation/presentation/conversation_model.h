@@ -111,6 +111,9 @@ private:
     void _rowChanged(int row);
     QCoro::Task<> _fetchReplied(MessageId replyId, MessageId messageId);
     QCoro::Task<std::optional<MessageList>> _history(MessageId from);
+    /// Loads older messages until `wanted` came (and, `toFirstUnread`, back to the first unread
+    /// one, within unreadSearchLimit) or the beginning; returns how many came.
+    QCoro::Task<int> _walkBack(int wanted, bool toFirstUnread);
     QString _senderName(const MessageSender &sender, const SessionState &state) const;
     /// The sender's photo: downloaded, or until then its blurred stand-in; null without one.
     /// Asking starts the photo's download, once per file.

@@ -256,6 +256,8 @@ TEST_F(ChatListScreenTest, AScreenReadersToggleOnARowOpensItsChatAndLeavesTheRow
     load({chat("A"), chat("B")});
     QListView *view = list();
     std::vector<ChatId> opened;
+    // The shell stays out of it: the opening is only reported here.
+    QObject::disconnect(app.find<ChatListScreen>(), &ChatListScreen::chatActivated, nullptr, nullptr);
     QObject::connect(app.find<ChatListScreen>(), &ChatListScreen::chatActivated, [&](ChatId chat) { opened.push_back(chat); });
     QAccessibleInterface *row = QAccessible::queryAccessibleInterface(view)->child(1);
     ASSERT_TRUE(row && row->actionInterface());
