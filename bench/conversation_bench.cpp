@@ -11,9 +11,10 @@
 //   screen opens, the rest page by page as scrolling up asks for them), then the list scrolled
 //   from its first message to its last, a page (the viewport's height) at a time. Each step's
 //   frame is the time from the scroll bar's move until the viewport's paint has been handled by
-//   the event loop; frame_p99_us is their 99th percentile. loaded_kib is what the screen and its
-//   10,000 messages add to the resident memory (after the allocator has handed back what it can),
-//   laid out and painted once. The delegate's layoutCount() is read along the way: the layouts
+//   the event loop; frame_p99_us is their 99th percentile. loaded_kib is what loading the history
+//   adds to the resident memory (after the allocator has handed back what it can), from the
+//   opened screen with its first 50 messages painted to all 10,000 laid out and painted at the
+//   bottom; opened_kib, beside it, what the opened screen itself added. The delegate's layoutCount() is read along the way: the layouts
 //   made while loading (every row's height, once), during each scroll pass (a row's text is laid
 //   out again when it comes into view after its kept layout was dropped), while the same frame is
 //   painted again and again (none), and when every row's height is asked for again after the
@@ -23,8 +24,11 @@
 // the program's parser (support/batch_receiver.h), the program's decodeMessage for each message
 // of the answer, a std::vector of the decoded messages behind a minimal list model whose display
 // text is the message's text, and a plain QListView (the conversation's view settings: per-pixel
-// scrolling, word wrap, items of their own heights) with Qt's own QStyledItemDelegate, in the
-// same window. The scroll's view has the same viewport as the conversation's list. None of the
+// scrolling, word wrap, items of their own heights) with a plain text delegate (QFontMetrics to
+// measure, QPainter::drawText to paint, nothing kept), in the same window. Qt's own
+// QStyledItemDelegate, tried in its place, was the slower of the two (it goes through the style
+// and lays the text out again for every paint as well), so the plain one is the baseline. The scroll's view has the same viewport as the conversation's list; it gathers the
+// older pages and puts them in at once, as Qt's delegate keeps no heights. None of the
 // bridge's, the session store's or the conversation's code runs in it.
 #include "features/conversation/presentation/conversation_model.h"
 #include "features/conversation/presentation/conversation_screen.h"
@@ -38,6 +42,7 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -176,13 +181,13 @@ std::vector<double> scrollPass(QListView &view, const PaintWatch &watch)
 }
 
 /// What both programs report of a scroll run.
-void reportScroll(benchmark::State &state, const std::vector<double> &frames, double loadedKiB, int rows)
+void reportScroll(benchmark::State &state, const std::vector<double> &frames, double loadedKiB, int loadedRows)
 {
     state.counters["frame_p99_us"] = percentile(frames, 0.99) * 1e6;
     state.counters["frame_median_us"] = percentile(frames, 0.5) * 1e6;
     state.counters["frames"] = double(frames.size()) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["loaded_kib"] = loadedKiB;
-    state.counters["messages"] = double(rows);
+    state.counters["loaded_messages"] = double(loadedRows);
 }
 
 // The program ---------------------------------------------------------------------------------
@@ -262,24 +267,31 @@ void BM_ConversationScroll_Corvelle(benchmark::State &state)
     const std::shared_ptr<TdlibBridge> bridge = startedBridge(kScrollMessages);
     Window window;
 
-    const double residentBefore = residentKiB();
+    const double residentAtStart = residentKiB();
     std::unique_ptr<PaintWatch> watch;
     ConversationScreen *screen = openScreen(window, bridge, watch);
     runUntil([&] { return watch->paintedRows; });
     window.fitViewport(screen->view()->viewport());
+    const double residentOpen = residentKiB();
     ConversationModel *model = screen->model();
-    // The rest of the history, page by page, as scrolling up asks for it.
-    auto loadAll = [](ConversationModel &model) -> QCoro::Task<bool> {
-        while (!model.reachedStart())
-            co_await model.loadOlder(int(kScrollMessages));
+    const int openRows = model->rowCount();
+    // The rest of the history, page by page, as scrolling up asks for it (the screen may have
+    // asked for the next page already).
+    auto loadOlder = [](ConversationModel &model) -> QCoro::Task<bool> {
+        co_await model.loadOlder(int(kScrollMessages));
         co_return true;
     };
-    await(loadAll(*model));
+    while (!model->reachedStart()) {
+        if (model->isLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        else
+            await(loadOlder(*model));
+    }
     QListView &view = *screen->view();
     view.scrollToBottom();
     settle();
     view.viewport()->repaint();
-    const double loadedKiB = residentKiB() - residentBefore;
+    const double loadedKiB = residentKiB() - residentOpen;
     if (model->rowCount() != int(kScrollMessages))
         state.SkipWithError("the conversation loaded another number of messages");
 
@@ -314,7 +326,8 @@ void BM_ConversationScroll_Corvelle(benchmark::State &state)
     if (layoutsRepainting != 0 || layoutsForHeights != 0)
         state.SkipWithError("rows were laid out again without a change of their own or of the width");
 
-    reportScroll(state, frames, loadedKiB, model->rowCount());
+    reportScroll(state, frames, loadedKiB, model->rowCount() - openRows);
+    state.counters["opened_kib"] = residentOpen - residentAtStart;
     state.counters["layouts_at_load"] = layoutsAtLoad;
     state.counters["layouts_per_pass"] = double(layoutsScrolling) / std::max(1, passes);
     state.counters["layouts_repainting"] = layoutsRepainting;
@@ -408,10 +421,36 @@ private:
     corvelle::bench::BatchReceiver _receiver;
 };
 
-/// A plain list view as the conversation's is set up, with Qt's own delegate.
+/// The least a list of texts needs: each row's text wrapped to the viewport's width with a small
+/// margin, measured with the font's metrics and drawn with QPainter::drawText, nothing kept.
+class PlainTextDelegate : public QAbstractItemDelegate {
+public:
+    using QAbstractItemDelegate::QAbstractItemDelegate;
+
+    static constexpr int kMargin = 6;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawText(option.rect.adjusted(kMargin, kMargin, -kMargin, -kMargin), Qt::TextWordWrap,
+                          index.data(Qt::DisplayRole).toString());
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const auto *view = qobject_cast<const QListView *>(option.widget);
+        const int width = view ? view->viewport()->width() : option.rect.width();
+        const QRect bounds = option.fontMetrics.boundingRect(QRect(0, 0, std::max(1, width - 2 * kMargin), 1 << 24),
+                                                             Qt::TextWordWrap, index.data(Qt::DisplayRole).toString());
+        return {width, bounds.height() + 2 * kMargin};
+    }
+};
+
+/// A plain list view as the conversation's is set up, with the plain text delegate.
 QListView *bareView(QAbstractItemModel *model)
 {
     auto *view = new QListView;
+    view->setItemDelegate(new PlainTextDelegate(view));
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setFrameShape(QFrame::NoFrame);
@@ -460,23 +499,30 @@ void BM_ConversationScroll_Bare(benchmark::State &state)
     BareClient client;
     Window window;
 
-    const double residentBefore = residentKiB();
+    const double residentAtStart = residentKiB();
     auto *model = new BareMessageModel;
-    // The messages gathered first and then shown: Qt's delegate keeps no heights, so the view
-    // would measure every row again after each page.
-    for (std::vector<TelegramMessage> page = client.history(0); !page.empty(); page = client.history(model->oldest()))
-        model->prepend(std::move(page));
     QListView *view = bareView(model);
     model->setParent(view);
     PaintWatch watch(view->viewport(), model);
     window.layout->addWidget(view);
     view->show();
-    settle();
+    model->prepend(client.history(0));
+    view->scrollToBottom();
+    runUntil([&] { return watch.paintedRows; });
     window.fitViewport(view->viewport());
+    const double residentOpen = residentKiB();
+    const int openRows = model->rowCount();
+    // The rest gathered first and then put in at once: Qt's delegate keeps no heights, so the
+    // view would measure every row again after each page.
+    std::vector<TelegramMessage> older;
+    for (std::vector<TelegramMessage> page = client.history(model->oldest()); !page.empty();
+         page = client.history(older.back().id))
+        older.insert(older.end(), std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
+    model->prepend(std::move(older));
     view->scrollToBottom();
     settle();
     view->viewport()->repaint();
-    const double loadedKiB = residentKiB() - residentBefore;
+    const double loadedKiB = residentKiB() - residentOpen;
     if (model->rowCount() != int(kScrollMessages))
         state.SkipWithError("the list loaded another number of messages");
 
@@ -487,7 +533,8 @@ void BM_ConversationScroll_Bare(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         frames.insert(frames.end(), pass.begin(), pass.end());
     }
-    reportScroll(state, frames, loadedKiB, model->rowCount());
+    reportScroll(state, frames, loadedKiB, model->rowCount() - openRows);
+    state.counters["opened_kib"] = residentOpen - residentAtStart;
     delete view;
     settle();
 }

@@ -209,7 +209,7 @@ int main(int argc, char **argv)
            [](const Figure &f) { return f.counters.count("loaded_kib") ? f.counters.at("loaded_kib") : 0.0; },
            [](double kib) { return number(kib / 1024, "%.1f MiB"); });
     const char *bareConversation = "bare Qt program: receive thread, same parser and decodeMessage, a std::vector behind "
-                                   "a minimal list model, a plain QListView with Qt's QStyledItemDelegate";
+                                   "a minimal list model, a plain QListView with a plain text delegate (drawText)";
     timeRow("Conversation: opening a chat of 50 messages (stand-in answering getChatHistory from its own thread), the "
             "click to the messages painted",
             bareConversation, "BM_ConversationOpen_Corvelle", "BM_ConversationOpen_Bare", 1.3);
@@ -218,7 +218,8 @@ int main(int argc, char **argv)
            bareConversation, "BM_ConversationScroll_Corvelle", "BM_ConversationScroll_Bare", true, 1.3,
            [](const Figure &f) { return f.counters.count("frame_p99_us") ? f.counters.at("frame_p99_us") : 0.0; },
            [](double us) { return duration(us * 1e-6); });
-    addRow("Conversation: resident memory that the screen and 10,000 loaded messages add", bareConversation,
+    addRow("Conversation: resident memory that loading the history adds, from the opened screen (50 messages) to 10,000 "
+           "messages", bareConversation,
            "BM_ConversationScroll_Corvelle", "BM_ConversationScroll_Bare", true, 1.5,
            [](const Figure &f) { return f.counters.count("loaded_kib") ? f.counters.at("loaded_kib") : 0.0; },
            [](double kib) { return number(kib / 1024, "%.1f MiB"); });
