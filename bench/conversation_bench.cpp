@@ -6,7 +6,8 @@
 // - BM_ConversationOpen: a history of 50 messages. From the "click" (the ConversationScreen made
 //   and shown in the window, in the list's place) until the first frame of its list with the
 //   messages painted: the screen asks for the history, the bridge brings it, the model makes its
-//   rows, the delegate lays them out and paints them.
+//   rows, the delegate lays them out and paints them. layouts_per_open: the rows the delegate
+//   laid out meanwhile, one for each message when the width holds.
 // - BM_ConversationScroll: a history of 10,000 messages, all loaded (the first screenful as the
 //   screen opens, the rest page by page as scrolling up asks for them), then the list scrolled
 //   from its first message to its last, a page (the viewport's height) at a time. Each step's
@@ -24,12 +25,13 @@
 // the program's parser (support/batch_receiver.h), the program's decodeMessage for each message
 // of the answer, a std::vector of the decoded messages behind a minimal list model whose display
 // text is the message's text, and a plain QListView (the conversation's view settings: per-pixel
-// scrolling, word wrap, items of their own heights) with a plain text delegate (QFontMetrics to
-// measure, QPainter::drawText to paint, nothing kept), in the same window. Qt's own
-// QStyledItemDelegate, tried in its place, was the slower of the two (it goes through the style
-// and lays the text out again for every paint as well), so the plain one is the baseline. The scroll's view has the same viewport as the conversation's list; it gathers the
-// older pages and puts them in at once, as Qt's delegate keeps no heights. None of the
-// bridge's, the session store's or the conversation's code runs in it.
+// scrolling, word wrap, items of their own heights, the scroll bar always in its place) with a
+// plain text delegate (QFontMetrics to measure, QPainter::drawText to paint, nothing kept), in
+// the same window. Qt's own QStyledItemDelegate, tried in its place, was the slower of the two
+// (it goes through the style and lays the text out again for every paint as well), so the plain
+// one is the baseline. The scroll's view has the same viewport as the conversation's list; it
+// gathers the older pages and puts them in at once, as Qt's delegate keeps no heights. None of
+// the bridge's, the session store's or the conversation's code runs in it.
 #include "features/conversation/presentation/conversation_model.h"
 #include "features/conversation/presentation/conversation_screen.h"
 #include "features/conversation/presentation/message_delegate.h"
@@ -239,6 +241,7 @@ void BM_ConversationOpen_Corvelle(benchmark::State &state)
     const std::shared_ptr<TdlibBridge> bridge = startedBridge(kOpenMessages);
     Window window;
     int rows = 0;
+    int layouts = 0;
     for (auto _ : state) {
         std::unique_ptr<PaintWatch> watch;
         const auto start = std::chrono::steady_clock::now();
@@ -247,6 +250,7 @@ void BM_ConversationOpen_Corvelle(benchmark::State &state)
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         rows = screen->model()->rowCount();
+        layouts += qobject_cast<const MessageDelegate *>(screen->view()->itemDelegate())->layoutCount();
         // Closing it, as Back does, outside the time.
         delete screen;
         watch.reset();
@@ -255,6 +259,7 @@ void BM_ConversationOpen_Corvelle(benchmark::State &state)
     if (rows != int(kOpenMessages))
         state.SkipWithError("the conversation showed another number of messages");
     state.counters["messages"] = double(rows);
+    state.counters["layouts_per_open"] = double(layouts) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     disposeBridge(*bridge);
 }
 
@@ -456,6 +461,7 @@ QListView *bareView(QAbstractItemModel *model)
     view->setFrameShape(QFrame::NoFrame);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view->setResizeMode(QListView::Adjust);
     view->setUniformItemSizes(false);
     view->setWordWrap(true);

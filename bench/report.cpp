@@ -37,7 +37,7 @@ struct Samples {
 /// The counters of their own that benchmarks report and the table reads.
 const char *const kCounters[] = {"main_us_per_update", "process_us_per_update", "loaded_kib", "main_cpu_ms",
                                  "frame_p99_us", "frame_median_us", "frames", "layouts_at_load", "layouts_per_pass",
-                                 "layouts_repainting", "layouts_heights_again"};
+                                 "layouts_repainting", "layouts_heights_again", "layouts_per_open"};
 
 /// By run name ("BM_RoundTrip_Bare/real_time").
 std::map<std::string, Samples> samples;
@@ -334,6 +334,10 @@ int main(int argc, char **argv)
                         c.at("layouts_heights_again"));
         }
     }
+    const auto openCorvelle = find("BM_ConversationOpen_Corvelle");
+    if (openCorvelle && openCorvelle->counters.count("layouts_per_open"))
+        std::printf("Conversation opening, rows laid out by the message delegate for its 50 messages: %.0f.\n",
+                    openCorvelle->counters.at("layouts_per_open"));
     // The stand-in's receive path and round trip, which the figures on TDLib itself replace; shown
     // for comparison with earlier runs, with no target.
     const auto standInReceiveCorvelle = find("BM_ReceivePath_Corvelle");
