@@ -5,16 +5,15 @@
 // at start, as many as the benchmark asks for and as fast as td_receive is called. td_receive
 // blocks, as TDLib's does, only when it has nothing.
 //
-// Answers: "loadChats" is answered as TDLib answers it: the next chats of the main list (set with
-// bench_tdjson_set_chat_count), at most the request's "limit", each as an "updateNewChat", then
-// "ok"; once every chat has been sent, an error 404. "getChatHistory" is answered from the one
-// chat's history set with bench_tdjson_set_history: "messages" with the messages before
-// "from_message_id" (from the newest when it is 0), newest first, as many as "limit" asks (TDLib's
-// offset 0). Every other request gets "ok". Each answer
-// carries the request's "@extra", which is found by a plain text search: the benchmarks' requests
-// are ours. Besides, a benchmark can stage any objects and let td_receive hand them all out at
-// once (bench_tdjson_stage_update, bench_tdjson_release_staged), as TDLib sends a burst of
-// updates.
+// Answers: "loadChats" is answered as TDLib answers it: the next chats of the main list (set
+// with bench_tdjson_set_chat_count), at most the request's "limit", each as an "updateNewChat",
+// then "ok"; once every chat has been sent, an error 404. "getChatHistory" is answered from the
+// one chat's history set with bench_tdjson_set_history: "messages" with the messages before
+// "from_message_id" (from the newest when it is 0), newest first, as many as "limit" asks
+// (TDLib's offset 0). Every other request gets "ok". Each answer carries the request's "@extra",
+// which is found by a plain text search: the benchmarks' requests are ours. Besides, a benchmark
+// can stage any objects and let td_receive hand them all out at once (bench_tdjson_stage_update,
+// bench_tdjson_release_staged), as TDLib sends a burst of updates.
 #include "tdlib_objects.h"
 
 #include <chrono>
