@@ -35,7 +35,9 @@ struct Samples {
 };
 
 /// The counters of their own that benchmarks report and the table reads.
-const char *const kCounters[] = {"main_us_per_update", "process_us_per_update", "loaded_kib", "main_cpu_ms"};
+const char *const kCounters[] = {"main_us_per_update", "process_us_per_update", "loaded_kib", "main_cpu_ms",
+                                 "frame_p99_us", "frame_median_us", "frames", "layouts_at_load", "layouts_per_pass",
+                                 "layouts_repainting", "layouts_heights_again", "layouts_per_open"};
 
 /// By run name ("BM_RoundTrip_Bare/real_time").
 std::map<std::string, Samples> samples;
@@ -206,6 +208,21 @@ int main(int argc, char **argv)
            "BM_LiveList_Bare", true, 1.3,
            [](const Figure &f) { return f.counters.count("loaded_kib") ? f.counters.at("loaded_kib") : 0.0; },
            [](double kib) { return number(kib / 1024, "%.1f MiB"); });
+    const char *bareConversation = "bare Qt program: receive thread, same parser and decodeMessage, a std::vector behind "
+                                   "a minimal list model, a plain QListView with a plain text delegate (drawText)";
+    timeRow("Conversation: opening a chat of 50 messages (stand-in answering getChatHistory from its own thread), the "
+            "click to the messages painted",
+            bareConversation, "BM_ConversationOpen_Corvelle", "BM_ConversationOpen_Bare", 1.3);
+    addRow("Conversation: scrolling through 10,000 loaded messages of mixed lengths and entities, a page a step: 99th "
+           "percentile of the frame",
+           bareConversation, "BM_ConversationScroll_Corvelle", "BM_ConversationScroll_Bare", true, 1.3,
+           [](const Figure &f) { return f.counters.count("frame_p99_us") ? f.counters.at("frame_p99_us") : 0.0; },
+           [](double us) { return duration(us * 1e-6); });
+    addRow("Conversation: resident memory that loading the history adds, from the opened screen (50 messages) to 10,000 "
+           "messages", bareConversation,
+           "BM_ConversationScroll_Corvelle", "BM_ConversationScroll_Bare", true, 1.5,
+           [](const Figure &f) { return f.counters.count("loaded_kib") ? f.counters.at("loaded_kib") : 0.0; },
+           [](double kib) { return number(kib / 1024, "%.1f MiB"); });
     timeRow("Start-up: process start to first frame of the welcome screen", "bare Qt Widgets window",
             "BM_StartUp_Corvelle", "BM_StartUp_BareWindow", 1.1);
     addRow("Start-up: peak resident memory at that frame", "bare Qt Widgets window", "BM_StartUp_Corvelle",
@@ -294,6 +311,33 @@ int main(int argc, char **argv)
                     duration(liveBare->counters.at("process_us_per_update") * 1e-6).c_str(),
                     liveCorvelle->counters.at("process_us_per_update") / liveBare->counters.at("process_us_per_update"));
     }
+    // The conversation's scroll: the median frame beside the 99th percentile, and how often the
+    // delegate laid rows out.
+    const auto scrollCorvelle = find("BM_ConversationScroll_Corvelle");
+    const auto scrollBare = find("BM_ConversationScroll_Bare");
+    if (scrollCorvelle && scrollBare && scrollCorvelle->counters.count("frame_median_us")
+        && scrollBare->counters.count("frame_median_us")) {
+        const auto &c = scrollCorvelle->counters;
+        const auto &b = scrollBare->counters;
+        std::printf("Conversation scroll, median frame: %s against %s in the bare program (%.2f), over %.0f and %.0f "
+                    "steps a pass.\n",
+                    duration(c.at("frame_median_us") * 1e-6).c_str(), duration(b.at("frame_median_us") * 1e-6).c_str(),
+                    c.at("frame_median_us") / b.at("frame_median_us"), c.count("frames") ? c.at("frames") : 0.0,
+                    b.count("frames") ? b.at("frames") : 0.0);
+        if (c.count("layouts_at_load") && c.count("layouts_per_pass") && c.count("layouts_repainting")
+            && c.count("layouts_heights_again")) {
+            std::printf("Conversation, rows laid out by the message delegate: %.0f while the 10,000 messages loaded, "
+                        "%.0f in each scroll pass over them (texts of rows coming into view, whose kept layouts had "
+                        "been dropped), %.0f in 20 repaints of the same frame, %.0f when every row's height was asked "
+                        "for again at the same width.\n",
+                        c.at("layouts_at_load"), c.at("layouts_per_pass"), c.at("layouts_repainting"),
+                        c.at("layouts_heights_again"));
+        }
+    }
+    const auto openCorvelle = find("BM_ConversationOpen_Corvelle");
+    if (openCorvelle && openCorvelle->counters.count("layouts_per_open"))
+        std::printf("Conversation opening, rows laid out by the message delegate for its 50 messages: %.0f.\n",
+                    openCorvelle->counters.at("layouts_per_open"));
     // The stand-in's receive path and round trip, which the figures on TDLib itself replace; shown
     // for comparison with earlier runs, with no target.
     const auto standInReceiveCorvelle = find("BM_ReceivePath_Corvelle");

@@ -3,14 +3,15 @@
 # their baselines in a new random order each round: no benchmark inherits another's heap, threads
 # or caches, and a change in the machine's load falls on all of them alike. Each sample is one
 # Google Benchmark JSON report in <results>/samples. Start-up and sign-in need an X server.
-# Usage: bench/run_samples.sh <bin folder> <results folder> <rounds>
+# Usage: bench/run_samples.sh <bin folder> <results folder> <rounds> [<programs, separated by spaces>]
 set -euo pipefail
 bin=$1
 results=$2
 rounds=$3
+programs=${4:-corvelle_bench_bridge corvelle_bench_real_tdlib corvelle_bench_chat_list_screen corvelle_bench_live_list corvelle_bench_conversation corvelle_bench_processes}
 
 entries=()
-for program in corvelle_bench_bridge corvelle_bench_real_tdlib corvelle_bench_chat_list_screen corvelle_bench_live_list corvelle_bench_processes; do
+for program in $programs; do
   while read -r name; do
     entries+=("$program $name")
   done < <(QT_QPA_PLATFORM=offscreen "$bin/$program" --benchmark_list_tests 2>/dev/null)

@@ -5,13 +5,15 @@
 // at start, as many as the benchmark asks for and as fast as td_receive is called. td_receive
 // blocks, as TDLib's does, only when it has nothing.
 //
-// Answers: "loadChats" is answered as TDLib answers it: the next chats of the main list (set with
-// bench_tdjson_set_chat_count), at most the request's "limit", each as an "updateNewChat", then
-// "ok"; once every chat has been sent, an error 404. Every other request gets "ok". Each answer
-// carries the request's "@extra", which is found by a plain text search: the benchmarks' requests
-// are ours. Besides, a benchmark can stage any objects and let td_receive hand them all out at
-// once (bench_tdjson_stage_update, bench_tdjson_release_staged), as TDLib sends a burst of
-// updates.
+// Answers: "loadChats" is answered as TDLib answers it: the next chats of the main list (set
+// with bench_tdjson_set_chat_count), at most the request's "limit", each as an "updateNewChat",
+// then "ok"; once every chat has been sent, an error 404. "getChatHistory" is answered from the
+// one chat's history set with bench_tdjson_set_history: "messages" with the messages before
+// "from_message_id" (from the newest when it is 0), newest first, as many as "limit" asks
+// (TDLib's offset 0). Every other request gets "ok". Each answer carries the request's "@extra",
+// which is found by a plain text search: the benchmarks' requests are ours. Besides, a benchmark
+// can stage any objects and let td_receive hand them all out at once (bench_tdjson_stage_update,
+// bench_tdjson_release_staged), as TDLib sends a burst of updates.
 #include "tdlib_objects.h"
 
 #include <chrono>
@@ -48,6 +50,9 @@ struct Fake {
     /// How many of them loadChats has sent since the last reset.
     std::size_t chatsSent = 0;
     std::deque<std::string> staged;
+    /// The chat whose history getChatHistory serves, and its messages, oldest first.
+    std::int64_t historyChatId = 0;
+    std::vector<std::string> history;
     int nextClientId = 1;
 };
 
@@ -116,6 +121,21 @@ void answer(Fake &f, std::string_view request)
                 f.answers.push_back(f.newChatUpdates[f.chatsSent]);
             answer = "{\"@type\":\"ok\"";
         }
+    } else if (type == "getChatHistory") {
+        answer = "{\"@type\":\"messages\",\"total_count\":" + std::to_string(f.history.size()) + ",\"messages\":[";
+        if (integerMember(request, "chat_id") == f.historyChatId) {
+            // Message ids are (index + 1) << 20 (historyMessageIdAt).
+            const std::int64_t from = integerMember(request, "from_message_id");
+            const auto before = from == 0 ? f.history.size()
+                                          : std::min(f.history.size(), std::size_t(std::max<std::int64_t>(0, ((from - 1) >> 20))));
+            const auto limit = std::size_t(std::max<std::int64_t>(1, integerMember(request, "limit")));
+            for (std::size_t i = before, sent = 0; i > 0 && sent < limit; --i, ++sent) {
+                if (sent > 0)
+                    answer += ',';
+                answer += f.history[i - 1];
+            }
+        }
+        answer += ']';
     } else {
         answer = "{\"@type\":\"ok\"";
     }
@@ -213,6 +233,19 @@ BENCH_TDJSON_EXPORT void bench_tdjson_set_chat_count(std::size_t count)
     std::lock_guard lock(fake().mutex);
     fake().newChatUpdates = std::move(updates);
     fake().chatsSent = 0;
+}
+
+/// Sets the one chat whose history getChatHistory serves: `count` messages (historyMessage), built
+/// here, not on request.
+BENCH_TDJSON_EXPORT void bench_tdjson_set_history(std::int64_t chatId, std::size_t count)
+{
+    std::vector<std::string> messages;
+    messages.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        messages.push_back(historyMessage(chatId, i));
+    std::lock_guard lock(fake().mutex);
+    fake().historyChatId = chatId;
+    fake().history = std::move(messages);
 }
 
 /// Adds a copy of `object` to what bench_tdjson_release_staged hands out.

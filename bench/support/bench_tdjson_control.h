@@ -16,6 +16,7 @@ std::uint64_t bench_tdjson_updates_pending();
 std::size_t bench_tdjson_ring_size();
 std::size_t bench_tdjson_ring_bytes();
 void bench_tdjson_set_chat_count(std::size_t count);
+void bench_tdjson_set_history(std::int64_t chatId, std::size_t count);
 void bench_tdjson_stage_update(const char *object);
 void bench_tdjson_release_staged();
 void bench_tdjson_interrupt_receive();

@@ -359,6 +359,83 @@ private:
     std::mt19937 _random;
 };
 
+/// The length of UTF-8 text in UTF-16 code units, as TDLib counts entity offsets.
+int utf16Length(std::string_view text)
+{
+    int units = 0;
+    for (const unsigned char c : text) {
+        if ((c & 0xC0) != 0x80)
+            units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+/// A history message's formatted text: words of a mixed length, some of them formatted or links.
+Json historyText(Generator &generator)
+{
+    static constexpr std::array<std::string_view, 30> words = {
+        "the", "meeting", "tomorrow", "at", "ten", "Привет", "как", "дела", "photos", "from",
+        "trip", "are", "online", "🙂", "thanks", "release", "notes", "for", "version", "2.4",
+        "see", "deploy", "🎉", "we", "should", "check", "build", "later", "ok", "👍",
+    };
+    // Most messages are a line or two; some are paragraphs, a few are long posts.
+    const int roll = generator.between(0, 99);
+    const int wordCount = roll < 45 ? generator.between(1, 10)
+        : roll < 80                 ? generator.between(10, 45)
+        : roll < 96                 ? generator.between(45, 160)
+                                    : generator.between(160, 500);
+    std::string text;
+    Json entities = Json::array();
+    int offset = 0;
+    const auto add = [&](std::string_view word, const char *separator) {
+        if (!text.empty()) {
+            text += separator;
+            offset += utf16Length(separator);
+        }
+        const int start = offset;
+        text += word;
+        offset += utf16Length(word);
+        return start;
+    };
+    const auto entity = [&](int start, int length, Json type) {
+        entities.push_back(Json{{"@type", "textEntity"}, {"offset", start}, {"length", length}, {"type", std::move(type)}});
+    };
+    for (int i = 0; i < wordCount; ++i) {
+        const char *separator = generator.chance(0.05) ? "\n" : " ";
+        const int kind = generator.between(0, 99);
+        if (kind < 4) {
+            const int start = add("https://example.org/notes/" + std::to_string(generator.between(1, 9999)), separator);
+            entity(start, offset - start, Json{{"@type", "textEntityTypeUrl"}});
+        } else if (kind < 6) {
+            const int start = add("@anna_k", separator);
+            entity(start, offset - start, Json{{"@type", "textEntityTypeMention"}});
+        } else if (kind < 7) {
+            const int start = add("#release", separator);
+            entity(start, offset - start, Json{{"@type", "textEntityTypeHashtag"}});
+        } else if (kind < 16) {
+            // A run of one to three words in bold, italic, inline code or behind a link.
+            int start = add(words[std::size_t(generator.between(0, int(words.size()) - 1))], separator);
+            for (int extra = generator.between(0, 2); extra > 0 && i + 1 < wordCount; --extra, ++i)
+                add(words[std::size_t(generator.between(0, int(words.size()) - 1))], " ");
+            static constexpr std::array<const char *, 4> styles = {"textEntityTypeBold", "textEntityTypeItalic",
+                                                                   "textEntityTypeCode", "textEntityTypeTextUrl"};
+            const char *style = styles[std::size_t(generator.between(0, int(styles.size()) - 1))];
+            Json type{{"@type", style}};
+            if (std::string_view(style) == "textEntityTypeTextUrl")
+                type["url"] = "https://example.org/page";
+            entity(start, offset - start, std::move(type));
+        } else {
+            add(words[std::size_t(generator.between(0, int(words.size()) - 1))], separator);
+        }
+    }
+    // Now and then a code block closes the message.
+    if (generator.chance(0.04)) {
+        const int start = add("for (int i = 0; i < n; ++i)\n    total += values[i];", "\n");
+        entity(start, offset - start, Json{{"@type", "textEntityTypePre"}});
+    }
+    return Json{{"@type", "formattedText"}, {"text", text}, {"entities", entities}};
+}
+
 std::string finished(const Json &object)
 {
     std::string text = object.dump();
@@ -387,6 +464,47 @@ std::int64_t chatIdAt(std::size_t index)
 std::string newChatUpdate(std::int64_t chatId)
 {
     return "{\"@type\":\"updateNewChat\",\"chat\":" + chatAnswerBody(chatId) + "},\"@client_id\":1}";
+}
+
+std::int64_t historyMessageIdAt(std::size_t index)
+{
+    return std::int64_t(index + 1) << 20;
+}
+
+namespace {
+
+/// Messages of a history come a few minutes to a few hours apart, starting some months ago.
+constexpr std::int64_t kHistoryStart = 1720000000;
+
+std::int64_t historyDateAt(std::size_t index)
+{
+    return kHistoryStart + std::int64_t(index) * 1500;
+}
+
+} // namespace
+
+std::string historyMessage(std::int64_t chatId, std::size_t index)
+{
+    Generator generator(static_cast<std::uint32_t>(index * 2654435761u + 17));
+    Json message = generator.message(chatId, 0);
+    const bool outgoing = generator.chance(0.33);
+    message["id"] = historyMessageIdAt(index);
+    message["sender_id"] = Json{{"@type", "messageSenderUser"}, {"user_id", outgoing ? kOwnUserId : chatId}};
+    message["is_outgoing"] = outgoing;
+    message["date"] = historyDateAt(index);
+    message["content"] = Json{{"@type", "messageText"}, {"text", historyText(generator)}, {"link_preview_options", nullptr}};
+    return message.dump();
+}
+
+std::string readChatUpdate(std::int64_t chatId, std::size_t historyLength)
+{
+    Json chat = Json::parse(chatAnswerBody(chatId) + "}");
+    const std::int64_t last = historyLength ? historyMessageIdAt(historyLength - 1) : 0;
+    chat["last_message"] = historyLength ? Json::parse(historyMessage(chatId, historyLength - 1)) : Json(nullptr);
+    chat["last_read_inbox_message_id"] = last;
+    chat["last_read_outbox_message_id"] = last;
+    chat["unread_count"] = 0;
+    return finished(Json{{"@type", "updateNewChat"}, {"chat", chat}});
 }
 
 std::vector<std::string> chatListStorm(const std::vector<std::int64_t> &chatIds, std::size_t count,

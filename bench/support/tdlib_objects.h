@@ -35,4 +35,18 @@ std::vector<std::string> chatListStorm(const std::vector<std::int64_t> &chatIds,
 /// The id of the `index`th chat of the main list.
 std::int64_t chatIdAt(std::size_t index);
 
+/// The id of the `index`th message of a history, oldest first.
+std::int64_t historyMessageIdAt(std::size_t index);
+
+/// The `index`th message of a private chat's history (oldest first), as TDLib writes its "message"
+/// object, complete: a text of a mixed length (a word or two up to a long post, a few per day),
+/// with the entities people use (bold, italic, code, a code block, links, mentions, hashtags) at
+/// TDLib's UTF-16 offsets, and emoji and Cyrillic among the words. A third are outgoing. It
+/// depends only on `chatId` and `index`.
+std::string historyMessage(std::int64_t chatId, std::size_t index);
+
+/// "updateNewChat" with the private chat of that id whose history holds `historyLength` messages
+/// (historyMessage): its last message is the history's newest, read, with nothing unread.
+std::string readChatUpdate(std::int64_t chatId, std::size_t historyLength);
+
 } // namespace corvelle::bench

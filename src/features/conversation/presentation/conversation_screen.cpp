@@ -130,6 +130,10 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
     _view->setFrameShape(QFrame::NoFrame);
     _view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll bar keeps its place, so the rows' width does not change when a chat's first
+    // messages come to fill more than a screen: the delegate lays a row out once per width, and
+    // a bar that appeared would have every row laid out again at the narrower width.
+    _view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     _view->setResizeMode(QListView::Adjust);
     _view->setUniformItemSizes(false);
     _view->setWordWrap(true);
