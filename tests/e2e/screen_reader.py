@@ -209,8 +209,12 @@ def run(args, x, folder):
         reader.set_text(reader.shown("text", "Login code"), REJECTED_CODE)
         reader.press(reader.shown("push button", "Continue"))
         reader.expect_screen("the rejection line", [("alert", REJECTION_TEXT)])
-        check(("object:state-changed:showing", "alert", REJECTION_TEXT, 1) in reader.heard,
-              f"the rejection line was not announced; heard {reader.heard}")
+        # The announcement is an event on the bus, which may come after the tree shows the line.
+        announcement = ("object:state-changed:showing", "alert", REJECTION_TEXT, 1)
+        try:
+            reader.wait("the rejection line's announcement", lambda: announcement in reader.heard, timeout=5)
+        except Failure:
+            raise Failure(f"the rejection line was not announced; heard {reader.heard}") from None
         app.screenshot("code-rejected")
         reader.set_text(reader.shown("text", "Login code"), CODE)
         reader.press(reader.shown("push button", "Continue"))
