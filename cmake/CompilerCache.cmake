@@ -22,7 +22,7 @@ if(CORVELLE_CCACHE_DIR)
   set(CMAKE_CXX_COMPILER_LAUNCHER
     env CCACHE_DIR=${CORVELLE_CCACHE_DIR} CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
         CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-        CCACHE_MAXSIZE=12G ${CORVELLE_CCACHE})
+        ${CORVELLE_CCACHE})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-fpch-preprocess)
   endif()
