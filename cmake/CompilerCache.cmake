@@ -14,6 +14,9 @@
 #                precompiled, and the times of files that a fresh clone has just written;
 #   -fpch-preprocess  GCC then names the precompiled header in its preprocessed output, which
 #                ccache hashes, rather than leaving it out (ccache refuses such a compilation).
+# A definition that holds an absolute path defeats base_dir (tests/CMakeLists.txt drops Qt
+# Test's). The folder keeps ccache's default size limit, 5 GB; one run of scripts/test from
+# nothing stores about 0.4 GB.
 include_guard(GLOBAL)
 
 set(CORVELLE_CCACHE_DIR "" CACHE PATH "ccache's folder for this build; empty: no compiler cache")
