@@ -52,6 +52,7 @@ import argparse
 import ctypes
 import configparser
 import gzip
+import hashlib
 import json
 import os
 import random
@@ -76,8 +77,22 @@ API_HASH = "0123456789abcdef0123456789abcdef"  # corvelle_e2e's (fake) credentia
 SECRETS = [PHONE, PHONE.replace(" ", ""), PHONE.replace(" ", "").lstrip("+"), CODE, PASSWORD.strip(), API_HASH]
 
 EXIT_BOUND = 5.0  # seconds from the window's close to the process's end
-STATE_TIMEOUT = 30.0
-REAL_TDLIB_TIMEOUT = 60.0
+
+
+def seconds_from_environment(name, default):
+    """A wait that the test's environment may set (tests/e2e/CMakeLists.txt sets longer ones
+    for the sanitized builds), in seconds."""
+    value = os.environ.get(name)
+    return float(value) if value else default
+
+
+# How long a case waits for a screen, and for one that the real TDLib brings, before it fails.
+# Only a failing case waits that long.
+STATE_TIMEOUT = seconds_from_environment("CORVELLE_E2E_STATE_TIMEOUT", 30.0)
+REAL_TDLIB_TIMEOUT = seconds_from_environment("CORVELLE_E2E_REAL_TDLIB_TIMEOUT", 60.0)
+# Between two captures of the window: a screen counts as settled when two captures this far apart
+# match.
+POLL_INTERVAL = seconds_from_environment("CORVELLE_E2E_POLL_INTERVAL", 0.25)
 
 
 class Failure(Exception):
@@ -502,20 +517,34 @@ class Program:
         check(picture is not None, "xwd could not capture the window")
         return picture
 
-    def wait_for_screen(self, what, condition, timeout=STATE_TIMEOUT):
-        """Waits until `condition(picture)` holds for a picture that the next one matches (a
-        blinking text cursor aside), so that nothing moves any more, and returns it."""
+    def wait_to_read(self, what, read, timeout=STATE_TIMEOUT):
+        """Waits for a settled picture (one that the capture before it matches, a blinking text
+        cursor aside, so that nothing moves any more) of which `read(picture)` gives something,
+        and returns the picture and what it gave. Only settled pictures are read, and each
+        picture once: one equal to a picture read before (the same screen, or the cursor's other
+        phase) is not read again, as reading may take OCR's time."""
         previous = None
+        read_before = set()
 
         def settled():
             nonlocal previous
             check(self.process.poll() is None, f"{self.name} ended with status {self.process.returncode}")
             picture = self.capture()
-            done = previous is not None and condition(picture) and picture.difference(previous) <= 60
+            still = previous is not None and picture.difference(previous) <= 60
             previous = picture
-            return picture if done else None
-        self.last = wait_until(settled, timeout, what, interval=0.25)
-        return self.last
+            digest = hashlib.blake2b(picture.rgb, digest_size=16).digest()
+            if not still or digest in read_before:
+                return None
+            read_before.add(digest)
+            reading = read(picture)
+            return (picture, reading) if reading else None
+        self.last, reading = wait_until(settled, timeout, what, interval=POLL_INTERVAL)
+        return self.last, reading
+
+    def wait_for_screen(self, what, condition, timeout=STATE_TIMEOUT):
+        """Waits for a settled picture for which `condition(picture)` holds (wait_to_read), and
+        returns it."""
+        return self.wait_to_read(what, condition, timeout)[0]
 
     def wait_for_chat_list(self, what, chats=None):
         """Waits for the rows of `chats` (CHATS by default), in that order: each with its avatar,
@@ -566,8 +595,9 @@ class Program:
         Gives the picture of the filled-in form."""
         x, _ = centre(form_button)
         self.click(x, form_button[1] - 16 - 24)
+        before = self.capture()
         self.type(text)
-        typed = self.capture()
+        typed = self.wait_for_screen("the typed text", lambda p: p.difference(before) > 0)
         self.screenshot("typed", typed)
         self.click(*centre(form_button))
         return typed
@@ -876,9 +906,9 @@ def case_keyboard(args, x, folder):
                  (PASSWORD, "checkAuthenticationPassword", None)]
         for index, (text, request, next_form) in enumerate(forms):
             app.type(text)
-            typed = app.capture()
+            typed = app.wait_for_screen(f"the text typed into the field of the form before {request}",
+                                        lambda p: p.difference(form) > 0)
             app.screenshot("typed", typed)
-            check(typed.difference(form) > 0, f"typing did not reach the field of the form before {request}")
             if index == 0:
                 app.key("Return")
                 time.sleep(1)
@@ -953,10 +983,10 @@ def run_real_tdlib(args, x, folder, name, data_home):
         app.fill_in(one_button(phone_form), PHONE_TYPED)
         # Offline, the line under the application bar says that TDLib waits for the network or
         # tries to connect; read off the window's pixels by OCR.
-        line = app.wait_for_screen("the connection line after the submission",
-                                   lambda p: connection_line(app, p) is not None, timeout=REAL_TDLIB_TIMEOUT)
+        line, reading = app.wait_to_read("the connection line after the submission",
+                                         lambda p: connection_line(app, p), timeout=REAL_TDLIB_TIMEOUT)
         app.screenshot("submitted", line)
-        print(f"{name}: the connection line reads {connection_line(app, line)!r}")
+        print(f"{name}: the connection line reads {reading!r}")
         expect_clean_exit(app)
         expect_no_secrets(app, [PHONE, PHONE.replace(" ", ""), API_HASH])
         # TDLib's log is quiet from before its first client: none of its lines, which begin
@@ -1236,10 +1266,12 @@ def case_data_folder(args, x, folder):
         app = Program(x, args.program, folder, name, data_home)
         try:
             app.wait_for_window()
-            shown = app.wait_for_screen(f"the data folder message of {name}",
-                                        lambda p: "cannot write to its data folder" in window_text(app, p))
+            def message(picture):
+                text = window_text(app, picture)
+                return text if "cannot write to its data folder" in text else None
+            shown, text = app.wait_to_read(f"the data folder message of {name}", message)
             app.screenshot("message", shown)
-            print(f"{name}: {window_text(app, shown)!r}")
+            print(f"{name}: {text!r}")
             status, _ = app.close_window()
             check(status == 1, f"{name} ended with status {status} after showing the message")
             check(not Path(str(data_home) + "-config").exists(), f"{name} wrote its settings although it could not run")

@@ -75,12 +75,12 @@ class Reader:
     """What a screen reader does with the tree: it walks it, reads roles, names and states, sets
     text, presses, and hears the events."""
 
-    def __init__(self, pid):
+    def __init__(self):
         import gi
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi, GLib
         self.Atspi, self.context = Atspi, GLib.MainContext.default()
-        self.pid = pid
+        self.pid = None  # the program's, once it runs
         self.heard = []  # (event type, role, name, detail1)
         self.listener = Atspi.EventListener.new(self._hear)
         self.listener.register("object:state-changed:showing")
@@ -195,10 +195,14 @@ def row_name(chat):
 
 def run(args, x, folder):
     bus = AccessibilityBus(folder, x)
+    # The reader listens before the program starts, as a screen reader does: Qt's accessibility
+    # bridge reads which events have listeners when it starts, and a listener registered while it
+    # starts may never hear anything.
+    reader = Reader()
     app = Program(x, args.program, folder, "reader", folder / "data", args.fake_tdjson_dir, scenario(),
                   extra_env=bus.env)
     try:
-        reader = Reader(app.process.pid)
+        reader.pid = app.process.pid
         reader.expect_screen("the welcome screen", [("label", "Corvelle"), ("push button", "Continue with Telegram")])
         app.wait_for_window()
         app.screenshot("welcome")
@@ -217,8 +221,12 @@ def run(args, x, folder):
         reader.set_text(reader.shown("text", "Login code"), REJECTED_CODE)
         reader.press(reader.shown("push button", "Continue"))
         reader.expect_screen("the rejection line", [("alert", REJECTION_TEXT)])
-        check(("object:state-changed:showing", "alert", REJECTION_TEXT, 1) in reader.heard,
-              f"the rejection line was not announced; heard {reader.heard}")
+        # The announcement is an event on the bus, which may come after the tree shows the line.
+        announcement = ("object:state-changed:showing", "alert", REJECTION_TEXT, 1)
+        try:
+            reader.wait("the rejection line's announcement", lambda: announcement in reader.heard, timeout=5)
+        except Failure:
+            raise Failure(f"the rejection line was not announced; heard {reader.heard}") from None
         app.screenshot("code-rejected")
         reader.set_text(reader.shown("text", "Login code"), CODE)
         reader.press(reader.shown("push button", "Continue"))

@@ -16,8 +16,10 @@ namespace {
 // seed colour must come with a redrawn icon.
 TEST(ApplicationIcon, IsDrawnInThePrimaryColourOfTheSchemeAndWhite)
 {
-    // Qt Test's QT_TESTCASE_SOURCEDIR is the tests' source folder.
-    QFile svg(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../data/io.github.corvelle.Corvelle.svg"));
+    // The source folder, which CTest names (tests/CMakeLists.txt).
+    const QString sourceFolder = qEnvironmentVariable("CORVELLE_TEST_SOURCE_DIR");
+    ASSERT_FALSE(sourceFolder.isEmpty()) << "CORVELLE_TEST_SOURCE_DIR is not set";
+    QFile svg(sourceFolder + QStringLiteral("/data/io.github.corvelle.Corvelle.svg"));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly)) << svg.fileName().toStdString();
     const QString drawing = QString::fromUtf8(svg.readAll());
 
