@@ -287,10 +287,12 @@ def run_conversation(args, x, folder):
     and it comes as a list item named "You, …"; Back returns to the chat list with Ann's row
     current."""
     bus = AccessibilityBus(folder, x)
+    # Listening before the program starts, as run() does.
+    reader = Reader()
     app = Program(x, args.program, folder, "reader-conversation", folder / "data", args.fake_tdjson_dir,
                   e2e.conversation_scenario(), extra_env={**bus.env, "TZ": "UTC"})
     try:
-        reader = Reader(app.process.pid)
+        reader.pid = app.process.pid
         reader.expect_screen("the welcome screen", [("push button", "Continue with Telegram")])
         app.wait_for_window()
         reader.press(reader.shown("push button", "Continue with Telegram"))
