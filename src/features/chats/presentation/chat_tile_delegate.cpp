@@ -1,5 +1,6 @@
 #include "features/chats/presentation/chat_tile_delegate.h"
 
+#include "core/ui/avatar_image.h"
 #include "core/ui/badge.h"
 #include "core/ui/divider.h"
 #include "core/ui/material_color.h"
@@ -61,9 +62,6 @@ constexpr float kFocusLayerOpacity = 0.10f;
 constexpr int kFocusRingWidth = 2;
 constexpr int kFocusRingInset = 2;
 constexpr qreal kFocusRingRadius = 8;
-// The avatars' circles, cropped and scaled, kept for repainting: about 4 MB, a few hundred
-// photos at 48 pixels and a device pixel ratio of 2.
-constexpr int kAvatarCacheKiB = 4 * 1024;
 
 /// The fills behind initials, each with white letters at a contrast of at least 4.5:1
 /// (WCAG's for body text): red, orange, violet, green, teal, blue and pink.
@@ -325,28 +323,6 @@ QString firstLetter(const QString &title)
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     const qsizetype end = graphemes.toNextBoundary();
     return end > 0 ? text.left(end).toUpper() : QString();
-}
-
-/// `source` cropped to its middle square and to the circle in it, `side` device pixels across.
-QImage circularAvatar(const QImage &source, int side)
-{
-    static QCache<QString, QImage> cache(kAvatarCacheKiB);
-    const QString key = QString::number(source.cacheKey()) + QLatin1Char('/') + QString::number(side);
-    if (const QImage *kept = cache.object(key))
-        return *kept;
-
-    const QImage scaled = source.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QImage square = scaled.copy((scaled.width() - side) / 2, (scaled.height() - side) / 2, side, side);
-    QImage circle(side, side, QImage::Format_ARGB32_Premultiplied);
-    circle.fill(Qt::transparent);
-    QPainter painter(&circle);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(square);
-    painter.drawEllipse(QRectF(0, 0, side, side));
-    painter.end();
-    cache.insert(key, new QImage(circle), std::max(1, side * side * 4 / 1024));
-    return circle;
 }
 
 void paintAvatar(QPainter &painter, const QRectF &box, const QModelIndex &index)

@@ -1,5 +1,6 @@
 #include "features/conversation/presentation/message_delegate.h"
 
+#include "core/ui/avatar_image.h"
 #include "core/ui/material_color.h"
 #include "core/ui/theme.h"
 
@@ -76,7 +77,6 @@ constexpr float kTintOpacity = 0.10f;
 constexpr int kKeptLayouts = 96;
 // Minithumbnails, decoded, blurred and scaled: about 8 MB.
 constexpr int kMediaCacheKiB = 8 * 1024;
-constexpr int kAvatarCacheKiB = 2 * 1024;
 
 /// Hues for senders, each dark enough for white initials on it (4.5:1): red, orange, violet,
 /// green, teal, blue and pink. A name in the same hue is darkened further where its bubble needs.
@@ -326,26 +326,6 @@ QImage mediaStandIn(const MessageRow &row, QSize size)
     const QImage image = blurred(decoded, 1).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     cache.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
     return image;
-}
-
-QImage circularAvatar(const QImage &source, int side)
-{
-    static QCache<QString, QImage> cache(kAvatarCacheKiB);
-    const QString key = QString::number(source.cacheKey()) + QLatin1Char('/') + QString::number(side);
-    if (const QImage *kept = cache.object(key))
-        return *kept;
-    const QImage scaled = source.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QImage square = scaled.copy((scaled.width() - side) / 2, (scaled.height() - side) / 2, side, side);
-    QImage circle(side, side, QImage::Format_ARGB32_Premultiplied);
-    circle.fill(Qt::transparent);
-    QPainter painter(&circle);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(square);
-    painter.drawEllipse(QRectF(0, 0, side, side));
-    painter.end();
-    cache.insert(key, new QImage(circle), std::max(1, side * side * 4 / 1024));
-    return circle;
 }
 
 /// Lays `layout`'s lines out `width` wide, each under the last at least a body line apart, the
