@@ -8,7 +8,6 @@
 #include "features/chats/presentation/chat_list_model.h"
 #include "features/chats/presentation/chat_row_time.h"
 
-#include <QCache>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QListView>
