@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <future>
 
 namespace corvelle {
@@ -49,10 +55,20 @@ TEST(InstanceChannel, TheSocketLeftByACopyThatIsGoneIsReplaced)
         InstanceServer gone;
         ASSERT_TRUE(gone.listen(folder.path()));
     }
-    // A crashed copy leaves its socket file; Qt's close removes it, so make one by hand.
-    QFile leftover(folder.filePath(QString::fromLatin1(InstanceServer::socketName)));
-    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-    leftover.close();
+    // A crashed copy leaves its socket behind, bound and with nobody listening; Qt's close
+    // removes it, so make one the way a crash leaves it: bound, then closed without unlinking.
+    const QByteArray path = QFile::encodeName(folder.filePath(QString::fromLatin1(InstanceServer::socketName)));
+    const int leftover = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(leftover, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(std::size_t(path.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    ASSERT_EQ(::bind(leftover, reinterpret_cast<const sockaddr *>(&address), sizeof(address)), 0);
+    ::close(leftover);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.constData(), &status), 0);
+    ASSERT_TRUE(S_ISSOCK(status.st_mode)) << "a real socket file, as a crash leaves it";
 
     InstanceServer server;
     QSignalSpy raises(&server, &InstanceServer::raiseRequested);

@@ -1301,8 +1301,7 @@ def case_data_folder(args, x, folder):
         for point in (read_only, full):
             point.mkdir(exist_ok=True)
         if not (mount("-t", "tmpfs", "-o", "size=64m", "tmpfs", read_only) and mount("-t", "tmpfs", "-o", "size=2m", "tmpfs", full)):
-            print("NOTE: this machine does not let the test mount a tmpfs; the read-only and full cases did not run")
-            return
+            raise Skipped("this machine does not let the test mount a tmpfs; the read-only and full cases did not run")
         mounted += [read_only, full]
 
         # Read-only: a tmpfs remounted read-only, its Corvelle folder already there.
@@ -1751,6 +1750,14 @@ CASE_TOOLS = {"fake_sign_in": ("tesseract",), "conversation": ("tesseract",), "c
               "installed": ("xprop", "desktop-file-validate", "appstreamcli", "readelf")}
 
 
+# The exit status of a case that could not run here; tests/e2e/CMakeLists.txt gives it to CTest.
+SKIP_STATUS = 77
+
+
+class Skipped(Exception):
+    """A case, or part of one, that this machine cannot run: reported as a skip, not a pass."""
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("case", choices=sorted(CASES))
@@ -1783,6 +1790,10 @@ def main():
     except Failure as failure:
         print(f"FAILED: {failure}\n(screenshots and output: {folder})", file=sys.stderr)
         return 1
+    except Skipped as skipped:
+        # CTest reports the case as skipped (SKIP_RETURN_CODE), never as passed.
+        print(f"SKIPPED: {skipped}\n(screenshots and output: {folder})")
+        return SKIP_STATUS
     finally:
         x.close()
     print(f"passed (screenshots and output: {folder})")
