@@ -910,9 +910,14 @@ def case_keyboard(args, x, folder):
                                         lambda p: p.difference(form) > 0)
             app.screenshot("typed", typed)
             if index == 0:
+                # The keys reach the program in order: once a digit typed after Enter shows in the
+                # field, the program has handled Enter, and only then is its silence a result.
                 app.key("Return")
-                time.sleep(1)
+                app.type("0")
+                extra = app.wait_for_screen("a digit typed after Enter", lambda p: p.difference(typed) > 0)
                 check(not app.requests(request), "Enter in the phone number field submitted the form")
+                app.key("BackSpace")
+                typed = app.wait_for_screen("the digit taken back", lambda p: p.difference(extra) > 0)
             app.key("Tab", "Return")
             app.wait_for_requests(request)
             if next_form:
