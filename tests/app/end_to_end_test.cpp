@@ -378,13 +378,17 @@ TEST(EndToEnd, ANewAccountThroughEveryFormOfTheSignIn)
 
     ASSERT_TRUE(runUntil([&] { return formHasFocus(*app, QStringLiteral("Email address")); })) << shownBody(*app).toStdString();
     EXPECT_EQ(rejectionLine(*app), "none");
-    // Errors that answer no request of the form's never show on it.
+    // Errors that answer no request of the form's never show on it. TDLib's objects are handled
+    // in the order they come: once a connection state sent after the errors shows, the errors
+    // have been handled too.
     fake.pushObject({{"@type", "error"}, {"code", 400}, {"message", "EMAIL_INVALID"}, {"@extra", "req999"}});
     fake.pushObject({{"@type", "error"}, {"code", 400}, {"message", "EMAIL_INVALID"}});
-    app->settle();
-    QTest::qWait(50);
+    fake.pushObject(connectionState("connectionStateUpdating"));
+    ASSERT_TRUE(runUntil([&] { return connectionLine(*app) == "Updating…"; }));
     app->settle();
     EXPECT_EQ(rejectionLine(*app), "none");
+    fake.pushObject(connectionState("connectionStateConnecting"));
+    ASSERT_TRUE(runUntil([&] { return connectionLine(*app) == "Connecting…"; }));
     typeAndContinue(*app, QStringLiteral(" ann@example.com "));
 
     ASSERT_TRUE(runUntil([&] { return formHasFocus(*app, QStringLiteral("Email code")); }));

@@ -9,9 +9,17 @@
 namespace corvelle {
 namespace {
 
+/// A handler of the test's own, to stand before ExitSignals: one it must give back.
+void previousHandler(int) {}
+
 TEST(ExitSignals, EachSignalReachesTheEventLoopAndNotTheHandlersCaller)
 {
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction previous = {};
+        previous.sa_handler = previousHandler;
+        sigemptyset(&previous.sa_mask);
+        struct sigaction original = {};
+        ASSERT_EQ(::sigaction(number, &previous, &original), 0);
         int calls = 0;
         {
             ExitSignals signals([&] { ++calls; });
@@ -21,10 +29,10 @@ TEST(ExitSignals, EachSignalReachesTheEventLoopAndNotTheHandlersCaller)
             testing::drainEvents();
             EXPECT_EQ(calls, 1);
         }
-        // Gone, it leaves the previous handler: the signal is no longer caught here.
+        // Gone, it gives back the handler that was there before it.
         struct sigaction now = {};
-        ::sigaction(number, nullptr, &now);
-        EXPECT_EQ(now.sa_handler, SIG_DFL) << number;
+        ::sigaction(number, &original, &now);
+        EXPECT_EQ(now.sa_handler, &previousHandler) << number;
     }
 }
 

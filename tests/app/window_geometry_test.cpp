@@ -47,7 +47,7 @@ TEST(WindowGeometry, RestoresWhatWasSavedOrGivesTheDefault)
 
     QWidget fresh;
     restoreWindowGeometry(fresh, settings);
-    EXPECT_EQ(fresh.size(), defaultWindowSize) << "nothing saved yet";
+    EXPECT_EQ(fresh.size(), QSize(480, 800)) << "nothing saved yet";
 
     QWidget window;
     window.setGeometry(QRect(40, 60, 520, 700));
@@ -59,12 +59,12 @@ TEST(WindowGeometry, RestoresWhatWasSavedOrGivesTheDefault)
     settings.setValue(QStringLiteral("window/geometry"), QRect(90000, 90000, 520, 700));
     QWidget offScreen;
     restoreWindowGeometry(offScreen, settings);
-    EXPECT_EQ(offScreen.size(), defaultWindowSize);
+    EXPECT_EQ(offScreen.size(), QSize(480, 800));
 
     settings.setValue(QStringLiteral("window/geometry"), QStringLiteral("not a rectangle"));
     QWidget garbled;
     restoreWindowGeometry(garbled, settings);
-    EXPECT_EQ(garbled.size(), defaultWindowSize);
+    EXPECT_EQ(garbled.size(), QSize(480, 800));
 }
 
 } // namespace

@@ -90,11 +90,13 @@ TEST(RealTdlib, AFreshClientReachesThePhoneNumberStateAndLogsNoSecret)
         ASSERT_FALSE(awaitTask(bridge.initialize()).error);
         ASSERT_TRUE(runUntil([&] { return !states.empty() && states.back() == "authorizationStateWaitPhoneNumber"; },
                              std::chrono::seconds(30)));
-        // Offline, TDLib answers the number only when it gives up on it, at the close.
-        auto submitted = bridge.submit(telegram_request::SetPhoneNumber{phoneNumber});
-        QTest::qWait(300);
+        // Offline, TDLib answers the number only when it gives up on it, at the close. That answer
+        // proves it read the number before its log below is searched.
+        auto submitted = follow(bridge.submit(telegram_request::SetPhoneNumber{phoneNumber}));
         ASSERT_FALSE(awaitTask(bridge.closeClient(std::chrono::seconds(10))).error);
         EXPECT_EQ(states.back(), "authorizationStateClosed");
+        ASSERT_TRUE(runUntil([&] { return submitted->done; })) << "TDLib never answered the number";
+        EXPECT_TRUE(submitted->error) << "offline, the number cannot go through";
         awaitTask(bridge.dispose());
     }
     const QByteArray log = capture.restore();

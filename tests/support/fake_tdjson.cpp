@@ -19,6 +19,9 @@ struct Fake {
     std::condition_variable pushed;
     std::deque<std::string> inbox;   // what td_receive hands out next
     std::vector<std::string> sent;   // every td_send, in order
+    std::vector<std::string> executed; // every td_execute, in order
+    std::vector<std::string> calls;  // the names of td_execute, td_create_client_id and td_send, in order of call
+    double lastReceiveTimeout = -1;  // what the latest td_receive was given; -1 before any
     int nextClientId = 1;
     int clientsCreated = 0;
     std::size_t receiveCalls = 0;
@@ -57,6 +60,7 @@ FAKE_TDJSON_EXPORT int td_create_client_id()
 {
     std::lock_guard lock(fake().mutex);
     ++fake().clientsCreated;
+    fake().calls.emplace_back("td_create_client_id");
     return fake().nextClientId++;
 }
 #endif
@@ -69,6 +73,7 @@ FAKE_TDJSON_EXPORT void td_send(int, const char *request)
     {
         std::lock_guard lock(fake().mutex);
         fake().sent.emplace_back(request);
+        fake().calls.emplace_back("td_send");
         responder = fake().responder;
         context = fake().responderContext;
     }
@@ -82,6 +87,7 @@ FAKE_TDJSON_EXPORT const char *td_receive(double timeout)
 {
     std::unique_lock lock(fake().mutex);
     ++fake().receiveCalls;
+    fake().lastReceiveTimeout = timeout;
     [[maybe_unused]] thread_local ReceivingThread receivingThread;
     const auto deadline = std::chrono::steady_clock::now()
         + std::chrono::duration<double>(timeout * fake().receiveWaitScale);
@@ -98,8 +104,11 @@ FAKE_TDJSON_EXPORT const char *td_receive(double timeout)
 #endif
 
 #ifndef FAKE_TDJSON_WITHOUT_TD_EXECUTE
-FAKE_TDJSON_EXPORT const char *td_execute(const char *)
+FAKE_TDJSON_EXPORT const char *td_execute(const char *request)
 {
+    std::lock_guard lock(fake().mutex);
+    fake().executed.emplace_back(request);
+    fake().calls.emplace_back("td_execute");
     return nullptr;
 }
 #endif
@@ -114,18 +123,36 @@ FAKE_TDJSON_EXPORT void fake_tdjson_push(const char *data, std::size_t length)
     fake().pushed.notify_all();
 }
 
-FAKE_TDJSON_EXPORT std::size_t fake_tdjson_sent_count()
+namespace {
+
+/// One of the fake's records: 0 for what td_send was given, 1 for what td_execute was given, 2
+/// for the names of the entry points called.
+std::vector<std::string> &record(int which)
 {
-    std::lock_guard lock(fake().mutex);
-    return fake().sent.size();
+    switch (which) {
+    case 1:
+        return fake().executed;
+    case 2:
+        return fake().calls;
+    default:
+        return fake().sent;
+    }
 }
 
-/// Copies the text of the `index`th td_send into `buffer` (at most `capacity` bytes, no NUL
-/// added) and returns its full length.
-FAKE_TDJSON_EXPORT std::size_t fake_tdjson_sent_copy(std::size_t index, char *buffer, std::size_t capacity)
+} // namespace
+
+FAKE_TDJSON_EXPORT std::size_t fake_tdjson_record_count(int which)
 {
     std::lock_guard lock(fake().mutex);
-    const std::string &text = fake().sent.at(index);
+    return record(which).size();
+}
+
+/// Copies the `index`th text of a record into `buffer` (at most `capacity` bytes, no NUL added)
+/// and returns its full length.
+FAKE_TDJSON_EXPORT std::size_t fake_tdjson_record_copy(int which, std::size_t index, char *buffer, std::size_t capacity)
+{
+    std::lock_guard lock(fake().mutex);
+    const std::string &text = record(which).at(index);
     if (capacity > 0)
         std::memcpy(buffer, text.data(), std::min(capacity, text.size()));
     return text.size();
@@ -141,6 +168,12 @@ FAKE_TDJSON_EXPORT std::size_t fake_tdjson_receive_calls()
 {
     std::lock_guard lock(fake().mutex);
     return fake().receiveCalls;
+}
+
+FAKE_TDJSON_EXPORT double fake_tdjson_last_receive_timeout()
+{
+    std::lock_guard lock(fake().mutex);
+    return fake().lastReceiveTimeout;
 }
 
 /// How many threads have called td_receive and not ended yet. A thread is counted from its first
@@ -191,6 +224,9 @@ FAKE_TDJSON_EXPORT void fake_tdjson_reset()
     std::lock_guard lock(fake().mutex);
     fake().inbox.clear();
     fake().sent.clear();
+    fake().executed.clear();
+    fake().calls.clear();
+    fake().lastReceiveTimeout = -1;
     fake().interrupts = 0;
     fake().receiveWaitScale = 1.0;
     fake().clientsCreated = 0;

@@ -52,17 +52,28 @@ void FakeTdjson::clearSent()
     resolve<void (*)()>(_library, "fake_tdjson_clear_sent")();
 }
 
-std::vector<std::string> FakeTdjson::sentTexts() const
+std::vector<std::string> FakeTdjson::_record(int which) const
 {
-    const auto count = resolve<std::size_t (*)()>(_library, "fake_tdjson_sent_count")();
-    const auto copy = resolve<std::size_t (*)(std::size_t, char *, std::size_t)>(_library, "fake_tdjson_sent_copy");
+    const auto count = resolve<std::size_t (*)(int)>(_library, "fake_tdjson_record_count")(which);
+    const auto copy = resolve<std::size_t (*)(int, std::size_t, char *, std::size_t)>(_library, "fake_tdjson_record_copy");
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < count; ++i) {
-        std::string text(copy(i, nullptr, 0), '\0');
-        copy(i, text.data(), text.size());
+        std::string text(copy(which, i, nullptr, 0), '\0');
+        copy(which, i, text.data(), text.size());
         texts.push_back(std::move(text));
     }
     return texts;
+}
+
+std::vector<std::string> FakeTdjson::sentTexts() const { return _record(0); }
+
+std::vector<std::string> FakeTdjson::executedTexts() const { return _record(1); }
+
+std::vector<std::string> FakeTdjson::calls() const { return _record(2); }
+
+double FakeTdjson::lastReceiveTimeout() const
+{
+    return resolve<double (*)()>(_library, "fake_tdjson_last_receive_timeout")();
 }
 
 std::vector<Json> FakeTdjson::sent() const

@@ -32,8 +32,15 @@ public:
     std::vector<Json> sent() const;
     /// The sent requests of one "@type", in order.
     std::vector<Json> sentOfType(std::string_view type) const;
+    /// What td_execute was given, in order. Neither this nor calls() is forgotten by clearSent.
+    std::vector<std::string> executedTexts() const;
+    /// The entry points called, by name, in order: "td_execute", "td_create_client_id" and
+    /// "td_send" (td_receive, called again and again, is left out).
+    std::vector<std::string> calls() const;
     int clientsCreated() const;
     std::size_t receiveCalls() const;
+    /// The time-out, in seconds, that the latest td_receive was given; -1 before any.
+    double lastReceiveTimeout() const;
     /// How many threads have called td_receive and not ended yet.
     std::size_t receivingThreads() const;
 
@@ -41,6 +48,7 @@ public:
     void setResponder(std::function<void(const Json &request)> responder);
 
 private:
+    std::vector<std::string> _record(int which) const;
     static void respond(void *context, const char *request);
 
     void *_library = nullptr;

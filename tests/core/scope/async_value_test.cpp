@@ -81,8 +81,17 @@ TEST(DependencyErrorText, WrappingAnotherOneAddsWhereItWasRethrown)
     const auto inner = std::make_exception_ptr(DependencyError(std::make_exception_ptr(StateError("x")), {}));
     const StackTrace rethrownAt = StackTrace::current();
     const DependencyError outer(inner, rethrownAt);
-    EXPECT_EQ(outer.text(), errorText(inner) + "\n\nAnd rethrown at:\n" + rethrownAt.toString());
-    EXPECT_TRUE(errorText(inner).starts_with("DependencyError: Tried to use a provider"));
+    EXPECT_EQ(outer.text(),
+              "DependencyError: Tried to use a provider that is in error state.\n"
+              "\n"
+              "A provider threw the following exception:\n"
+              "Bad state: x\n"
+              "\n"
+              "The stack trace of the exception:\n"
+              "<no stack trace>\n"
+              "\n"
+              "And rethrown at:\n"
+                  + rethrownAt.toString());
 }
 
 TEST(RetryRule, DelaysOutsideFailuresOnlyAndAtMostTenTimes)

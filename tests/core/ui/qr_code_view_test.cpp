@@ -35,7 +35,8 @@ TEST(QrCodeView, WhatIsPaintedDecodesToTheText)
 TEST(QrCodeView, ModulesAreWholePixelsOfAtLeastFourOnAWhiteQuietZone)
 {
     QrCodeView view(QStringLiteral("tg://login?token=abc"));
-    const int span = view.moduleCount() + 2 * QrCodeView::quietZoneModules;
+    ASSERT_EQ(view.moduleCount(), 25) << "20 bytes at level M take version 2";
+    const int span = 25 + 2 * 4; // and four modules of quiet zone on each side
 
     // Squeezed below its minimum, a module still takes four pixels.
     painted(view, QSize(10, 10));
@@ -50,7 +51,7 @@ TEST(QrCodeView, ModulesAreWholePixelsOfAtLeastFourOnAWhiteQuietZone)
     const int module = 9;
     const QRect square(QPoint((large.width() - span * module) / 2, (large.height() - span * module) / 2),
                        QSize(span * module, span * module));
-    const int zone = QrCodeView::quietZoneModules * module;
+    const int zone = 4 * module;
     const QRect code = square.adjusted(zone, zone, -zone, -zone);
     for (int y = square.top(); y <= square.bottom(); ++y)
         for (int x = square.left(); x <= square.right(); ++x)

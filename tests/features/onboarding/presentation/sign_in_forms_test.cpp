@@ -393,6 +393,18 @@ TEST_F(SignInFormsTest, TheConnectionLineShowsWhileTdlibIsNotConnected)
 
 TEST(SignInStart, AFailureScrollsInsideTheWindowAndCanBeSelected)
 {
+    // The least height the window asks for with a failure of one short line.
+    const int oneLineHeight = [] {
+        auto service = std::make_shared<FakeTelegramService>();
+        AppHarness app({.initialRoute = QStringLiteral("/auth"), .service = service});
+        service->failInitialize(std::make_exception_ptr(StateError("gone")));
+        app.settle();
+        if (!app.find<QPlainTextEdit>(QStringLiteral("Failed to start TDLib")))
+            return -1;
+        return app.window->minimumSizeHint().height();
+    }();
+    ASSERT_GT(oneLineHeight, 0) << "the short failure shows";
+
     auto service = std::make_shared<FakeTelegramService>();
     AppHarness app({.initialRoute = QStringLiteral("/auth"), .service = service});
     const std::string longText = "the client is gone\n" + std::string(200, '\n') + std::string(3000, 'y');
@@ -404,8 +416,7 @@ TEST(SignInStart, AFailureScrollsInsideTheWindowAndCanBeSelected)
     EXPECT_TRUE(area->isReadOnly());
     EXPECT_TRUE(area->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     EXPECT_EQ(app.window->size(), QSize(480, 800));
-    EXPECT_GE(app.window->minimumSizeHint().height(), 0);
-    EXPECT_LE(app.window->minimumSizeHint().height(), 800) << "the text does not ask for more room";
+    EXPECT_EQ(app.window->minimumSizeHint().height(), oneLineHeight) << "the text asks for no more room than one line";
     EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "it scrolls";
 }
 

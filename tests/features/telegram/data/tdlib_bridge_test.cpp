@@ -25,6 +25,16 @@ TEST_F(BridgeTest, InitializeCreatesOneClientAndSendsOnlyTheStartRequest)
     EXPECT_THAT(fake.sentTexts(), ElementsAre(R"({"@type":"setLogVerbosityLevel","new_verbosity_level":1})"));
 }
 
+TEST_F(BridgeTest, TheLogIsQuietedForTheWholeLibraryBeforeTheClientExists)
+{
+    initialize();
+    EXPECT_THAT(fake.executedTexts(), ElementsAre(R"({"@type":"setLogVerbosityLevel","new_verbosity_level":1})"));
+    EXPECT_THAT(fake.calls(), ElementsAre("td_execute", "td_create_client_id", "td_send"));
+    // The receive thread waits at most two seconds at a time, so that it sees a stop soon.
+    ASSERT_TRUE(runUntil([&] { return fake.lastReceiveTimeout() >= 0; }));
+    EXPECT_EQ(fake.lastReceiveTimeout(), 2.0);
+}
+
 TEST_F(BridgeTest, ObjectsBecomeUpdatesInOrderAndWithoutTypeAsUnknown)
 {
     auto seen = collectUpdates();
