@@ -77,6 +77,22 @@ TEST(InstanceChannel, TheSocketLeftByACopyThatIsGoneIsReplaced)
     EXPECT_EQ(raises.count(), 1);
 }
 
+TEST(InstanceChannel, TheSocketIsTheUsersAloneWhateverTheUmask)
+{
+    QTemporaryDir folder;
+    // A umask that would let everybody in: the socket's own mode must win.
+    const mode_t previous = ::umask(0);
+    InstanceServer server;
+    const bool listening = server.listen(folder.path());
+    ::umask(previous);
+    ASSERT_TRUE(listening);
+    struct stat status {};
+    const QByteArray path = QFile::encodeName(folder.filePath(QString::fromLatin1(InstanceServer::socketName)));
+    ASSERT_EQ(::stat(path.constData(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
 TEST(InstanceChannel, AnythingButTheOneRequestIsIgnored)
 {
     QTemporaryDir folder;
