@@ -67,5 +67,25 @@ TEST(WindowGeometry, RestoresWhatWasSavedOrGivesTheDefault)
     EXPECT_EQ(garbled.size(), QSize(480, 800));
 }
 
+TEST(WindowGeometry, AMaximizedWindowComesBackMaximizedOverItsNormalPlace)
+{
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath("window.ini"), QSettings::IniFormat);
+    QWidget window;
+    window.setGeometry(QRect(40, 60, 520, 700));
+    window.show();
+    window.setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(window.isMaximized());
+    saveWindowGeometry(window, settings);
+
+    QWidget next;
+    restoreWindowGeometry(next, settings);
+    EXPECT_TRUE(next.windowState() & Qt::WindowMaximized);
+    // Un-maximized, it goes back to where it was before.
+    next.show();
+    next.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(next.normalGeometry().size(), QSize(520, 700));
+}
+
 } // namespace
 } // namespace corvelle
