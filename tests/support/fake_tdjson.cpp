@@ -211,11 +211,13 @@ FAKE_TDJSON_EXPORT void fake_tdjson_set_receive_wait_scale(double scale)
     fake().receiveWaitScale = scale;
 }
 
-/// Forgets what was sent.
+/// Forgets what was sent, and the order of the calls with it (a test that sends thousands of
+/// requests would otherwise keep a name for each); what td_execute was given stays.
 FAKE_TDJSON_EXPORT void fake_tdjson_clear_sent()
 {
     std::lock_guard lock(fake().mutex);
     fake().sent.clear();
+    fake().calls.clear();
 }
 
 /// Forgets what was sent and drops what was not received yet.

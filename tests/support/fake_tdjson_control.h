@@ -27,12 +27,12 @@ public:
     void setReceiveWaitScale(double scale);
 
     std::vector<std::string> sentTexts() const;
-    /// Forgets what was sent so far.
+    /// Forgets what was sent so far, and calls() with it.
     void clearSent();
     std::vector<Json> sent() const;
     /// The sent requests of one "@type", in order.
     std::vector<Json> sentOfType(std::string_view type) const;
-    /// What td_execute was given, in order. Neither this nor calls() is forgotten by clearSent.
+    /// What td_execute was given, in order; clearSent keeps it.
     std::vector<std::string> executedTexts() const;
     /// The entry points called, by name, in order: "td_execute", "td_create_client_id" and
     /// "td_send" (td_receive, called again and again, is left out).
