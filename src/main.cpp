@@ -38,6 +38,7 @@ enum class Start { Run, AlreadyRunning, Failed };
 Start takeInstanceLock(std::optional<corvelle::InstanceLock> &lock, const QString &dataDirectory)
 {
     const QDeadlineTimer deadline(closingWait);
+    bool saidWaiting = false;
     for (;;) {
         lock.emplace(dataDirectory);
         switch (lock->status()) {
@@ -50,6 +51,12 @@ Start takeInstanceLock(std::optional<corvelle::InstanceLock> &lock, const QStrin
         }
         if (corvelle::InstanceServer::askToRaise(dataDirectory, raiseAnswerWait) || deadline.hasExpired())
             return Start::AlreadyRunning;
+        if (!saidWaiting) {
+            // Said once, so that whoever started this copy knows why no window shows yet.
+            std::fprintf(stderr, "Waiting for the copy of %s that is closing.\n", corvelle::applicationName);
+            std::fflush(stderr);
+            saidWaiting = true;
+        }
         // Nothing to wake this start when the lock comes free: it looks again shortly.
         QThread::msleep(100);
     }

@@ -1109,7 +1109,11 @@ def case_closing_restart(args, x, folder):
         first.wait_for_requests("close")
         second = Program(x, args.program, folder, "next", data_home, args.fake_tdjson_dir, sign_in_scenario())
         try:
-            time.sleep(1.0)
+            # The next start says when it finds the lock held and waits: only then is its lack
+            # of a window a result.
+            waiting = "Waiting for the copy of Corvelle that is closing."
+            wait_until(lambda: waiting in second.output_path.read_text(errors="replace"), STATE_TIMEOUT,
+                       "the next start to say that it waits for the closing copy")
             check(first.process.poll() is None, "the closing copy did not take its time (the scenario is wrong)")
             check(second.process.poll() is None and not x.windows(second.process.pid),
                   "the next start did not wait for the closing copy")
