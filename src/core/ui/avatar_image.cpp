@@ -3,6 +3,7 @@
 #include <QCache>
 #include <QPainter>
 #include <QString>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -33,6 +34,38 @@ QImage circularAvatar(const QImage &source, int side)
     painter.end();
     cache.insert(key, new QImage(circle), std::max(1, side * side * 4 / 1024));
     return circle;
+}
+
+QString initialsOf(const QString &name)
+{
+    QString initials;
+    bool atWordStart = true;
+    for (qsizetype i = 0; i < name.size() && initials.size() < 4; ++i) {
+        const QChar c = name[i];
+        if (c.isSpace()) {
+            atWordStart = true;
+            continue;
+        }
+        if (!atWordStart)
+            continue;
+        atWordStart = false;
+        // A letter outside the Basic Multilingual Plane takes two code units.
+        if (c.isHighSurrogate() && i + 1 < name.size())
+            initials += name.mid(i, 2);
+        else if (c.isLetterOrNumber() || !c.isSurrogate())
+            initials += c.toUpper();
+        if (initials.size() >= 2 && !(initials.size() == 2 && initials[0].isHighSurrogate()))
+            break;
+    }
+    return initials;
+}
+
+QString firstLetter(const QString &name)
+{
+    const QString text = name.trimmed();
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = graphemes.toNextBoundary();
+    return end > 0 ? text.left(end).toUpper() : QString();
 }
 
 } // namespace corvelle

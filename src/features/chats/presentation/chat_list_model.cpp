@@ -1,5 +1,7 @@
 #include "features/chats/presentation/chat_list_model.h"
 
+#include "core/ui/avatar_image.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -48,32 +50,6 @@ QString previewOf(const SessionState &state, const TelegramMessage &message)
         return user ? fullName(*user) : std::string();
     };
     return QString::fromStdString(messagePreview(message.content, senderName(state, message, false), userName));
-}
-
-/// The first letters of the title's first two words, as a person would write them.
-QString initialsOf(const std::string &title)
-{
-    const QString text = QString::fromStdString(title);
-    QString initials;
-    bool atWordStart = true;
-    for (qsizetype i = 0; i < text.size() && initials.size() < 4; ++i) {
-        const QChar c = text[i];
-        if (c.isSpace()) {
-            atWordStart = true;
-            continue;
-        }
-        if (!atWordStart)
-            continue;
-        atWordStart = false;
-        // A letter outside the Basic Multilingual Plane takes two code units.
-        if (c.isHighSurrogate() && i + 1 < text.size())
-            initials += text.mid(i, 2);
-        else if (c.isLetterOrNumber() || !c.isSurrogate())
-            initials += c.toUpper();
-        if (initials.size() >= 2 && !(initials.size() == 2 && initials[0].isHighSurrogate()))
-            break;
-    }
-    return initials;
 }
 
 } // namespace
@@ -173,7 +149,7 @@ QVariant ChatListModel::data(const QModelIndex &index, int role) const
     case AvatarRole:
         return _avatar(*chat);
     case InitialsRole:
-        return initialsOf(chat->title);
+        return initialsOf(QString::fromStdString(chat->title));
     case ChatIdRole:
         return QVariant::fromValue<qint64>(chat->id);
     default:

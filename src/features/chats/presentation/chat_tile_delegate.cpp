@@ -1,6 +1,7 @@
 #include "features/chats/presentation/chat_tile_delegate.h"
 
 #include "core/ui/avatar_image.h"
+#include "core/ui/delivery_ticks.h"
 #include "core/ui/badge.h"
 #include "core/ui/divider.h"
 #include "core/ui/material_color.h"
@@ -46,12 +47,6 @@ constexpr int kDotSize = 12;
 // A pinned chat's pin, drawn in a 24-unit square as Material's icons are.
 constexpr int kPinSize = 16;
 constexpr qreal kPinUnits = 24;
-// The ticks of the user's own message: one check 12 pixels wide, or two overlapping ones 17
-// wide, 9 high, in strokes of 1.5 pixels.
-constexpr qreal kTickWidth = 12;
-constexpr qreal kDoubleTickWidth = 17;
-constexpr qreal kTickHeight = 9;
-constexpr qreal kTickStroke = 1.5;
 // A sender's name takes at most this share of the preview's line, so that some of the message
 // shows after a long name.
 constexpr qreal kPrefixShare = 0.6;
@@ -315,15 +310,6 @@ int rowWidthOf(const QStyleOptionViewItem &option)
     return option.rect.width();
 }
 
-/// The first letter of the title, for a chat whose model gives no initials.
-QString firstLetter(const QString &title)
-{
-    const QString text = title.trimmed();
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype end = graphemes.toNextBoundary();
-    return end > 0 ? text.left(end).toUpper() : QString();
-}
-
 void paintAvatar(QPainter &painter, const QRectF &box, const QModelIndex &index)
 {
     const QImage photo = index.data(ChatListModel::AvatarRole).value<QImage>();
@@ -342,26 +328,6 @@ void paintAvatar(QPainter &painter, const QRectF &box, const QModelIndex &index)
     painter.setPen(colors.ink);
     painter.setFont(tileFonts().initials);
     painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, initials);
-}
-
-/// One check for a sent message, two for a read one, as strokes in `box`.
-void paintTicks(QPainter &painter, const QRectF &box, int status, const QColor &color)
-{
-    const QPen pen(color, kTickStroke * textScale(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const qreal edge = pen.widthF() / 2;
-    const qreal width = kTickWidth * textScale();
-    auto check = [&](qreal left) {
-        QPainterPath path;
-        path.moveTo(left + edge, box.top() + box.height() * 0.5);
-        path.lineTo(left + width * 0.36, box.bottom() - edge);
-        path.lineTo(left + width - edge, box.top() + edge);
-        painter.drawPath(path);
-    };
-    check(box.left());
-    if (status == ChatListModel::Read)
-        check(box.right() - width);
 }
 
 /// A thumbtack tilted by 45 degrees, its point down and to the left, filling `box`.
@@ -445,7 +411,7 @@ void ChatTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->drawText(parts.time, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, parts.shownTime);
     }
     if (!parts.status.isEmpty())
-        paintTicks(*painter, parts.status, row.status, toQColor(scheme.primary));
+        paintTicks(*painter, parts.status, row.status == ChatListModel::Read, toQColor(scheme.primary));
 
     painter->setFont(parts.previewFont);
     if (!parts.prefix.isEmpty()) {

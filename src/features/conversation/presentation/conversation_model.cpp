@@ -2,6 +2,7 @@
 
 #include "core/async/background_work.h"
 #include "core/error/errors.h"
+#include "core/ui/avatar_image.h"
 #include "features/conversation/presentation/message_dates.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
@@ -20,19 +21,6 @@ QString fromUtf8(const std::string &text)
 QString userName(const TelegramUser &user)
 {
     return fromUtf8(user.lastName.empty() ? user.firstName : user.firstName + " " + user.lastName).trimmed();
-}
-
-/// One or two letters of a name, for an avatar without a photo.
-QString initialsOf(const QString &name)
-{
-    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString initials;
-    for (const QString &word : words) {
-        initials += word.left(word.at(0).isHighSurrogate() ? 2 : 1).toUpper();
-        if (initials.size() >= 2)
-            break;
-    }
-    return initials;
 }
 
 bool isGroup(const TelegramChatInfo *chat)

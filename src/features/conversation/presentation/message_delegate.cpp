@@ -1,6 +1,7 @@
 #include "features/conversation/presentation/message_delegate.h"
 
 #include "core/ui/avatar_image.h"
+#include "core/ui/delivery_ticks.h"
 #include "core/ui/material_color.h"
 #include "core/ui/theme.h"
 
@@ -63,10 +64,6 @@ constexpr int kLineMargin = 6;
 constexpr qreal kServiceShare = 0.75;
 // The time line: 4 pixels between the time and the mark.
 constexpr int kMarkGap = 4;
-constexpr qreal kTickWidth = 12;
-constexpr qreal kDoubleTickWidth = 17;
-constexpr qreal kTickHeight = 9;
-constexpr qreal kTickStroke = 1.5;
 constexpr qreal kClockSize = 11;
 constexpr qreal kFailedSize = 13;
 // The focused row, as in the chat list: onSurface at 8 % over the row.
@@ -248,14 +245,6 @@ QString footerTextOf(const MessageRow &row)
         return row.timeText;
     const QString edited = MessageDelegate::tr("edited");
     return row.timeText.isEmpty() ? edited : edited + QLatin1Char(' ') + row.timeText;
-}
-
-QString firstLetter(const QString &name)
-{
-    const QString text = name.trimmed();
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype end = graphemes.toNextBoundary();
-    return end > 0 ? text.left(end).toUpper() : QString();
 }
 
 /// A small image blurred by three passes of a box blur, which come close to a Gaussian.
@@ -756,25 +745,6 @@ QRectF blockBand(const QTextLayout &layout, const TextRange &range)
         band = band.isNull() ? rect : band.united(rect);
     }
     return band;
-}
-
-void paintTicks(QPainter &painter, const QRectF &box, bool twice, const QColor &color)
-{
-    const QPen pen(color, kTickStroke * textScale(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const qreal edge = pen.widthF() / 2;
-    const qreal width = kTickWidth * textScale();
-    auto check = [&](qreal left) {
-        QPainterPath path;
-        path.moveTo(left + edge, box.top() + box.height() * 0.5);
-        path.lineTo(left + width * 0.36, box.bottom() - edge);
-        path.lineTo(left + width - edge, box.top() + edge);
-        painter.drawPath(path);
-    };
-    check(box.left());
-    if (twice)
-        check(box.right() - width);
 }
 
 void paintMark(QPainter &painter, const QRectF &box, DeliveryMark mark, const BubbleColors &colors)
