@@ -4,6 +4,7 @@
 #include "core/error/errors.h"
 #include "core/ui/avatar_image.h"
 #include "features/conversation/presentation/message_dates.h"
+#include "features/telegram/application/background_request.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
 
@@ -32,21 +33,6 @@ bool isGroup(const TelegramChatInfo *chat)
 QString oneLine(const TelegramMessage &message, const std::function<std::string(std::int64_t)> &nameOf)
 {
     return fromUtf8(messagePreview(message.content, {}, nameOf));
-}
-
-/// Sends a request whose answer nobody waits for; a failure is only logged, naming `what`.
-QCoro::Task<> sendUnawaited(std::shared_ptr<TelegramService> service, TelegramRequest request, const char *what)
-{
-    try {
-        co_await service->send(std::move(request));
-    } catch (...) {
-        qWarning("%s failed: %s", what, errorText(std::current_exception()).c_str());
-    }
-}
-
-void startRequest(const std::shared_ptr<TelegramService> &service, TelegramRequest request, const char *what)
-{
-    backgroundWork::start(sendUnawaited(service, std::move(request), what), what);
 }
 
 } // namespace
@@ -498,7 +484,7 @@ QImage ConversationModel::_senderAvatar(const MessageSender &sender, const Sessi
             return image;
         }
     } else if (fileId > 0 && _avatarFiles.emplace(fileId, sender.id).second) {
-        startRequest(_service, telegram_request::DownloadFile{fileId, 1}, "Downloading a sender's photo");
+        sendInBackground(_service, telegram_request::DownloadFile{fileId, 1}, "Downloading a sender's photo");
     }
     if ((*photo)->minithumbnail) {
         const std::string &jpeg = (*photo)->minithumbnail->jpeg;
@@ -570,7 +556,7 @@ void ConversationModel::markViewed(const std::vector<int> &rows)
     }
     if (ids.empty())
         return;
-    startRequest(_service, telegram_request::ViewMessages{_chatId, std::move(ids)}, "Marking messages read");
+    sendInBackground(_service, telegram_request::ViewMessages{_chatId, std::move(ids)}, "Marking messages read");
 }
 
 QString ConversationModel::sendProblemText(const std::exception_ptr &error)
@@ -624,12 +610,12 @@ QCoro::Task<ConversationModel::SendOutcome> ConversationModel::send(QString text
 
 void ConversationModel::retry(MessageId id)
 {
-    startRequest(_service, telegram_request::ResendMessages{_chatId, {id}}, "Sending a message again");
+    sendInBackground(_service, telegram_request::ResendMessages{_chatId, {id}}, "Sending a message again");
 }
 
 void ConversationModel::remove(MessageId id)
 {
-    startRequest(_service, telegram_request::DeleteMessages{_chatId, {id}, true}, "Deleting a message");
+    sendInBackground(_service, telegram_request::DeleteMessages{_chatId, {id}, true}, "Deleting a message");
 }
 
 QString ConversationModel::draft() const
@@ -643,7 +629,7 @@ void ConversationModel::saveDraft(const QString &text)
     const QString kept = text.trimmed().isEmpty() ? QString() : text;
     if (kept == draft())
         return;
-    startRequest(_service, telegram_request::SetChatDraft{_chatId, kept.toStdString()}, "Keeping a draft");
+    sendInBackground(_service, telegram_request::SetChatDraft{_chatId, kept.toStdString()}, "Keeping a draft");
 }
 
 } // namespace corvelle

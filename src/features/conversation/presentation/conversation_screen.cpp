@@ -9,6 +9,7 @@
 #include "core/ui/theme.h"
 #include "features/conversation/presentation/conversation_model.h"
 #include "features/conversation/presentation/message_delegate.h"
+#include "features/telegram/application/background_request.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -37,15 +38,6 @@ constexpr int kLoadOlderWithin = 600;
 constexpr int kBottomSlack = 8;
 /// The most lines the field grows to before it scrolls.
 constexpr int kComposerMaxLines = 6;
-
-QCoro::Task<> tellTdlib(std::shared_ptr<TelegramService> service, TelegramRequest request, const char *what)
-{
-    try {
-        co_await service->send(std::move(request));
-    } catch (...) {
-        qWarning("%s failed: %s", what, errorText(std::current_exception()).c_str());
-    }
-}
 
 } // namespace
 
@@ -290,9 +282,9 @@ void ConversationScreen::_setOpen(bool open)
         return;
     _chatOpen = open;
     if (open)
-        backgroundWork::start(tellTdlib(_service, telegram_request::OpenChat{_chatId}, "Opening a chat"), "opening a chat");
+        sendInBackground(_service, telegram_request::OpenChat{_chatId}, "Opening a chat");
     else
-        backgroundWork::start(tellTdlib(_service, telegram_request::CloseChat{_chatId}, "Closing a chat"), "closing a chat");
+        sendInBackground(_service, telegram_request::CloseChat{_chatId}, "Closing a chat");
 }
 
 void ConversationScreen::showEvent(QShowEvent *event)
