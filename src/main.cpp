@@ -120,11 +120,14 @@ int main(int argc, char *argv[])
     // Closing the window, the session's end and Ctrl+C all leave through the same door.
     const corvelle::ExitSignals exitSignals([] { QApplication::closeAllWindows(); });
 
-    auto window = std::make_unique<corvelle::ScopeHost>(std::make_unique<corvelle::ServiceScope>());
+    const auto settings = std::make_shared<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                      QString::fromLatin1(corvelle::applicationName),
+                                                      QString::fromLatin1(corvelle::applicationName));
+    auto scope = std::make_unique<corvelle::ServiceScope>();
+    scope->overrideWith(corvelle::windowSettingsProvider, [settings](corvelle::CreationContext &) { return settings; });
+    auto window = std::make_unique<corvelle::ScopeHost>(std::move(scope));
     window->setChild(new corvelle::App);
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(corvelle::applicationName),
-                       QString::fromLatin1(corvelle::applicationName));
-    corvelle::restoreWindowGeometry(*window, settings);
+    corvelle::restoreWindowGeometry(*window, *settings);
     window->show();
 
     corvelle::InstanceServer instances;
@@ -139,7 +142,7 @@ int main(int argc, char *argv[])
     const int status = QApplication::exec();
     // From here a new start waits for this one to end rather than asking it for its window.
     instances.close();
-    corvelle::saveWindowGeometry(*window, settings);
+    corvelle::saveWindowGeometry(*window, *settings);
     corvelle::shutDown(std::move(window));
     return status;
 }

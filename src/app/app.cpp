@@ -6,6 +6,7 @@
 #include "core/ui/theme.h"
 
 #include <QApplication>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace corvelle {
@@ -62,6 +63,10 @@ App::App(QWidget *parent)
     // The look is the application's: Fusion painted from our colour scheme, Material's type.
     if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
         applyTheme(*application);
+    // Ctrl+Q closes the window, as its close button does, whatever page is on show.
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quit->setContext(Qt::WindowShortcut);
+    connect(quit, &QShortcut::activated, this, [this] { window()->close(); });
 }
 
 QWidget *App::build(BuildContext &context)

@@ -1,31 +1,155 @@
 #include "app/messenger_shell.h"
 
+#include "app/window_geometry.h"
 #include "core/ui/accessibility.h"
-#include "core/ui/screen.h"
+#include "core/ui/message_panel.h"
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/conversation/presentation/conversation_screen.h"
+#include "features/telegram/application/background_request.h"
 #include "features/telegram/application/telegram_providers.h"
 
 #include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSettings>
+#include <QShortcut>
+#include <QSplitter>
 #include <QStackedLayout>
+
+#include <algorithm>
 
 namespace corvelle {
 
+namespace {
+
+/// The list's width beside a conversation until the user drags the divider.
+constexpr int kDefaultListWidth = 320;
+/// Neither pane gets narrower than this by the divider.
+constexpr int kMinimumListWidth = 240;
+constexpr int kMinimumChatWidth = 360;
+
+} // namespace
+
 MessengerShell::MessengerShell(QWidget *parent)
-    : QWidget(parent)
-    , _stack(new QStackedLayout(this))
+    : Screen(parent)
     , _chatList(new ChatListScreen)
+    , _chatPane(new QWidget)
+    , _chatPaneStack(new QStackedLayout(_chatPane))
+    , _noChat(new MessagePanel(QString::fromLatin1(noChatText)))
+    , _splitter(new QSplitter(Qt::Horizontal))
 {
-    // Readers meet the page inside, not the shell that holds it.
+    // Readers meet the pages inside, not the shell or the pane that holds them.
     setArrangingOnly(this);
-    _stack->addWidget(_chatList);
+    setArrangingOnly(_chatPane);
+    _chatPaneStack->addWidget(_noChat);
+    _splitter->setChildrenCollapsible(false);
+    _splitter->setHandleWidth(1);
+    _splitter->addWidget(_chatList);
+    _splitter->addWidget(_chatPane);
+    // Readers meet the two panes, not the splitter or its divider (the mouse's alone).
+    setArrangingOnly(_splitter);
+    setArrangingOnly(_splitter->handle(1));
+    _splitter->setStretchFactor(0, 0);
+    _splitter->setStretchFactor(1, 1);
+    _chatList->setMinimumWidth(kMinimumListWidth);
+    _chatPane->setMinimumWidth(kMinimumChatWidth);
     connect(_chatList, &ChatListScreen::chatActivated, this, &MessengerShell::openChat);
+    connect(_chatList, &ChatListScreen::signOutRequested, this, &MessengerShell::askToSignOut);
+    connect(_splitter, &QSplitter::splitterMoved, this, [this] {
+        if (_twoPanes && _settings)
+            saveChatListWidth(*_settings, _splitter->sizes().value(0));
+    });
+
+    const auto keys = [this](QList<QKeySequence> sequences, auto action) {
+        auto *shortcut = new QShortcut(this);
+        shortcut->setKeys(sequences);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    keys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, [this] { openChatBeside(1); });
+    keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+         [this] { openChatBeside(-1); });
+    keys({QKeySequence(Qt::ALT | Qt::Key_Down)}, [this] { openChatBeside(1, true); });
+    keys({QKeySequence(Qt::ALT | Qt::Key_Up)}, [this] { openChatBeside(-1, true); });
+}
+
+MessengerShell::~MessengerShell()
+{
+    // Built or not, the splitter and what it holds go with the shell.
+    if (!_splitter->parent())
+        delete _splitter;
+}
+
+QWidget *MessengerShell::build(BuildContext &context)
+{
+    if (body())
+        return body();
+    _settings = context.read(windowSettingsProvider);
+    _built = true;
+    context.listen(authorizationProvider,
+                   [this](const AsyncValue<AuthorizationDetails> &, const AsyncValue<AuthorizationDetails> &next) {
+                       // Signed out here or elsewhere: the session's state moves on from Ready.
+                       if (_signedOut || !next.value() || next.value()->step == AuthorizationStep::Ready)
+                           return;
+                       _signedOut = true;
+                       Q_EMIT signedOut();
+                   });
+    _arrange();
+    return _splitter;
+}
+
+void MessengerShell::resizeEvent(QResizeEvent *event)
+{
+    Screen::resizeEvent(event);
+    _arrange();
+}
+
+void MessengerShell::_arrange()
+{
+    const bool two = width() >= twoPaneWidth;
+    const bool changed = two != _twoPanes;
+    _twoPanes = two;
+    QWidget *focused = focusWidget();
+    // What goes hides before what comes shows: the splitter never shares the width out between
+    // them, which would lay the list's rows out at a width that is not theirs.
+    const bool list = two || !_conversation;
+    const bool pane = two || _conversation;
+    if (!list)
+        _chatList->hide();
+    if (!pane)
+        _chatPane->hide();
+    _chatList->setVisible(list);
+    _chatPane->setVisible(pane);
+    if (_conversation)
+        _conversation->setBackButtonVisible(!two);
+    if (two)
+        _restoreDivider();
+    // What had the focus keeps it when it is still on show; otherwise the pane on show takes it.
+    if (changed && focused && !focused->isVisible()) {
+        if (_conversation)
+            _conversation->setFocus(Qt::OtherFocusReason);
+        else
+            _chatList->focusList();
+    }
+}
+
+void MessengerShell::_restoreDivider()
+{
+    // Once, with the settings read (at the first build) and a width to share.
+    if (_dividerRestored || !_built || width() <= 0)
+        return;
+    _dividerRestored = true;
+    const int saved = _settings ? savedChatListWidth(*_settings).value_or(kDefaultListWidth) : kDefaultListWidth;
+    const int list = std::clamp(saved, kMinimumListWidth, std::max(kMinimumListWidth, width() - kMinimumChatWidth));
+    _splitter->setSizes({list, std::max(0, width() - list)});
 }
 
 void MessengerShell::openChat(ChatId chat)
 {
     if (_conversation && _conversation->chatId() == chat) {
-        _stack->setCurrentWidget(_conversation);
+        _arrange();
+        _conversation->setFocus(Qt::OtherFocusReason);
         return;
     }
     closeChat();
@@ -33,8 +157,10 @@ void MessengerShell::openChat(ChatId chat)
     _conversation = new ConversationScreen(service, chat);
     connect(_conversation, &ConversationScreen::closeRequested, this, &MessengerShell::closeChat);
     connect(_conversation, &ConversationScreen::linkActivated, this, [](const QUrl &url) { QDesktopServices::openUrl(url); });
-    _stack->addWidget(_conversation);
-    _stack->setCurrentWidget(_conversation);
+    _chatPaneStack->addWidget(_conversation);
+    _chatPaneStack->setCurrentWidget(_conversation);
+    _chatList->setCurrentChat(chat);
+    _arrange();
     _conversation->setFocus(Qt::OtherFocusReason);
 }
 
@@ -44,14 +170,41 @@ void MessengerShell::closeChat()
         return;
     ConversationScreen *closing = _conversation;
     _conversation = nullptr;
-    _stack->setCurrentWidget(_chatList);
-    _stack->removeWidget(closing);
+    _chatPaneStack->setCurrentWidget(_noChat);
+    _chatPaneStack->removeWidget(closing);
     // Its draft is kept and TDLib hears that the chat closed now; the widget goes once the
     // signal that closed it (a click of its own button) has returned.
     closing->leave();
     closing->hide();
     closing->deleteLater();
+    _arrange();
     _chatList->focusList();
+}
+
+void MessengerShell::openChatBeside(int step, bool unreadOnly)
+{
+    const std::optional<ChatId> open = _conversation ? std::optional(_conversation->chatId()) : std::nullopt;
+    if (const auto next = _chatList->chatBeside(open, step, unreadOnly))
+        openChat(*next);
+}
+
+void MessengerShell::askToSignOut()
+{
+    auto *question = new QMessageBox(QMessageBox::Question, QString::fromLatin1("Sign out"),
+                                     QString::fromLatin1(signOutQuestion), QMessageBox::NoButton, this);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *signOut = question->addButton(QStringLiteral("Sign out"), QMessageBox::AcceptRole);
+    question->addButton(QMessageBox::Cancel);
+    question->setDefaultButton(QMessageBox::Cancel);
+    connect(question, &QMessageBox::finished, this, [this, question, signOut] {
+        if (question->clickedButton() != signOut)
+            return;
+        // TDLib answers once the session is gone; the shell leaves as soon as TDLib reports that
+        // it is signing out.
+        sendInBackground(ScopeHost::scopeOf(this).read(telegramServiceProvider), telegram_request::LogOut{},
+                         "Signing out");
+    });
+    question->open();
 }
 
 } // namespace corvelle

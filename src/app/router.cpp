@@ -125,7 +125,13 @@ std::vector<Route> appRoutes()
                               [&router] { router.go(QStringLiteral("/main")); });
              return screen;
          }},
-        {QStringLiteral("/main"), [](Router &) { return new MessengerShell; }},
+        {QStringLiteral("/main"),
+         [](Router &router) {
+             auto *shell = new MessengerShell;
+             QObject::connect(shell, &MessengerShell::signedOut, &router,
+                              [&router] { router.go(QStringLiteral("/auth")); });
+             return shell;
+         }},
     };
 }
 

@@ -73,7 +73,7 @@ private:
 /// The program's route table, in order: "/welcome", "/auth", "/main". It is the one place that
 /// knows which screen stands behind which path and where each screen's outcome leads: the
 /// welcome screen's "Continue with Telegram" to "/auth", the sign-in screen's signing in to
-/// "/main".
+/// "/main", and the signed-in shell's signing out back to "/auth".
 std::vector<Route> appRoutes();
 
 /// The router of the window: created on first use with the route table and the host's initial

@@ -11,6 +11,7 @@ namespace {
 
 const QString kGeometryKey = QStringLiteral("window/geometry");
 const QString kMaximizedKey = QStringLiteral("window/maximized");
+const QString kChatListWidthKey = QStringLiteral("window/chatListWidth");
 constexpr int kGrip = 48;
 
 } // namespace
@@ -50,6 +51,23 @@ void saveWindowGeometry(const QWidget &window, QSettings &settings)
     settings.setValue(kGeometryKey, maximized ? window.normalGeometry() : window.geometry());
     settings.setValue(kMaximizedKey, window.isMaximized());
     settings.sync();
+}
+
+const Provider<std::shared_ptr<QSettings>> windowSettingsProvider{
+    [](CreationContext &) { return std::shared_ptr<QSettings>(); }};
+
+std::optional<int> savedChatListWidth(QSettings &settings)
+{
+    bool ok = false;
+    const int width = settings.value(kChatListWidthKey).toInt(&ok);
+    if (!ok || width <= 0)
+        return std::nullopt;
+    return width;
+}
+
+void saveChatListWidth(QSettings &settings, int width)
+{
+    settings.setValue(kChatListWidthKey, width);
 }
 
 } // namespace corvelle

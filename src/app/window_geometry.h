@@ -4,6 +4,9 @@
 #include <QRect>
 #include <QSize>
 
+#include "core/scope/provider.h"
+
+#include <memory>
 #include <optional>
 
 class QSettings;
@@ -28,5 +31,14 @@ void restoreWindowGeometry(QWidget &window, QSettings &settings);
 /// Keeps the window's size and position (as they are when neither maximized nor full screen)
 /// in `settings`.
 void saveWindowGeometry(const QWidget &window, QSettings &settings);
+
+/// Where the window's geometry and the width of the chat list beside a conversation are kept:
+/// the program's settings, which its entry point puts in the scope. A scope without them (a
+/// test's) keeps nothing.
+extern const Provider<std::shared_ptr<QSettings>> windowSettingsProvider;
+
+/// The chat list's width beside a conversation, as last left, if it was ever set.
+std::optional<int> savedChatListWidth(QSettings &settings);
+void saveChatListWidth(QSettings &settings, int width);
 
 } // namespace corvelle

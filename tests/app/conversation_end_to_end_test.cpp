@@ -128,15 +128,18 @@ protected:
 
     void TearDown() override
     {
-        // Closing the conversation tells TDLib; the test ends once every request is answered, so
-        // that no request keeps this bridge (and its receive thread) past the test.
+        // Closing the conversation tells TDLib. The window goes at once, whatever still waits
+        // for an answer: the bridge's disposal ends it, and then nothing holds the bridge (and
+        // its receive thread) past the test.
         if (auto *shell = app ? app->window->findChild<MessengerShell *>() : nullptr)
             shell->closeChat();
-        if (bridge) {
-            EXPECT_TRUE(runUntil([&] { return TdlibBridgeTestAccess::pendingRequests(*bridge) == 0; }));
-        }
         app.reset();
-        fake.interruptReceive();
+        if (bridge) {
+            awaitTask(bridge->dispose());
+            EXPECT_EQ(TdlibBridgeTestAccess::pendingRequests(*bridge), 0u);
+            fake.interruptReceive();
+            EXPECT_TRUE(runUntil([&] { return bridge.use_count() == 1; }));
+        }
         bridge.reset();
     }
 

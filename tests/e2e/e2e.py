@@ -538,7 +538,13 @@ class Program:
             read_before.add(digest)
             reading = read(picture)
             return (picture, reading) if reading else None
-        self.last, reading = wait_until(settled, timeout, what, interval=POLL_INTERVAL)
+        try:
+            self.last, reading = wait_until(settled, timeout, what, interval=POLL_INTERVAL)
+        except Failure:
+            # What the window showed instead, for whoever reads the failure.
+            if previous is not None:
+                self.screenshot("timed-out", previous)
+            raise
         return self.last, reading
 
     def wait_for_screen(self, what, condition, timeout=STATE_TIMEOUT):
@@ -792,9 +798,9 @@ def case_fake_sign_in(args, x, folder):
         loads = app.requests("loadChats")
         check(len(loads) == 2, f"the list was loaded {len(loads)} times once it showed, not twice")
 
-        # Refresh: the icon in the application bar's right end. TDLib has nothing more, and the
-        # rows stay as they were.
-        app.click(chat_list.width - 28, 32)
+        # Refresh: the icon in the application bar's right end, before the menu's. TDLib has
+        # nothing more, and the rows stay as they were.
+        app.click(chat_list.width - 28 - 48, 32)
         app.wait_for_requests("loadChats", 3)
         refreshed = app.wait_for_chat_list("the refreshed chat list")
         app.screenshot("chat-list-refreshed", refreshed)
@@ -930,17 +936,24 @@ def case_keyboard(args, x, folder):
         app.screenshot("chat-list", chat_list)
         regions = row_regions(chat_list)
         check(len(regions) == len(CHATS), f"found {len(regions)} rows, not {len(CHATS)}")
-        refresh_box = (chat_list.width - 8 - 40, 12, chat_list.width - 8 - 1, 51)
+        # The bar's buttons at its right end: Refresh, then the menu.
+        menu_box = (chat_list.width - 8 - 40, 12, chat_list.width - 8 - 1, 51)
+        refresh_box = (menu_box[0] - 48, 12, menu_box[2] - 48, 51)
 
-        # Tab: the refresh button in the bar, then the list, whose first row is marked.
+        # Tab: the refresh button in the bar, the menu's, then the list, whose first row is marked.
         app.key("Tab")
         on_refresh = app.wait_for_screen("the refresh button with the focus", lambda p: p.difference(chat_list) > 0)
         changed = differing_box(on_refresh, chat_list)
         check(changed and inside(changed, refresh_box),
               f"the first Tab on the chat list changed {changed}, not the refresh button {refresh_box} alone")
+        app.key("Tab")
+        on_menu = app.wait_for_screen("the menu button with the focus", lambda p: p.difference(on_refresh) > 0)
+        changed = differing_box(on_menu, on_refresh)
+        check(changed and inside(changed, (refresh_box[0], 12, menu_box[2], 51)),
+              f"the second Tab changed {changed}, not the bar's two buttons alone")
         steps = [("Tab", 0), ("Down", 1), ("Down", 2), ("End", len(CHATS) - 1), ("Up", len(CHATS) - 2), ("Home", 0),
                  ("Down", 1)]
-        previous = on_refresh
+        previous = on_menu
         for key, row in steps:
             app.key(key)
             shown = app.wait_for_screen(f"row {row} marked after {key}",
@@ -1711,9 +1724,10 @@ def case_conversation_keyboard(args, x, folder):
     try:
         chat_list = open_conversation_list(app, chats)
         regions = row_regions(chat_list)
-        # Tab to the refresh button, Tab into the list (its first row current), Down to Ann's.
+        # Tab to the refresh button, to the menu's, into the list (its first row current), Down
+        # to Ann's.
         previous = chat_list
-        for key, row in (("Tab", None), ("Tab", 0), ("Down", 1)):
+        for key, row in (("Tab", None), ("Tab", None), ("Tab", 0), ("Down", 1)):
             app.key(key)
             previous = app.wait_for_screen(
                 f"row {row} marked after {key}",

@@ -36,6 +36,7 @@ TEST(RealTdlibRequests, EveryRequestHasAShapeThatThePinnedTdlibParses)
         telegram_request::SetChatDraft{5, "Half a thought"},
         telegram_request::SetChatDraft{5, ""},
         telegram_request::GetRepliedMessage{5, 100},
+        telegram_request::LogOut{},
     };
     TdjsonFfiBindings tdjson;
     JsonObject quiet;

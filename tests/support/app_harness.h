@@ -28,6 +28,8 @@ public:
         std::shared_ptr<TelegramService> service; // none: the real provider
         std::function<std::shared_ptr<TelegramService>()> createService; // instead of `service`
         QSize size{480, 800};
+        /// Called with the scope before the window is first built: for further overrides.
+        std::function<void(ServiceScope &)> prepareScope;
     };
 
     AppHarness() : AppHarness(Options{}) {}
@@ -45,6 +47,8 @@ public:
                 return create();
             });
         }
+        if (options.prepareScope)
+            options.prepareScope(*scope);
         window = std::make_unique<ScopeHost>(std::move(scope));
         window->setChild(new App);
         window->resize(options.size);

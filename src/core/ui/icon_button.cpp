@@ -71,6 +71,15 @@ void paintSend(QPainter &painter, const QColor &color)
                                    QPointF(3, 13.5)}));
 }
 
+/// Material's "more" icon: three dots in a column.
+void paintMore(QPainter &painter, const QColor &color)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    for (const qreal y : {5.0, 12.0, 19.0})
+        painter.drawEllipse(QPointF(12, y), 2, 2);
+}
+
 void paintIcon(QPainter &painter, IconGlyph glyph, const QRectF &box, const QColor &color)
 {
     painter.save();
@@ -82,6 +91,7 @@ void paintIcon(QPainter &painter, IconGlyph glyph, const QRectF &box, const QCol
     case IconGlyph::Back: paintArrow(painter, color, 180); break;
     case IconGlyph::Down: paintArrow(painter, color, 90); break;
     case IconGlyph::Send: paintSend(painter, color); break;
+    case IconGlyph::More: paintMore(painter, color); break;
     }
     painter.restore();
 }

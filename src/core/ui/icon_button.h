@@ -14,6 +14,7 @@ enum class IconGlyph {
     Back,    ///< an arrow pointing to the leading edge
     Send,    ///< a paper plane pointing to the trailing edge
     Down,    ///< an arrow pointing down
+    More,    ///< three dots, one above the other: a menu of further actions
 };
 
 /// Paints `glyph` scaled into `box` (square) in `color`.

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QMenu>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -47,6 +49,15 @@ protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &, const QEvent *) const override
     {
         return QItemSelectionModel::NoUpdate;
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QListView::resizeEvent(event);
+        // A row is as high as its text needs at the row's width, so a new width lays the rows
+        // out anew; Qt does that by itself only for a new height.
+        if (event->oldSize().width() != event->size().width())
+            scheduleDelayedItemsLayout();
     }
 };
 
@@ -84,6 +95,14 @@ QWidget *ChatListScreen::build(BuildContext &context)
         auto *refresh = new IconButton(IconGlyph::Refresh, QStringLiteral("Refresh"));
         connect(refresh, &QAbstractButton::clicked, refresh, refreshChats);
         bar->addActionWidget(refresh);
+        // The menu of what concerns the whole account, for now signing out.
+        auto *more = new IconButton(IconGlyph::More, QStringLiteral("Menu"));
+        auto *menu = new QMenu(more);
+        menu->addAction(QString::fromUtf8(signOutText), this, &ChatListScreen::signOutRequested);
+        connect(more, &QAbstractButton::clicked, more, [more, menu] {
+            menu->popup(more->mapToGlobal(QPoint(more->width() - menu->sizeHint().width(), more->height())));
+        });
+        bar->addActionWidget(more);
         // F5 and Ctrl+R do what the button does, wherever the focus is in the window, for as
         // long as this page is shown. Holding the key down refreshes once.
         auto *refreshKeys = new QShortcut(page);
@@ -202,6 +221,37 @@ void ChatListScreen::focusList()
 {
     if (_view && _view->isVisible())
         _view->setFocus(Qt::OtherFocusReason);
+}
+
+void ChatListScreen::setCurrentChat(ChatId chat)
+{
+    if (!_view)
+        return;
+    const int row = _model->rowOf(chat);
+    if (row < 0)
+        return;
+    const QModelIndex index = _model->index(row);
+    _view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    _view->scrollTo(index);
+}
+
+std::optional<ChatId> ChatListScreen::chatBeside(std::optional<ChatId> from, int step, bool unreadOnly) const
+{
+    if (!_view || step == 0)
+        return std::nullopt;
+    int row = from ? _model->rowOf(*from) : -1;
+    if (row < 0)
+        row = step > 0 ? -1 : _model->rowCount();
+    const int direction = step > 0 ? 1 : -1;
+    for (int left = std::abs(step), at = row + direction; at >= 0 && at < _model->rowCount(); at += direction) {
+        const QModelIndex index = _model->index(at);
+        if (unreadOnly && index.data(ChatListModel::UnreadCountRole).toLongLong() <= 0
+            && !index.data(ChatListModel::MarkedAsUnreadRole).toBool())
+            continue;
+        if (--left == 0)
+            return _model->chatIdAt(at);
+    }
+    return std::nullopt;
 }
 
 void ChatListScreen::_loadMoreIfNearEnd()

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <variant>
 
 class QListView;
@@ -38,10 +39,21 @@ public:
 
     /// Gives the list the keyboard focus, its current row kept.
     void focusList();
+    /// Makes the chat's row the current one, scrolled into view, when the chat is in the list.
+    void setCurrentChat(ChatId chat);
+    /// The chat `step` rows below `from` (above, for a negative step) in the list on show,
+    /// counted from before the first row (after the last, for a negative step) when `from` is
+    /// not in the list. With `unreadOnly`, the nearest such chat with unread messages (or marked
+    /// as unread). Nothing past either end.
+    std::optional<ChatId> chatBeside(std::optional<ChatId> from, int step, bool unreadOnly = false) const;
+
+    static constexpr const char *signOutText = "Sign out…";
 
 Q_SIGNALS:
     /// The user opened a chat of the list.
     void chatActivated(ChatId chat);
+    /// The user chose "Sign out…" in the bar's menu; nothing is asked or sent yet.
+    void signOutRequested();
 
 protected:
     QWidget *build(BuildContext &context) override;

@@ -110,8 +110,8 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
     const TelegramChatInfo *chat = _service->session()->state().chat(chatId);
     const QString title = chat ? QString::fromStdString(chat->title) : QString();
     _bar = new AppBar(title);
-    IconButton *back = _bar->setNavigationIcon(IconGlyph::Back, QStringLiteral("Back"));
-    connect(back, &QAbstractButton::clicked, this, &ConversationScreen::closeRequested);
+    _back = _bar->setNavigationIcon(IconGlyph::Back, QStringLiteral("Back"));
+    connect(_back, &QAbstractButton::clicked, this, &ConversationScreen::closeRequested);
     layout->addWidget(_bar);
 
     _view = new QListView;
@@ -265,6 +265,11 @@ ConversationScreen::~ConversationScreen()
 {
     *_alive = false;
     leave();
+}
+
+void ConversationScreen::setBackButtonVisible(bool visible)
+{
+    _back->setVisible(visible);
 }
 
 void ConversationScreen::leave()

@@ -72,6 +72,9 @@ public:
     /// Keeps what the field holds as the chat's draft and tells TDLib that the chat is closed:
     /// what closing the conversation does, before the screen goes.
     void leave();
+    /// Shows or hides the bar's back button: a conversation beside the list needs none (Esc
+    /// still closes it).
+    void setBackButtonVisible(bool visible);
 
 Q_SIGNALS:
     void closeRequested();
@@ -104,6 +107,7 @@ private:
     std::shared_ptr<TelegramService> _service;
     ChatId _chatId;
     AppBar *_bar = nullptr;
+    IconButton *_back = nullptr;
     QListView *_view = nullptr;
     ConversationModel *_model = nullptr;
     ComposerField *_composer = nullptr;

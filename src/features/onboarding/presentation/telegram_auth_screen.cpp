@@ -1,5 +1,6 @@
 #include "features/onboarding/presentation/telegram_auth_screen.h"
 
+#include "core/async/post.h"
 #include "core/error/errors.h"
 #include "core/scope/async_value.h"
 #include "core/ui/accessibility.h"
@@ -505,10 +506,26 @@ TelegramAuthScreen::TelegramAuthScreen(QWidget *parent)
 QWidget *TelegramAuthScreen::build(BuildContext &context)
 {
     const auto initialization = context.watch(telegramInitializationProvider);
+    // A closed client is done for: TDLib starts over only with a new one. The sign-out ends
+    // there, and so does a session ended from another device; the next client, on the same data
+    // folder, asks for a phone number again.
+    const auto startOverIfClosed = [this, scope = &context.scope()](const AsyncValue<AuthorizationDetails> &value) {
+        if (!value.value() || value.value()->step != AuthorizationStep::Closed)
+            return;
+        // The value may be one carried over from the client before; only the client of now counts.
+        postLater(this, [scope] {
+            const auto service = scope->readIfCreated(telegramServiceProvider);
+            if (service && *service && (*service)->session()->state().authorization.step == AuthorizationStep::Closed)
+                scope->invalidate(telegramServiceProvider);
+        });
+    };
+    startOverIfClosed(context.read(authorizationProvider));
     context.listen(authorizationProvider,
-                   [this](const AsyncValue<AuthorizationDetails> &, const AsyncValue<AuthorizationDetails> &next) {
+                   [this, startOverIfClosed](const AsyncValue<AuthorizationDetails> &,
+                                             const AsyncValue<AuthorizationDetails> &next) {
                        if (next.value() && next.value()->step == AuthorizationStep::Ready)
                            Q_EMIT signedIn();
+                       startOverIfClosed(next);
                    });
 
     auto *page = new QWidget;

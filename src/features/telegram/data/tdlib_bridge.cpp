@@ -10,9 +10,11 @@
 #include "features/telegram/data/tdlib_authorization.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <new>
 #include <system_error>
 
@@ -21,6 +23,42 @@ namespace corvelle {
 namespace {
 
 constexpr const char *kNotInitialized = "TdlibBridge.initialize() must be called first.";
+
+/// The receive loops that run now, in every bridge. td_receive hands out what any client of the
+/// process has to say, so a loop still running for a client that is gone would take the next
+/// client's first updates and drop them: a bridge that starts a client waits for them to end.
+std::atomic<int> runningReceiveLoops{0};
+
+/// How long a new client waits for an earlier bridge's loop at most: one receive call, with room
+/// to spare. Only a bridge that was never disposed keeps its loop longer.
+constexpr std::chrono::milliseconds earlierLoopsWait{std::chrono::milliseconds(2500)};
+
+/// Whether TDLib says that the client is closed: nothing more comes for it afterwards.
+bool reportsClientClosed(const JsonObject &object)
+{
+    if (object.typeName() != "updateAuthorizationState")
+        return false;
+    const auto state = object.optionalObject("authorization_state");
+    return state && state->typeName() == "authorizationStateClosed";
+}
+
+/// What a request gets when its client closed, or the bridge went, before an answer came: what
+/// TDLib itself answers the requests that a closing client leaves.
+std::exception_ptr requestAborted()
+{
+    return std::make_exception_ptr(tdlibExceptionFrom(500, "Request aborted"));
+}
+
+/// Completes once no receive loop runs (or the wait is over).
+QCoro::Task<> earlierReceiveLoopsEnded()
+{
+    const QDeadlineTimer deadline(earlierLoopsWait);
+    while (runningReceiveLoops.load() > 0 && !deadline.hasExpired()) {
+        Completer<bool> tick;
+        QTimer::singleShot(10, [tick]() mutable { tick.complete(true); });
+        co_await tick;
+    }
+}
 
 /// Waits for the answer to one registered request, or for its time-out, whichever comes first.
 QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer, std::shared_ptr<TdlibRequestDeadlines> deadlines,
@@ -81,6 +119,13 @@ QCoro::Task<> TdlibBridge::initialize()
 {
     if (_receiveThread)
         co_return;
+    if (!_clientId && runningReceiveLoops.load() > 0) {
+        // A session that was signed out ends its loop with its client; the new one starts after.
+        QPointer<QObject> alive(&_context);
+        co_await earlierReceiveLoopsEnded();
+        if (!alive || _receiveThread)
+            co_return;
+    }
     if (!_clientId) {
         // TDLib logs at its default verbosity from the moment a client exists, before any request
         // of that client is read: the level is set for the whole library first, synchronously.
@@ -92,8 +137,10 @@ QCoro::Task<> TdlibBridge::initialize()
     if (!_receivePort)
         _receivePort = std::make_shared<TdlibInbox>();
     try {
+        ++runningReceiveLoops;
         _receiveThread.emplace(&TdlibBridge::_receiveLoop, _receivePort->sender());
     } catch (const std::system_error &e) {
+        --runningReceiveLoops;
         throw IoException(std::string("Cannot start the TDLib receive thread: ") + e.what());
     }
     _receivePort->attach(&_context, [this](JsonObject object) { _handleInboxObject(std::move(object)); });
@@ -123,6 +170,8 @@ QCoro::Task<TelegramAnswer> TdlibBridge::send(TelegramRequest request)
 QCoro::Task<> TdlibBridge::dispose()
 {
     _stopReceiving();
+    // No answer reaches this bridge any more: whoever waits hears so now, not at a time-out.
+    _correlator->failAll(requestAborted());
     Completer<bool> ended;
     _updates.close([ended]() mutable { ended.complete(true); });
     co_await ended;
@@ -132,6 +181,9 @@ QCoro::Task<ClientClose> TdlibBridge::closeClient(std::chrono::milliseconds time
 {
     if (!_receiveThread || _updates.isClosed())
         co_return ClientClose::NotStarted;
+    // A client that TDLib closed already (signed out, say) is released: nothing to send it.
+    if (_session->state().authorization.step == AuthorizationStep::Closed)
+        co_return ClientClose::Closed;
     Completer<bool> closed;
     auto subscription = _session->subscribe([closed](const SessionChange &change, const SessionState &state) mutable {
         if (std::holds_alternative<session_change::Authorization>(change)
@@ -149,6 +201,8 @@ QCoro::Task<ClientClose> TdlibBridge::closeClient(std::chrono::milliseconds time
 QCoro::Task<JsonObject> TdlibBridge::_sendForResult(const JsonObject &request, std::chrono::milliseconds timeout)
 {
     _requireInitialized();
+    if (_clientClosed || _updates.isClosed())
+        std::rethrow_exception(requestAborted());
     Completer<JsonObject> answer;
     std::string id = _correlator->registerRequest(answer);
     try {
@@ -177,9 +231,15 @@ void TdlibBridge::_handleInboxObject(JsonObject object)
         const auto *authorization = std::get_if<session_event::Authorization>(&*event);
         const bool asksForParameters =
             authorization && authorization->details.step == AuthorizationStep::WaitTdlibParameters;
+        const bool closes = authorization && authorization->details.step == AuthorizationStep::Closed;
         _session->apply(std::move(*event));
         if (asksForParameters)
             _sendTdlibParameters();
+        if (closes) {
+            // The client is gone: nothing that waits will be answered, nor anything sent later.
+            _clientClosed = true;
+            _correlator->failAll(requestAborted());
+        }
         return;
     }
     _updates.add(TelegramUpdate(std::move(object)));
@@ -214,6 +274,9 @@ void TdlibBridge::_sendTdlibParameters()
 
 void TdlibBridge::_receiveLoop(std::stop_token stop, TdlibInbox::Sender inbox)
 {
+    struct Running {
+        ~Running() { --runningReceiveLoops; }
+    } running;
     std::optional<TdjsonFfiBindings> bindings;
     try {
         bindings.emplace();
@@ -237,8 +300,14 @@ void TdlibBridge::_receiveLoop(std::stop_token stop, TdlibInbox::Sender inbox)
         }
         if (stop.stop_requested())
             return;
-        if (object)
-            inbox.post(std::move(*object));
+        if (!object)
+            continue;
+        // The client's last word: the loop ends with it, so that a client made next receives
+        // all of its own.
+        const bool last = reportsClientClosed(*object);
+        inbox.post(std::move(*object));
+        if (last)
+            return;
     }
 }
 

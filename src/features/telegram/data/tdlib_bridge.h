@@ -50,8 +50,9 @@ public:
     QCoro::Task<TelegramAnswer> send(TelegramRequest request) override;
 
     /// Stops receiving: the receive thread stops once its current receive call returns, objects
-    /// not yet handled are dropped, and the update stream ends. Waiting requests end by their
-    /// own time-outs. Completes when every subscriber has been handed the end of the stream.
+    /// not yet handled are dropped, and the update stream ends. Waiting requests end at once
+    /// with TDLib's "Request aborted" (500). Completes when every subscriber has been handed the
+    /// end of the stream.
     QCoro::Task<> dispose();
 
     /// Asks TDLib to close the client, so that its database is left whole, and waits until TDLib
@@ -88,6 +89,8 @@ private:
     std::shared_ptr<TdlibRequestCorrelator> _correlator;
     std::shared_ptr<TdlibRequestDeadlines> _deadlines;
     std::optional<int> _clientId;
+    /// TDLib reported the client closed: requests end at once, unsent.
+    bool _clientClosed = false;
     std::optional<std::jthread> _receiveThread;
     std::shared_ptr<TdlibInbox> _receivePort;
     /// Queued calls to the bridge run against this object, so none runs once the bridge is gone.

@@ -1,5 +1,7 @@
 #include "features/telegram/data/tdlib_request_correlator.h"
 
+#include <utility>
+
 namespace corvelle {
 
 std::string TdlibRequestCorrelator::registerRequest(Completer<JsonObject> completion)
@@ -27,6 +29,14 @@ bool TdlibRequestCorrelator::tryComplete(JsonObject &object)
 void TdlibRequestCorrelator::cancel(const std::string &id)
 {
     _pending.erase(id);
+}
+
+void TdlibRequestCorrelator::failAll(const std::exception_ptr &error)
+{
+    // Taken out first: a completion may send a request, which registers anew.
+    auto ending = std::exchange(_pending, {});
+    for (auto &[id, completion] : ending)
+        completion.completeError(error);
 }
 
 } // namespace corvelle

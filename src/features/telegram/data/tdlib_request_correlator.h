@@ -26,6 +26,9 @@ public:
     /// Forgets the request; an unknown id is ignored.
     void cancel(const std::string &id);
 
+    /// Ends every waiting request with `error`: no answer will come for them.
+    void failAll(const std::exception_ptr &error);
+
     std::size_t pendingCount() const { return _pending.size(); }
 
 private:

@@ -163,6 +163,12 @@ struct RecoverPassword {
     using Answer = Accepted;
 };
 
+/// Signs out of Telegram on this computer: TDLib deletes what it keeps of the account, then
+/// closes the client ("authorizationStateLoggingOut", then "Closing" and "Closed").
+struct LogOut {
+    using Answer = Accepted;
+};
+
 } // namespace telegram_request
 
 using TelegramRequest =
@@ -173,7 +179,7 @@ using TelegramRequest =
                  telegram_request::RecoverPassword, telegram_request::GetChatHistory, telegram_request::OpenChat,
                  telegram_request::CloseChat, telegram_request::ViewMessages, telegram_request::SendMessage,
                  telegram_request::ResendMessages, telegram_request::DeleteMessages, telegram_request::SetChatDraft,
-                 telegram_request::GetRepliedMessage>;
+                 telegram_request::GetRepliedMessage, telegram_request::LogOut>;
 using TelegramAnswer = std::variant<Accepted, ChatsLoaded, MessageList, TelegramMessage>;
 
 } // namespace corvelle

@@ -80,6 +80,7 @@ protected:
     }
 
     QAbstractButton *refreshButton() { return app.find<QAbstractButton>(QStringLiteral("Refresh")); }
+    QAbstractButton *menuButton() { return app.find<QAbstractButton>(QStringLiteral("Menu")); }
 
     int currentRow() { return list()->currentIndex().row(); }
 
@@ -277,7 +278,9 @@ TEST_F(ChatListScreenTest, TheKeyboardMovesTheFocusedRowThroughTheListAndKeepsIt
     ASSERT_NE(refreshButton(), nullptr);
     refreshButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(refreshButton(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), list()) << "Tab goes from the bar's button into the list";
+    ASSERT_EQ(QApplication::focusWidget(), menuButton()) << "Tab goes from Refresh to the menu";
+    QTest::keyClick(menuButton(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list()) << "and from the bar's last button into the list";
     EXPECT_EQ(currentRow(), 0) << "the first row is current on the first focus";
     EXPECT_TRUE(drawnFocused(0));
     EXPECT_FALSE(list()->selectionModel()->hasSelection());

@@ -229,5 +229,60 @@ TEST_F(BridgeTest, AfterDisposeNothingIsPublishedAndTheThreadStops)
     EXPECT_LE(fake.receiveCalls(), callsAtDispose + 1);
 }
 
+TEST_F(BridgeTest, AClosedClientEndsItsLoopAndANewBridgeReceivesEverythingOfItsOwn)
+{
+    initialize();
+    ASSERT_TRUE(runUntil([&] { return fake.receivingThreads() == 1; }));
+    auto steps = collectSteps();
+    // TDLib's last word for a client: nothing comes for it afterwards, and the loop ends with it.
+    fake.pushObject({{"@type", "updateAuthorizationState"}, {"authorization_state", {{"@type", "authorizationStateClosed"}}}});
+    ASSERT_TRUE(runUntil([&] { return fake.receivingThreads() == 0; })) << "the loop ended with its client";
+    drainEvents();
+    EXPECT_THAT(*steps, ElementsAre(AuthorizationStep::Closed));
+
+    // Quitting now sends the released client nothing and waits for nothing.
+    fake.clearSent();
+    const auto closed = awaitTask(bridge->closeClient(std::chrono::seconds(5)));
+    ASSERT_FALSE(closed.error);
+    EXPECT_EQ(closed.value, ClientClose::Closed);
+    EXPECT_TRUE(fake.sentOfType("close").empty());
+
+    // The next client, on a bridge of its own, gets its first state even though the old bridge
+    // is still there (not yet disposed): no loop of the old one is left to take it.
+    TdlibBridge next(testCredentials);
+    auto nextSteps = std::make_shared<std::vector<AuthorizationStep>>();
+    auto subscription = next.session()->subscribe([nextSteps](const SessionChange &change, const SessionState &state) {
+        if (std::holds_alternative<session_change::Authorization>(change))
+            nextSteps->push_back(state.authorization.step);
+    });
+    ASSERT_FALSE(awaitTask(next.initialize()).error);
+    fake.pushObject(waitParameters());
+    EXPECT_TRUE(runUntil([&] { return !nextSteps->empty(); }));
+    EXPECT_EQ(fake.clientsCreated(), 2);
+    awaitTask(next.dispose());
+    fake.interruptReceive();
+}
+
+TEST_F(BridgeTest, ANewClientWaitsForTheLoopOfAnEarlierBridgeToEnd)
+{
+    initialize();
+    ASSERT_TRUE(runUntil([&] { return fake.receivingThreads() == 1; }));
+    // The old bridge is disposed, its loop still inside td_receive; the new bridge makes its
+    // client only once that loop is gone, so that what TDLib says first cannot be dropped by it.
+    auto disposing = bridge->dispose();
+    TdlibBridge next(testCredentials);
+    const auto started = follow(next.initialize());
+    drainEvents();
+    EXPECT_FALSE(started->done);
+    EXPECT_EQ(fake.clientsCreated(), 1);
+    fake.interruptReceive();
+    ASSERT_TRUE(runUntil([&] { return started->done; }));
+    EXPECT_FALSE(started->error);
+    EXPECT_EQ(fake.clientsCreated(), 2);
+    awaitTask(std::move(disposing));
+    awaitTask(next.dispose());
+    fake.interruptReceive();
+}
+
 } // namespace
 } // namespace corvelle::testing

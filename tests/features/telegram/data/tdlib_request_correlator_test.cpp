@@ -40,22 +40,51 @@ TEST_F(BridgeTest, RequestIdsCountPerBridgeAndRefusedCallsUseNone)
     EXPECT_EQ(awaitTask(sendForResult(request("c"))).value->requireString("@extra"), "req0");
 }
 
-TEST_F(BridgeTest, AWaitingRequestStillTimesOutAfterDispose)
+TEST_F(BridgeTest, DisposingEndsAWaitingRequestAtOnceAndRefusesLaterOnes)
 {
     initialize();
-    auto waiting = follow(sendForResult(request("getChat"), 50ms));
+    auto waiting = follow(sendForResult(request("getChat"), std::chrono::minutes(1)));
     EXPECT_FALSE(awaitTask(bridge->dispose()).error);
-    ASSERT_TRUE(runUntil([&] { return waiting->done; }));
-    EXPECT_EQ(errorText(waiting->error), "TimeoutException: TDLib request timed out: getChat");
+    // No answer can reach a disposed bridge: the wait ends now, not at its time-out.
+    ASSERT_TRUE(runUntil([&] { return waiting->done; }, std::chrono::seconds(1)));
+    EXPECT_EQ(errorText(waiting->error), "TdlibException(500, Request aborted)");
+    EXPECT_EQ(TdlibBridgeTestAccess::pendingRequests(*bridge), 0u);
+    fake.clearSent();
+    std::string refusal = "sent";
+    try {
+        (void)sendForResult(request("getChat"));
+    } catch (...) {
+        refusal = errorText(std::current_exception());
+    }
+    EXPECT_EQ(refusal, "TdlibException(500, Request aborted)") << "refused at the call";
+    EXPECT_TRUE(fake.sentTexts().empty());
 }
 
-TEST_F(BridgeTest, ARequestOutlivingItsBridgeTimesOutWithoutTouchingIt)
+TEST_F(BridgeTest, ARequestOutlivingItsBridgeEndsWithoutTouchingIt)
 {
     initialize();
-    auto waiting = follow(sendForResult(request("getChat"), 50ms));
+    auto waiting = follow(sendForResult(request("getChat"), std::chrono::minutes(1)));
     stopBridge();
-    ASSERT_TRUE(runUntil([&] { return waiting->done; }));
-    EXPECT_EQ(errorText(waiting->error), "TimeoutException: TDLib request timed out: getChat");
+    ASSERT_TRUE(runUntil([&] { return waiting->done; }, std::chrono::seconds(1)));
+    EXPECT_EQ(errorText(waiting->error), "TdlibException(500, Request aborted)");
+}
+
+TEST_F(BridgeTest, AClosedClientEndsWhatWaitsAndSendsNothingMore)
+{
+    initialize();
+    auto waiting = follow(sendForResult(request("getChat"), std::chrono::minutes(1)));
+    fake.pushObject({{"@type", "updateAuthorizationState"}, {"authorization_state", {{"@type", "authorizationStateClosed"}}}});
+    ASSERT_TRUE(runUntil([&] { return waiting->done; }, std::chrono::seconds(1)));
+    EXPECT_EQ(errorText(waiting->error), "TdlibException(500, Request aborted)");
+    fake.clearSent();
+    std::string refusal = "sent";
+    try {
+        (void)sendForResult(request("getChat"));
+    } catch (...) {
+        refusal = errorText(std::current_exception());
+    }
+    EXPECT_EQ(refusal, "TdlibException(500, Request aborted)") << "refused at the call";
+    EXPECT_TRUE(fake.sentTexts().empty()) << "nothing goes to a released client";
 }
 
 } // namespace

@@ -1,0 +1,336 @@
+// The signed-in shell in the whole program: the window, the real bridge and bindings, and the
+// fake TDLib library playing an account with three chats. Panes as the window's width asks,
+// stepping through chats by key, and signing out back to a new client's phone form.
+#include "app/messenger_shell.h"
+#include "app/window_geometry.h"
+#include "core/ui/text_field.h"
+#include "features/chats/presentation/chat_list_screen.h"
+#include "features/conversation/presentation/conversation_screen.h"
+#include "features/telegram/data/tdlib_bridge.h"
+#include "support/app_harness.h"
+#include "support/fake_tdjson_control.h"
+#include "support/task.h"
+
+#include "../features/telegram/data/bridge_fixture.h"
+
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace corvelle::testing {
+namespace {
+
+const TelegramApiCredentials shellCredentials{12345, "0123456789abcdef0123456789abcdef"};
+
+struct PlayedChat {
+    std::int64_t id;
+    const char *title;
+    int unread;
+};
+/// In the list's order: Ann first, then Bob (two unread), then Cat.
+constexpr PlayedChat kChats[] = {{1, "Ann", 0}, {2, "Bob", 2}, {3, "Cat", 0}};
+
+Json authorization(const char *state)
+{
+    return {{"@type", "updateAuthorizationState"}, {"authorization_state", {{"@type", state}}}};
+}
+
+Json chatJson(const PlayedChat &chat, int order)
+{
+    return {{"@type", "chat"},
+            {"id", chat.id},
+            {"type", {{"@type", "chatTypePrivate"}, {"user_id", chat.id}}},
+            {"title", chat.title},
+            {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", std::to_string(order)}}}},
+            {"unread_count", chat.unread},
+            {"last_read_inbox_message_id", 0},
+            {"last_read_outbox_message_id", 0}};
+}
+
+/// Plays TDLib: a signed-in account on the first client; after "logOut", the states TDLib goes
+/// through to "Closed"; a later client starts over at the phone number.
+void playTdlib(FakeTdjson &fake)
+{
+    fake.setResponder([&fake, clients = 0, chatsSent = false](const Json &request) mutable {
+        const std::string type = request.value("@type", "");
+        auto reply = [&](Json object) {
+            if (request.contains("@extra"))
+                object["@extra"] = request["@extra"];
+            fake.pushObject(object);
+        };
+        if (type == "setLogVerbosityLevel" && !request.contains("@extra")) {
+            ++clients;
+            fake.pushObject(authorization("authorizationStateWaitTdlibParameters"));
+        } else if (type == "setTdlibParameters") {
+            fake.pushObject(authorization(clients == 1 ? "authorizationStateReady" : "authorizationStateWaitPhoneNumber"));
+        } else if (type == "loadChats") {
+            if (chatsSent)
+                return reply({{"@type", "error"}, {"code", 404}, {"message", "Not Found"}});
+            chatsSent = true;
+            int order = 300;
+            for (const PlayedChat &chat : kChats)
+                fake.pushObject({{"@type", "updateNewChat"}, {"chat", chatJson(chat, order--)}});
+            reply({{"@type", "ok"}});
+        } else if (type == "getChatHistory") {
+            reply({{"@type", "messages"}, {"total_count", 0}, {"messages", Json::array()}});
+        } else if (type == "logOut") {
+            fake.pushObject(authorization("authorizationStateLoggingOut"));
+            reply({{"@type", "ok"}});
+            fake.pushObject(authorization("authorizationStateClosing"));
+            fake.pushObject(authorization("authorizationStateClosed"));
+        } else if (request.contains("@extra")) {
+            reply({{"@type", "ok"}});
+        }
+    });
+}
+
+class MessengerShellTest : public ::testing::Test {
+protected:
+    void start(QSize size, std::function<void(ServiceScope &)> prepareScope = nullptr)
+    {
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        playTdlib(fake);
+        app.emplace(AppHarness::Options{.initialRoute = QStringLiteral("/auth"),
+                                        .createService =
+                                            [this] {
+                                                bridges.push_back(std::make_shared<TdlibBridge>(shellCredentials));
+                                                return bridges.back();
+                                            },
+                                        .size = size,
+                                        .prepareScope = std::move(prepareScope)});
+        ASSERT_TRUE(runUntil([&] { return shell() && list() && list()->model()->rowCount() == 3; }))
+            << ::testing::PrintToString(fake.sentTexts());
+    }
+
+    void TearDown() override
+    {
+        // The window goes while requests may wait (closing the chat, say): the bridge's disposal
+        // ends them, and then nothing holds a bridge past the test.
+        if (shell())
+            shell()->closeChat();
+        app.reset();
+        for (const auto &bridge : bridges) {
+            awaitTask(bridge->dispose());
+            EXPECT_EQ(TdlibBridgeTestAccess::pendingRequests(*bridge), 0u);
+        }
+        fake.interruptReceive();
+        for (const auto &bridge : bridges)
+            EXPECT_TRUE(runUntil([&] { return bridge.use_count() == 1; }));
+        bridges.clear();
+    }
+
+    MessengerShell *shell() const { return app ? app->window->findChild<MessengerShell *>() : nullptr; }
+    QListView *list() const { return shell() ? shell()->chatList()->findChild<QListView *>() : nullptr; }
+    bool visible(QWidget *widget) const { return widget && widget->isVisibleTo(app->window.get()); }
+    bool placeholderShows() const { return app->visibleTexts().contains(QString::fromLatin1(MessengerShell::noChatText)); }
+    ChatId openChat() const { return shell()->conversation() ? shell()->conversation()->chatId() : 0; }
+
+    void resize(int width)
+    {
+        app->window->resize(width, 700);
+        app->settle();
+    }
+
+    void openByClick(int row)
+    {
+        QListView *view = list();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+        ASSERT_TRUE(runUntil([&] { return shell()->conversation() != nullptr; }));
+        app->settle();
+    }
+
+    QTemporaryDir dataHome;
+    FakeTdjson fake;
+    std::vector<std::shared_ptr<TdlibBridge>> bridges;
+    std::optional<AppHarness> app;
+};
+
+TEST_F(MessengerShellTest, WideTheListAndTheChatStandSideBySideNarrowOnePaneShows)
+{
+    start({1000, 700});
+    EXPECT_TRUE(shell()->showsTwoPanes());
+    EXPECT_TRUE(visible(list()));
+    EXPECT_TRUE(placeholderShows()) << "no chat open yet";
+
+    openByClick(1);
+    EXPECT_EQ(openChat(), 2);
+    EXPECT_TRUE(visible(list())) << "the list stays beside the conversation";
+    EXPECT_TRUE(visible(shell()->conversation()));
+    EXPECT_FALSE(placeholderShows());
+    EXPECT_EQ(list()->currentIndex().row(), 1) << "the open chat's row is current";
+    EXPECT_EQ(app->find<QAbstractButton>(QStringLiteral("Back")), nullptr) << "no way back needed beside the list";
+
+    // Esc closes the conversation; the placeholder comes back and the list has the focus.
+    QTest::keyClick(shell()->conversation()->composer(), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return shell()->conversation() == nullptr; }));
+    app->settle();
+    EXPECT_TRUE(placeholderShows());
+    EXPECT_EQ(QApplication::focusWidget(), list());
+}
+
+TEST_F(MessengerShellTest, NarrowOnePaneShowsAtATime)
+{
+    start({480, 700});
+    EXPECT_FALSE(shell()->showsTwoPanes());
+    EXPECT_FALSE(placeholderShows()) << "one pane: the list alone";
+    openByClick(2);
+    EXPECT_EQ(openChat(), 3);
+    EXPECT_FALSE(visible(list())) << "the conversation takes the list's place";
+    EXPECT_NE(app->find<QAbstractButton>(QStringLiteral("Back")), nullptr);
+    app->click(QStringLiteral("Back"));
+    ASSERT_TRUE(runUntil([&] { return visible(list()); }));
+    EXPECT_EQ(list()->currentIndex().row(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), list());
+
+    // Esc from the field closes it as well, back to the same row with the focus. Rows that
+    // changed meanwhile are laid out in their places, one under the other.
+    openByClick(1);
+    fake.pushObject({{"@type", "updateChatReadInbox"}, {"chat_id", 2}, {"last_read_inbox_message_id", 0}, {"unread_count", 7}});
+    fake.pushObject({{"@type", "updateChatReadInbox"}, {"chat_id", 1}, {"last_read_inbox_message_id", 0}, {"unread_count", 3}});
+    app->settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return visible(list()); }));
+    app->settle();
+    EXPECT_EQ(list()->currentIndex().row(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), list());
+    int top = 0;
+    for (int row = 0; row < 3; ++row) {
+        const QRect rect = list()->visualRect(list()->model()->index(row, 0));
+        EXPECT_EQ(rect.top(), top) << row;
+        EXPECT_EQ(rect.width(), list()->viewport()->width()) << row;
+        top = rect.bottom() + 1;
+    }
+}
+
+TEST_F(MessengerShellTest, ResizingAcrossTheThresholdKeepsTheOpenChatAndTheCurrentRow)
+{
+    start({1000, 700});
+    openByClick(1);
+    ConversationScreen *open = shell()->conversation();
+
+    resize(MessengerShell::twoPaneWidth - 1);
+    EXPECT_FALSE(shell()->showsTwoPanes());
+    EXPECT_EQ(shell()->conversation(), open) << "the same conversation, not a new one";
+    EXPECT_TRUE(visible(open));
+    EXPECT_FALSE(visible(list()));
+    EXPECT_TRUE(open->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == open);
+
+    resize(MessengerShell::twoPaneWidth);
+    EXPECT_TRUE(shell()->showsTwoPanes());
+    EXPECT_EQ(shell()->conversation(), open);
+    EXPECT_TRUE(visible(list()));
+    EXPECT_EQ(list()->currentIndex().row(), 1);
+    EXPECT_EQ(fake.sentOfType("openChat").size(), 1u) << "TDLib heard of one opening only";
+}
+
+TEST_F(MessengerShellTest, KeysStepThroughTheChatsAndToTheUnreadOnes)
+{
+    start({1000, 700});
+    QWidget *focus = list();
+    focus->setFocus();
+    const struct {
+        QKeyCombination key;
+        ChatId opened;
+    } steps[] = {
+        {Qt::CTRL | Qt::Key_Tab, 1},                  // nothing open, nothing current: the first chat
+        {Qt::CTRL | Qt::Key_Tab, 2},
+        {Qt::CTRL | Qt::Key_Tab, 3},
+        {Qt::CTRL | Qt::Key_Tab, 3},                  // nothing past the end
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 2},
+        {Qt::ALT | Qt::Key_Up, 2},                    // no unread chat above Bob
+        {Qt::ALT | Qt::Key_Down, 2},                  // nor below
+    };
+    for (const auto &step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key.key(), step.key.keyboardModifiers());
+        app->settle();
+        EXPECT_EQ(openChat(), step.opened) << QKeySequence(step.key).toString().toStdString();
+    }
+    // From Ann, the next unread chat is Bob.
+    shell()->openChat(1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    app->settle();
+    EXPECT_EQ(openChat(), 2);
+}
+
+TEST_F(MessengerShellTest, TheDividerIsKeptWithTheWindowsSettings)
+{
+    QTemporaryDir folder;
+    const auto settings = std::make_shared<QSettings>(folder.filePath(QStringLiteral("window.ini")), QSettings::IniFormat);
+    saveChatListWidth(*settings, 400);
+    start({1000, 700}, [settings](ServiceScope &scope) {
+        scope.overrideWith(windowSettingsProvider, [settings](CreationContext &) { return settings; });
+    });
+    ASSERT_TRUE(shell()->showsTwoPanes());
+    EXPECT_EQ(shell()->splitter()->sizes().value(0), 400) << "the list as wide as last left";
+
+    // Dragging the divider keeps the new width.
+    QSplitterHandle *handle = shell()->splitter()->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(-80, 0)), handle->mapToGlobal(QPointF(grip + QPoint(-80, 0))),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(-80, 0));
+    const int dragged = shell()->splitter()->sizes().value(0);
+    EXPECT_NEAR(dragged, 320, 4) << "dragged 80 pixels to the left";
+    EXPECT_EQ(savedChatListWidth(*settings), dragged);
+}
+
+TEST_F(MessengerShellTest, SigningOutAsksThenStartsANewClientAtThePhoneFormWithAnEmptyStore)
+{
+    start({1000, 700});
+    openByClick(0);
+    ASSERT_EQ(bridges.size(), 1u);
+
+    // The menu's "Sign out…" asks first; Cancel sends nothing.
+    auto *menuButton = app->find<QAbstractButton>(QStringLiteral("Menu"));
+    ASSERT_NE(menuButton, nullptr);
+    const auto chooseSignOut = [&] {
+        QMenu *menu = menuButton->findChild<QMenu *>();
+        EXPECT_NE(menu, nullptr);
+        menu->actions().value(0)->trigger();
+        app->settle();
+        auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        EXPECT_NE(question, nullptr);
+        if (question)
+            EXPECT_EQ(question->text(), QString::fromLatin1(MessengerShell::signOutQuestion));
+        return question;
+    };
+    QTest::mouseClick(menuButton, Qt::LeftButton);
+    ASSERT_EQ(menuButton->findChild<QMenu *>()->actions().value(0)->text(), QString::fromUtf8(ChatListScreen::signOutText));
+    menuButton->findChild<QMenu *>()->hide();
+    QMessageBox *question = chooseSignOut();
+    ASSERT_NE(question, nullptr);
+    question->button(QMessageBox::Cancel)->click();
+    app->settle();
+    EXPECT_TRUE(fake.sentOfType("logOut").empty());
+    EXPECT_NE(shell(), nullptr);
+
+    question = chooseSignOut();
+    ASSERT_NE(question, nullptr);
+    for (QAbstractButton *button : question->buttons())
+        if (button->text() == QStringLiteral("Sign out"))
+            button->click();
+
+    // TDLib closes the client; a new one starts on the same data folder and asks for a number.
+    ASSERT_TRUE(runUntil([&] { return app->find<TextField>(QStringLiteral("Phone number")) != nullptr; }))
+        << bridges.size() << " clients; " << ::testing::PrintToString(fake.sentTexts());
+    EXPECT_EQ(fake.sentOfType("logOut").size(), 1u);
+    EXPECT_EQ(shell(), nullptr) << "nothing of the account stays on screen";
+    EXPECT_EQ(app->router().location(), QStringLiteral("/auth"));
+    ASSERT_EQ(bridges.size(), 2u) << "a new client";
+    EXPECT_EQ(fake.clientsCreated(), 2);
+    EXPECT_TRUE(bridges.back()->session()->state().chats.empty()) << "and an empty store";
+    EXPECT_TRUE(app->scope().read(telegramServiceProvider)->session()->state().chats.empty());
+    const auto closes = fake.sentOfType("close");
+    EXPECT_TRUE(closes.empty()) << "a closed client is not asked to close";
+}
+
+} // namespace
+} // namespace corvelle::testing
