@@ -315,6 +315,18 @@ std::optional<SessionEvent> file(const JsonObject &update)
                                             boolAt(local, "is_downloading_completed")}};
 }
 
+std::optional<SessionEvent> unreadChatCount(const JsonObject &update)
+{
+    const Json *json = &update.json();
+    const auto list = chatListOf(objectAt(json, "chat_list"));
+    if (!list)
+        return std::nullopt;
+    return session_event::UnreadChats{*list, UnreadChatCount{int32At(json, "total_count"), int32At(json, "unread_count"),
+                                                             int32At(json, "unread_unmuted_count"),
+                                                             int32At(json, "marked_as_unread_count"),
+                                                             int32At(json, "marked_as_unread_unmuted_count")}};
+}
+
 /// An update that carries a message: nothing when the message cannot be read.
 template<typename Event>
 std::optional<SessionEvent> withMessage(const JsonObject &update, Event event)
@@ -421,6 +433,7 @@ const std::unordered_map<std::string_view, Decoder> &decoders()
         {"updateChatNotificationSettings", chatNotificationSettings},
         {"updateScopeNotificationSettings", scopeNotificationSettings},
         {"updateFile", file},
+        {"updateUnreadChatCount", unreadChatCount},
         {"updateNewMessage", newMessage},
         {"updateMessageSendSucceeded", messageSendSucceeded},
         {"updateMessageSendFailed", messageSendFailed},

@@ -282,6 +282,33 @@ TEST(SessionFold, MessageUpdatesReachTheReadersOfTheirChat)
     EXPECT_EQ(state.messageTextLengthMax, 4000);
 }
 
+TEST(SessionFold, KeepsTheUnreadChatCountOfEachList)
+{
+    const auto unread = [](Json in, int total, int unreadCount, int unmuted, int marked, int markedUnmuted) {
+        return Json{{"@type", "updateUnreadChatCount"}, {"chat_list", std::move(in)}, {"total_count", total},
+                    {"unread_count", unreadCount}, {"unread_unmuted_count", unmuted},
+                    {"marked_as_unread_count", marked}, {"marked_as_unread_unmuted_count", markedUnmuted}};
+    };
+    SessionState state;
+    EXPECT_EQ(state.unreadChats(ChatListRef::archive()), UnreadChatCount{}) << "nothing counted yet reads as zero";
+
+    const auto changes = fold(state, {unread(list("chatListMain"), 40, 5, 3, 2, 1),
+                                      unread(list("chatListArchive"), 12, 4, 0, 1, 0),
+                                      unread(list("chatListFolder", 7), 9, 2, 2, 0, 0)});
+    EXPECT_THAT(changes, ::testing::ElementsAre(SessionChange(session_change::UnreadChatCount{ChatListRef::main()}),
+                                                SessionChange(session_change::UnreadChatCount{ChatListRef::archive()}),
+                                                SessionChange(session_change::UnreadChatCount{ChatListRef::folder(7)})));
+    EXPECT_EQ(state.unreadChats(ChatListRef::main()), (UnreadChatCount{40, 5, 3, 2, 1}));
+    EXPECT_EQ(state.unreadChats(ChatListRef::archive()), (UnreadChatCount{12, 4, 0, 1, 0}));
+    EXPECT_EQ(state.unreadChats(ChatListRef::folder(7)), (UnreadChatCount{9, 2, 2, 0, 0}));
+
+    // A later count replaces the list's; one for a list of an unknown kind, or none, is dropped.
+    fold(state, {unread(list("chatListArchive"), 12, 0, 0, 0, 0), unread(list("chatListSomethingNew"), 1, 1, 1, 1, 1),
+                 {{"@type", "updateUnreadChatCount"}, {"unread_count", 3}}});
+    EXPECT_EQ(state.unreadChats(ChatListRef::archive()), (UnreadChatCount{12, 0, 0, 0, 0}));
+    EXPECT_EQ(state.unreadChatCounts.size(), 3u);
+}
+
 TEST(SessionFold, APhotoCarriesItsLargestSizeAndItsStandIn)
 {
     Json photo = textMessage(1, 20, "");
