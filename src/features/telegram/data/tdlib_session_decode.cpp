@@ -327,6 +327,26 @@ std::optional<SessionEvent> unreadChatCount(const JsonObject &update)
                                                              int32At(json, "marked_as_unread_unmuted_count")}};
 }
 
+/// The folders of a list, in order; a folder without an id is left out. The name is a
+/// chatFolderName, whose text is a formattedText.
+std::optional<SessionEvent> chatFolders(const JsonObject &update)
+{
+    const Json *json = &update.json();
+    const Json *folders = memberAt(json, "chat_folders");
+    if (!folders || !folders->is_array())
+        return std::nullopt;
+    session_event::ChatFolders event{{}, int32At(json, "main_chat_list_position")};
+    event.folders.reserve(folders->size());
+    for (const Json &folder : *folders) {
+        const auto id = int64MemberAt(&folder, "id");
+        if (!id || *id < 0 || *id > std::numeric_limits<std::int32_t>::max())
+            continue;
+        event.folders.push_back(
+            ChatFolder{static_cast<std::int32_t>(*id), stringAt(objectAt(objectAt(&folder, "name"), "text"), "text")});
+    }
+    return event;
+}
+
 /// An update that carries a message: nothing when the message cannot be read.
 template<typename Event>
 std::optional<SessionEvent> withMessage(const JsonObject &update, Event event)
@@ -434,6 +454,7 @@ const std::unordered_map<std::string_view, Decoder> &decoders()
         {"updateScopeNotificationSettings", scopeNotificationSettings},
         {"updateFile", file},
         {"updateUnreadChatCount", unreadChatCount},
+        {"updateChatFolders", chatFolders},
         {"updateNewMessage", newMessage},
         {"updateMessageSendSucceeded", messageSendSucceeded},
         {"updateMessageSendFailed", messageSendFailed},

@@ -195,6 +195,12 @@ struct Folder {
         state.unreadChatCounts[event.list] = event.count;
         changes.push_back(session_change::UnreadChatCount{event.list});
     }
+    void operator()(session_event::ChatFolders &event)
+    {
+        state.chatFolders = std::move(event.folders);
+        state.mainChatListPosition = event.mainListPosition;
+        changes.push_back(session_change::ChatFolders{});
+    }
     void operator()(session_event::NewMessage &event) { message(event.message.chatId, std::move(event)); }
     void operator()(session_event::MessageSendSucceeded &event) { message(event.message.chatId, std::move(event)); }
     void operator()(session_event::MessageSendFailed &event) { message(event.message.chatId, std::move(event)); }

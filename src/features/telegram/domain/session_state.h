@@ -107,12 +107,17 @@ struct UnreadChatCount {
     friend bool operator==(const UnreadChatCount &, const UnreadChatCount &) = default;
 };
 
+/// The user's chat folders changed.
+struct ChatFolders {
+    friend bool operator==(const ChatFolders &, const ChatFolders &) = default;
+};
+
 } // namespace session_change
 
 using SessionChange = std::variant<session_change::Authorization, session_change::Connection, session_change::User,
                                    session_change::ChatAdded, session_change::ChatChanged, session_change::ChatMoved,
                                    session_change::ScopeNotifications, session_change::File, session_change::Message,
-                                   session_change::UnreadChatCount>;
+                                   session_change::UnreadChatCount, session_change::ChatFolders>;
 
 /// Everything the session knows: the state TDLib's updates have built so far.
 struct SessionState {
@@ -127,6 +132,10 @@ struct SessionState {
     /// The unread chats of each list that TDLib has counted (it counts only with its message
     /// database on).
     std::map<ChatListRef, UnreadChatCount> unreadChatCounts;
+    /// The user's chat folders, in the user's order; none until TDLib has listed them.
+    std::vector<ChatFolder> chatFolders;
+    /// Where the main list stands among the folders, as the user placed it.
+    std::int32_t mainChatListPosition = 0;
     /// The mute time of each NotificationScope's default settings.
     std::array<std::int32_t, 3> scopeMuteFor{};
     /// The longest text a message may carry, in UTF-16 code units: TDLib's option, and its

@@ -45,6 +45,15 @@ struct ChatPosition {
     friend bool operator==(const ChatPosition &, const ChatPosition &) = default;
 };
 
+/// One of the user's chat folders: its list is ChatListRef::folder(id).
+struct ChatFolder {
+    std::int32_t id = 0;
+    /// Its name as plain text (custom emoji in it show as their stand-in characters).
+    std::string name;
+
+    friend bool operator==(const ChatFolder &, const ChatFolder &) = default;
+};
+
 /// How many chats of one list are unread, as TDLib counts them (over the whole list, loaded or
 /// not).
 struct UnreadChatCount {

@@ -1,4 +1,5 @@
 #include "features/conversation/presentation/conversation_model.h"
+#include "features/telegram/domain/tdlib_exception.h"
 
 #include "support/fake_telegram_service.h"
 #include "support/session_fixtures.h"

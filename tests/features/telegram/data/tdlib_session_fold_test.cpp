@@ -309,6 +309,34 @@ TEST(SessionFold, KeepsTheUnreadChatCountOfEachList)
     EXPECT_EQ(state.unreadChatCounts.size(), 3u);
 }
 
+TEST(SessionFold, KeepsTheUsersChatFoldersInTheirOrder)
+{
+    const auto folder = [](Json id, const char *name) {
+        return Json{{"@type", "chatFolderInfo"},
+                    {"id", std::move(id)},
+                    {"name", {{"@type", "chatFolderName"},
+                              {"text", {{"@type", "formattedText"}, {"text", name}, {"entities", Json::array()}}},
+                              {"animate_custom_emoji", false}}},
+                    {"icon", {{"@type", "chatFolderIcon"}, {"name", "Custom"}}},
+                    {"color_id", -1}};
+    };
+    const auto folders = [](Json list, int mainPosition) {
+        return Json{{"@type", "updateChatFolders"}, {"chat_folders", std::move(list)},
+                    {"main_chat_list_position", mainPosition}, {"are_tags_enabled", false}};
+    };
+    SessionState state;
+    const auto changes = fold(state, {folders({folder(3, "Work"), folder("x", "No id"), folder(1, "Family")}, 1)});
+    EXPECT_THAT(changes, ::testing::ElementsAre(SessionChange(session_change::ChatFolders{})));
+    EXPECT_THAT(state.chatFolders, ::testing::ElementsAre(ChatFolder{3, "Work"}, ChatFolder{1, "Family"}));
+    EXPECT_EQ(state.mainChatListPosition, 1);
+
+    // A later list replaces the whole; one that is no list is dropped and keeps what was there.
+    fold(state, {folders({folder(1, "Family")}, 0), {{"@type", "updateChatFolders"}, {"chat_folders", "none"}}});
+    EXPECT_THAT(state.chatFolders, ::testing::ElementsAre(ChatFolder{1, "Family"}));
+    fold(state, {folders(Json::array(), 0)});
+    EXPECT_TRUE(state.chatFolders.empty());
+}
+
 TEST(SessionFold, APhotoCarriesItsLargestSizeAndItsStandIn)
 {
     Json photo = textMessage(1, 20, "");
