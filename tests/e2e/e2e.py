@@ -932,15 +932,19 @@ def case_keyboard(args, x, folder):
         check(len(regions) == len(CHATS), f"found {len(regions)} rows, not {len(CHATS)}")
         refresh_box = (chat_list.width - 8 - 40, 12, chat_list.width - 8 - 1, 51)
 
-        # Tab: the refresh button in the bar, then the list, whose first row is marked.
+        # Tab: the refresh button in the bar, the search field, then the list, whose first row is
+        # marked.
         app.key("Tab")
         on_refresh = app.wait_for_screen("the refresh button with the focus", lambda p: p.difference(chat_list) > 0)
         changed = differing_box(on_refresh, chat_list)
         check(changed and inside(changed, refresh_box),
               f"the first Tab on the chat list changed {changed}, not the refresh button {refresh_box} alone")
+        app.key("Tab")
+        on_search = app.wait_for_screen("the search field with the focus",
+                                        lambda p: p.difference(on_refresh) > 0 and not marked_rows(p, chat_list, regions))
         steps = [("Tab", 0), ("Down", 1), ("Down", 2), ("End", len(CHATS) - 1), ("Up", len(CHATS) - 2), ("Home", 0),
                  ("Down", 1)]
-        previous = on_refresh
+        previous = on_search
         for key, row in steps:
             app.key(key)
             shown = app.wait_for_screen(f"row {row} marked after {key}",
@@ -1711,9 +1715,10 @@ def case_conversation_keyboard(args, x, folder):
     try:
         chat_list = open_conversation_list(app, chats)
         regions = row_regions(chat_list)
-        # Tab to the refresh button, Tab into the list (its first row current), Down to Ann's.
+        # Tab to the refresh button, Tab to the search field, Tab into the list (its first row
+        # current), Down to Ann's.
         previous = chat_list
-        for key, row in (("Tab", None), ("Tab", 0), ("Down", 1)):
+        for key, row in (("Tab", None), ("Tab", None), ("Tab", 0), ("Down", 1)):
             app.key(key)
             previous = app.wait_for_screen(
                 f"row {row} marked after {key}",
