@@ -269,8 +269,20 @@ QWidget *ChatListScreen::_makePage(BuildContext &context)
     auto *noResults = new MessagePanel(QString::fromLatin1(noResultsMessage));
     searchStack->addWidget(_searchView);
     searchStack->addWidget(noResults);
-    connect(_searchModel, &QAbstractItemModel::modelReset, _searchPage, [this, searchStack, noResults] {
+    // Results that come in later keep the current row on its chat.
+    auto currentChat = std::make_shared<ChatId>(0);
+    connect(_searchModel, &QAbstractItemModel::modelAboutToBeReset, _searchPage, [this, currentChat] {
+        const QModelIndex current = _searchView->currentIndex();
+        *currentChat = current.isValid() ? _searchModel->chatIdAt(current.row()) : 0;
+    });
+    connect(_searchModel, &QAbstractItemModel::modelReset, _searchPage, [this, searchStack, noResults, currentChat] {
         searchStack->setCurrentWidget(_searchModel->rowCount() > 0 ? static_cast<QWidget *>(_searchView) : noResults);
+        for (int row = 0; *currentChat != 0 && row < _searchModel->rowCount(); ++row) {
+            if (_searchModel->chatIdAt(row) == *currentChat) {
+                _searchView->setCurrentIndex(_searchModel->index(row, 0));
+                break;
+            }
+        }
     });
     _bodyStack->addWidget(_searchPage);
     _bodyStack->setCurrentWidget(_holder);

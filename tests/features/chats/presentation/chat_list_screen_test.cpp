@@ -572,6 +572,17 @@ TEST_F(ChatListScreenTest, TheArchiveRowOpensTheArchiveAndBackLeadsToIt)
     app.click(QStringLiteral("Back"));
     EXPECT_EQ(screen->shownList(), ChatListRef::main());
     EXPECT_EQ(mainList->currentIndex().row(), 0);
+    // A reader's Toggle on the row opens the archive too.
+    QAccessibleInterface *readerRow = QAccessible::queryAccessibleInterface(mainList)->child(0);
+    ASSERT_TRUE(readerRow && readerRow->actionInterface());
+    EXPECT_EQ(readerRow->text(QAccessible::Name), "Archived chats, 1 unread");
+    readerRow->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    app.settle();
+    EXPECT_EQ(screen->shownList(), ChatListRef::archive());
+    EXPECT_TRUE(opened.size() == 1) << "no chat opens";
+    QTest::keyClick(list(), Qt::Key_Escape);
+    app.settle();
+    ASSERT_EQ(screen->shownList(), ChatListRef::main());
 
     // The row goes with the archive's last chat, unless TDLib still counts some there.
     service->apply(session_event::ChatPositionChanged{70, ChatPosition{ChatListRef::archive(), 0}});
