@@ -329,7 +329,9 @@ void ChatListModel::_archiveChanged()
 void ChatListModel::_apply(const SessionChange &change, const SessionState &state)
 {
     if (const auto *moved = std::get_if<session_change::ChatMoved>(&change)) {
-        if (_archiveRowWanted && moved->list == ChatListRef::archive() && (moved->from <= kArchivePreviewChats || moved->to <= kArchivePreviewChats))
+        // The archive's row comes and goes with the archive's chats and names its first ones.
+        if (_archiveRowWanted && moved->list == ChatListRef::archive()
+            && (moved->from < kArchivePreviewChats || moved->to < kArchivePreviewChats))
             _archiveChanged();
         if (moved->list != _list)
             return;
