@@ -12,11 +12,16 @@
 #include "../features/telegram/data/bridge_fixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListView>
+#include <QSignalSpy>
+#include <QTabBar>
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
+
+#include <set>
 
 namespace corvelle::testing {
 namespace {
@@ -244,6 +249,150 @@ TEST(EndToEnd, TheChatListFollowsTdlibWhileItShows)
     EXPECT_FALSE(downloaded(1025));
     EXPECT_LT(downloads.size(), std::size_t(count / 2));
     app->saveScreenshot(QStringLiteral("e2e-live-list"));
+
+    ASSERT_TRUE(runUntil([&] { return TdlibBridgeTestAccess::pendingRequests(*bridge) == 0; }));
+    app.reset();
+    fake.interruptReceive();
+    bridge.reset();
+}
+
+Json chatIn(std::int64_t id, const char *title, Json positions)
+{
+    return {{"@type", "updateNewChat"},
+            {"chat", {{"@type", "chat"}, {"id", id}, {"type", {{"@type", "chatTypePrivate"}, {"user_id", id}}},
+                      {"title", title}, {"positions", std::move(positions)}}}};
+}
+
+Json positionIn(Json list, std::int64_t order)
+{
+    return {{"@type", "chatPosition"}, {"list", std::move(list)}, {"order", std::to_string(order)}, {"is_pinned", false}};
+}
+
+/// Plays TDLib for an account with a folder "Work" (id 3), two chats in the main list, one of
+/// them in the folder too, and one archived chat; the searches find Ann among the user's chats
+/// and, on the server, a public chat besides.
+void playListsAndSearch(FakeTdjson &fake)
+{
+    fake.setResponder([&fake, loaded = std::set<std::string>()](const Json &request) mutable {
+        const std::string type = request.value("@type", "");
+        auto reply = [&](Json object) {
+            object["@extra"] = request["@extra"];
+            fake.pushObject(object);
+        };
+        const Json main = {{"@type", "chatListMain"}};
+        const Json archive = {{"@type", "chatListArchive"}};
+        const Json work = {{"@type", "chatListFolder"}, {"chat_folder_id", 3}};
+        if (type == "loadChats") {
+            const Json list = request["chat_list"];
+            if (!loaded.insert(list.dump()).second)
+                return reply({{"@type", "error"}, {"code", 404}, {"message", "Not Found"}});
+            if (list == main) {
+                fake.pushObject({{"@type", "updateChatFolders"},
+                                 {"chat_folders", {{{"@type", "chatFolderInfo"}, {"id", 3},
+                                                    {"name", {{"@type", "chatFolderName"},
+                                                              {"text", {{"@type", "formattedText"}, {"text", "Work"}, {"entities", Json::array()}}},
+                                                              {"animate_custom_emoji", false}}},
+                                                    {"icon", {{"@type", "chatFolderIcon"}, {"name", "Work"}}},
+                                                    {"color_id", -1}, {"is_shareable", false}, {"has_my_invite_links", false}}}},
+                                 {"main_chat_list_position", 0}, {"are_tags_enabled", false}});
+                fake.pushObject(chatIn(-1001, "Project group", {positionIn(main, 200)}));
+                fake.pushObject(chatIn(42, "Ann", {positionIn(main, 100)}));
+                fake.pushObject(chatIn(77, "Old friends", {positionIn(archive, 50)}));
+                fake.pushObject({{"@type", "updateUnreadChatCount"}, {"chat_list", archive}, {"total_count", 1},
+                                 {"unread_count", 1}, {"unread_unmuted_count", 0}, {"marked_as_unread_count", 0},
+                                 {"marked_as_unread_unmuted_count", 0}});
+            } else if (list == work) {
+                fake.pushObject({{"@type", "updateChatPosition"}, {"chat_id", 42}, {"position", positionIn(work, 10)}});
+            }
+            reply({{"@type", "ok"}});
+        } else if (type == "searchChats") {
+            reply({{"@type", "chats"}, {"total_count", 1}, {"chat_ids", {42}}});
+        } else if (type == "searchChatsOnServer") {
+            // TDLib introduces a chat before it names it.
+            fake.pushObject(chatIn(500, "Annex news", Json::array()));
+            reply({{"@type", "chats"}, {"total_count", 2}, {"chat_ids", {500, 42}}});
+        }
+    });
+}
+
+QStringList rowTitles(QListView *view)
+{
+    QStringList titles;
+    for (int row = 0; view && row < view->model()->rowCount(); ++row)
+        titles << view->model()->index(row, 0).data().toString();
+    return titles;
+}
+
+TEST(EndToEnd, AFolderTabTheArchiveAndASearchWithAGlobalResult)
+{
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    FakeTdjson fake;
+    playListsAndSearch(fake);
+    std::shared_ptr<TdlibBridge> bridge;
+    std::optional<AppHarness> app(std::in_place, AppHarness::Options{.initialRoute = QStringLiteral("/main"), .createService = [&] {
+                                                     bridge = std::make_shared<TdlibBridge>(credentials);
+                                                     follow(bridge->initialize());
+                                                     return bridge;
+                                                 }});
+    QApplication::setActiveWindow(app->window.get());
+    ASSERT_TRUE(runUntil([&] { return rowTitles(app->find<QListView>()).size() == 3 && app->find<QTabBar>(); }));
+    QListView *mainList = app->find<QListView>();
+    EXPECT_EQ(rowTitles(mainList), (QStringList{"Archived chats", "Project group", "Ann"}));
+    EXPECT_EQ(mainList->model()->index(0, 0).data(ChatListModel::UnreadCountRole).value<qint64>(), 1);
+    EXPECT_EQ(mainList->model()->index(0, 0).data(ChatListModel::PreviewRole).toString(), "Old friends");
+    auto *screen = app->find<ChatListScreen>();
+    QObject::disconnect(screen, &ChatListScreen::chatActivated, nullptr, nullptr);
+    QSignalSpy opened(screen, &ChatListScreen::chatActivated);
+
+    // The folder's tab: its own list, loaded from TDLib when first shown.
+    QTabBar *tabs = app->find<QTabBar>();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), "Work");
+    tabs->setCurrentIndex(1);
+    ASSERT_TRUE(runUntil([&] { return rowTitles(app->find<QListView>()) == QStringList{"Ann"}; }));
+    EXPECT_NE(app->find<QListView>(), mainList);
+    const auto loadedList = [&](const Json &list) {
+        const auto loads = fake.sentOfType("loadChats");
+        return std::any_of(loads.begin(), loads.end(), [&](const Json &load) { return load["chat_list"] == list; });
+    };
+    EXPECT_TRUE(loadedList({{"@type", "chatListFolder"}, {"chat_folder_id", 3}}));
+    QTest::keyClick(tabs, Qt::Key_1, Qt::ControlModifier);
+    ASSERT_EQ(app->find<QListView>(), mainList);
+
+    // The archive, and back.
+    mainList->setFocus(Qt::TabFocusReason);
+    mainList->setCurrentIndex(mainList->model()->index(0, 0));
+    QTest::keyClick(mainList, Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return rowTitles(app->find<QListView>()) == QStringList{"Old friends"}; }));
+    EXPECT_TRUE(loadedList({{"@type", "chatListArchive"}}));
+    QTest::keyClick(app->find<QListView>(), Qt::Key_Escape);
+    app->settle();
+    EXPECT_EQ(app->find<QListView>(), mainList);
+    EXPECT_EQ(mainList->currentIndex().row(), 0);
+
+    // A search: the loaded chat at once, then TDLib's, the server's new one under its heading.
+    auto *field = app->find<QLineEdit>(QStringLiteral("Search chats"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(mainList, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(field, QStringLiteral("an"));
+    ASSERT_TRUE(runUntil([&] {
+        return rowTitles(app->find<QListView>()) == QStringList{"Ann", "Global results", "Annex news"}
+               && TdlibBridgeTestAccess::pendingRequests(*bridge) == 0;
+    })) << rowTitles(app->find<QListView>()).join(", ").toStdString();
+    Json search = fake.sentOfType("searchChats").at(0);
+    search.erase("@extra");
+    EXPECT_EQ(search, (Json{{"@type", "searchChats"}, {"query", "an"}, {"limit", 50}}));
+    Json global = fake.sentOfType("searchChatsOnServer").at(0);
+    global.erase("@extra");
+    EXPECT_EQ(global, (Json{{"@type", "searchChatsOnServer"}, {"query", "an"}, {"limit", 50}}));
+    EXPECT_EQ(fake.sentOfType("searchChats").size(), 1u) << "one search for the two keys";
+    QListView *results = app->find<QListView>();
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualRect(results->model()->index(2, 0)).center());
+    ASSERT_FALSE(opened.isEmpty());
+    EXPECT_EQ(opened.last().at(0).value<ChatId>(), 500);
+    app->saveScreenshot(QStringLiteral("e2e-search"));
 
     ASSERT_TRUE(runUntil([&] { return TdlibBridgeTestAccess::pendingRequests(*bridge) == 0; }));
     app.reset();

@@ -940,7 +940,8 @@ def case_keyboard(args, x, folder):
         menu_box = (chat_list.width - 8 - 40, 12, chat_list.width - 8 - 1, 51)
         refresh_box = (menu_box[0] - 48, 12, menu_box[2] - 48, 51)
 
-        # Tab: the refresh button in the bar, the menu's, then the list, whose first row is marked.
+        # Tab: the refresh button in the bar, the menu's, the search field, then the list, whose
+        # first row is marked.
         app.key("Tab")
         on_refresh = app.wait_for_screen("the refresh button with the focus", lambda p: p.difference(chat_list) > 0)
         changed = differing_box(on_refresh, chat_list)
@@ -951,9 +952,12 @@ def case_keyboard(args, x, folder):
         changed = differing_box(on_menu, on_refresh)
         check(changed and inside(changed, (refresh_box[0], 12, menu_box[2], 51)),
               f"the second Tab changed {changed}, not the bar's two buttons alone")
+        app.key("Tab")
+        on_search = app.wait_for_screen("the search field with the focus",
+                                        lambda p: p.difference(on_menu) > 0 and not marked_rows(p, chat_list, regions))
         steps = [("Tab", 0), ("Down", 1), ("Down", 2), ("End", len(CHATS) - 1), ("Up", len(CHATS) - 2), ("Home", 0),
                  ("Down", 1)]
-        previous = on_menu
+        previous = on_search
         for key, row in steps:
             app.key(key)
             shown = app.wait_for_screen(f"row {row} marked after {key}",
@@ -1724,10 +1728,10 @@ def case_conversation_keyboard(args, x, folder):
     try:
         chat_list = open_conversation_list(app, chats)
         regions = row_regions(chat_list)
-        # Tab to the refresh button, to the menu's, into the list (its first row current), Down
-        # to Ann's.
+        # Tab to the refresh button, to the menu's, to the search field, into the list (its first
+        # row current), Down to Ann's.
         previous = chat_list
-        for key, row in (("Tab", None), ("Tab", None), ("Tab", 0), ("Down", 1)):
+        for key, row in (("Tab", None), ("Tab", None), ("Tab", None), ("Tab", 0), ("Down", 1)):
             app.key(key)
             previous = app.wait_for_screen(
                 f"row {row} marked after {key}",

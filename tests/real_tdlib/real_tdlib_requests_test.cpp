@@ -36,6 +36,8 @@ TEST(RealTdlibRequests, EveryRequestHasAShapeThatThePinnedTdlibParses)
         telegram_request::SetChatDraft{5, "Half a thought"},
         telegram_request::SetChatDraft{5, ""},
         telegram_request::GetRepliedMessage{5, 100},
+        telegram_request::SearchChats{"ann", 50},
+        telegram_request::SearchChatsOnServer{"ann", 50},
         telegram_request::LogOut{},
     };
     TdjsonFfiBindings tdjson;

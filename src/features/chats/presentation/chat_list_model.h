@@ -7,19 +7,45 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 namespace corvelle {
 
+/// Chats' photos as their rows show them: the downloaded small photo, or until then the blurred
+/// minithumbnail. Asking for a chat's photo starts its download, once per file.
+class ChatAvatars {
+public:
+    /// Starts a file's download.
+    using RequestDownload = std::function<void(FileId file)>;
+
+    explicit ChatAvatars(RequestDownload requestDownload);
+
+    QImage of(const SessionState &state, const TelegramChatInfo &chat) const;
+    /// Forgets the chat's photo as it was, when its photo has changed.
+    void photoChanged(const TelegramChatInfo &chat);
+    /// The chat whose photo the file is, when it was asked for and has now arrived.
+    std::optional<ChatId> fileChanged(const SessionState &state, FileId file);
+
+private:
+    RequestDownload _requestDownload;
+    /// The photos that were asked for, by file, and the chats that show them.
+    mutable std::unordered_map<FileId, ChatId> _files;
+    mutable std::unordered_map<FileId, QImage> _images;
+};
+
 /// The rows of one chat list as the session store keeps it, for a list view. One long-lived
 /// model: it follows the store's changes and applies each as an insert, a move, a removal or a
 /// change of the row's data, so that the view keeps its current row, focus and scroll position
-/// while other rows move.
+/// while other rows move. The main list's model may lead with a row that stands for the archive
+/// (setArchiveRow), shown while the archive has chats.
 class ChatListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
+    static constexpr const char *archiveTitle = "Archived chats";
+
     enum Role {
         /// The last message in words (QString), without its sender; null without a last message.
         PreviewRole = Qt::UserRole + 1,
@@ -48,6 +74,9 @@ public:
         InitialsRole,
         /// The chat's id (qint64), from which the colour behind the initials is derived.
         ChatIdRole,
+        /// Whether the row is the one that opens the archive (bool). It has a title, a preview
+        /// (the first archived chats' titles) and as its unread count the archive's unread chats.
+        ArchiveRowRole,
     };
 
     enum OutgoingStatus { NotOutgoing = 0, Sent = 1, Read = 2 };
@@ -62,25 +91,39 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    /// The chat of a row; 0 for the archive's row.
     ChatId chatIdAt(int row) const;
     /// The row of the chat, or -1 when it is not in this list.
     int rowOf(ChatId chat) const;
 
+    /// Leads the rows with the archive's row while the archive has chats: while the store knows
+    /// an archived chat, or TDLib counts some in the archive.
+    void setArchiveRow(bool shown);
+    bool isArchiveRow(int row) const { return _lead == 1 && row == 0; }
+    /// The archive's row, or -1 when it is not shown.
+    int archiveRow() const { return _lead == 1 ? 0 : -1; }
+
 private:
     void _apply(const SessionChange &change, const SessionState &state);
     void _changed(ChatId chat, const QList<int> &roles = {});
-    QImage _avatar(const TelegramChatInfo &chat) const;
+    QVariant _archiveData(int role) const;
+    /// Shows, hides or updates the archive's row after a change to the archive.
+    void _archiveChanged();
 
     std::shared_ptr<SessionStore> _store;
     ChatListRef _list;
-    RequestDownload _requestDownload;
     /// The chats in their rows, as the view knows them: the store's list after each change that
     /// the model has applied.
     std::vector<ChatId> _rows;
     SessionStore::Subscription _subscription;
-    /// The photos that were asked for, by file, and the chats that show them.
-    mutable std::unordered_map<FileId, ChatId> _avatarFiles;
-    mutable std::unordered_map<FileId, QImage> _avatarImages;
+    ChatAvatars _avatars;
+    bool _archiveRowWanted = false;
+    /// 1 while the archive's row leads the rows, else 0.
+    int _lead = 0;
 };
+
+/// What a row shows of `chat` for `role`, any of ChatListModel's roles but AvatarRole and
+/// ArchiveRowRole; `list` is the list the row is in, for its pin (none for a row of no list).
+QVariant chatRowData(const SessionState &state, const TelegramChatInfo &chat, const ChatListRef *list, int role);
 
 } // namespace corvelle

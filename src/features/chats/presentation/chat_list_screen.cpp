@@ -6,21 +6,28 @@
 #include "core/ui/app_bar.h"
 #include "core/ui/circular_progress.h"
 #include "core/ui/icon_button.h"
+#include "core/ui/material_color.h"
 #include "core/ui/message_panel.h"
 #include "core/ui/status_line.h"
+#include "core/ui/theme.h"
 #include "features/chats/presentation/chat_list_model.h"
+#include "features/chats/presentation/chat_search_model.h"
 #include "features/chats/presentation/chat_tile_delegate.h"
 #include "features/telegram/application/connection_status.h"
 #include "features/telegram/application/telegram_providers.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,7 +45,7 @@ QCoro::Task<> download(std::shared_ptr<TelegramService> service, FileId file)
     }
 }
 
-/// The list's view. The mouse and the keys never select a row: they move the current row and
+/// The lists' views. The mouse and the keys never select a row: they move the current row and
 /// open it. The one way a row gets selected is a screen reader's "Toggle", the action that Qt
 /// gives list items on the accessibility bus, and the screen takes that as opening the row.
 class ChatListView : public QListView {
@@ -61,6 +68,55 @@ protected:
     }
 };
 
+/// Chat rows as the chat list paints them, and the search's heading as a small label over the
+/// chats it heads.
+class ChatSearchDelegate : public ChatTileDelegate {
+public:
+    using ChatTileDelegate::ChatTileDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!index.data(ChatSearchModel::HeadingRole).toBool()) {
+            ChatTileDelegate::paint(painter, option, index);
+            return;
+        }
+        const ColorScheme &scheme = ColorScheme::appScheme();
+        painter->save();
+        painter->fillRect(option.rect, toQColor(scheme.surfaceContainer));
+        painter->setPen(toQColor(scheme.onSurfaceVariant));
+        painter->setFont(typeStyle(TypeRole::LabelLarge));
+        painter->drawText(option.rect.adjusted(textScaled(16), 0, -textScaled(16), 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, index.data().toString());
+        if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
+            painter->setPen(QPen(toQColor(scheme.secondary), 2));
+            painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+        }
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!index.data(ChatSearchModel::HeadingRole).toBool())
+            return ChatTileDelegate::sizeHint(option, index);
+        return {option.rect.width(), typeLineHeight(TypeRole::LabelLarge) + textScaled(16)};
+    }
+};
+
+/// Takes a reader's Toggle on a row of the view as opening it: the row becomes current, opens,
+/// and stays unselected. For a view that has its model.
+void openOnToggle(QListView *view)
+{
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view, [view](const QItemSelection &selected) {
+        const QModelIndexList rows = selected.indexes();
+        if (rows.isEmpty())
+            return;
+        const QPersistentModelIndex row = rows.first();
+        view->selectionModel()->clearSelection();
+        view->setCurrentIndex(row);
+        Q_EMIT view->activated(row);
+    });
+}
+
 } // namespace
 
 ChatListScreen::ChatListScreen(QWidget *parent)
@@ -78,44 +134,15 @@ QWidget *ChatListScreen::build(BuildContext &context)
             return Content(QStringLiteral("Could not load chats: ") + QString::fromStdString(errorText(error)));
         },
         [this](ChatsLoaded loaded) {
-            _allLoaded = _allLoaded || loaded == ChatsLoaded::All;
+            LoadState &main = _loads[ChatListRef::main()];
+            main.asked = true;
+            main.allLoaded = main.allLoaded || loaded == ChatsLoaded::All;
             return Content(LiveList{});
         });
 
     QWidget *page = body();
     if (!page) {
-        _service = context.read(telegramServiceProvider);
-        page = new QWidget;
-        auto *layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        auto *bar = new AppBar(QString::fromLatin1(barTitle));
-        // Refresh asks TDLib again; the list stays on screen meanwhile.
-        const auto refreshChats = [scope = &context.scope()] { scope->invalidate(mainChatListProvider); };
-        auto *refresh = new IconButton(IconGlyph::Refresh, QStringLiteral("Refresh"));
-        connect(refresh, &QAbstractButton::clicked, refresh, refreshChats);
-        bar->addActionWidget(refresh);
-        // The menu of what concerns the whole account, for now signing out.
-        auto *more = new IconButton(IconGlyph::More, QStringLiteral("Menu"));
-        auto *menu = new QMenu(more);
-        menu->addAction(QString::fromUtf8(signOutText), this, &ChatListScreen::signOutRequested);
-        connect(more, &QAbstractButton::clicked, more, [more, menu] {
-            menu->popup(more->mapToGlobal(QPoint(more->width() - menu->sizeHint().width(), more->height())));
-        });
-        bar->addActionWidget(more);
-        // F5 and Ctrl+R do what the button does, wherever the focus is in the window, for as
-        // long as this page is shown. Holding the key down refreshes once.
-        auto *refreshKeys = new QShortcut(page);
-        refreshKeys->setKeys({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
-        refreshKeys->setContext(Qt::WindowShortcut);
-        refreshKeys->setAutoRepeat(false);
-        connect(refreshKeys, &QShortcut::activated, page, refreshChats);
-        layout->addWidget(bar);
-        layout->addWidget(new StatusLine(
-            [](BuildContext &line) { return connectionStatusText(line.watch(connectionProvider)); }));
-        auto *holder = new QWidget;
-        _contentHolder = new QStackedLayout(holder);
-        layout->addWidget(holder, 1);
+        page = _makePage(context);
     } else if (next == _shown) {
         if (std::holds_alternative<LiveList>(next))
             _loadMoreIfNearEnd();
@@ -128,13 +155,163 @@ QWidget *ChatListScreen::build(BuildContext &context)
     if (_contentHolder->indexOf(_content) < 0)
         _contentHolder->addWidget(_content);
     _contentHolder->setCurrentWidget(_content);
-    // The live list stays for the screen's life; placeholders and messages go once replaced.
-    if (old && old != _content && !(_view && old->isAncestorOf(_view))) {
+    // The live lists stay for the screen's life; placeholders and messages go once replaced.
+    if (old && old != _content && old != _lists) {
         _contentHolder->removeWidget(old);
         old->deleteLater();
     }
     if (std::holds_alternative<LiveList>(next))
         _loadMoreIfNearEnd();
+    return page;
+}
+
+QWidget *ChatListScreen::_makePage(BuildContext &context)
+{
+    _service = context.read(telegramServiceProvider);
+    _store = _service->session();
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    _bar = new AppBar(QString::fromLatin1(barTitle));
+    // Refresh asks TDLib again; the list stays on screen meanwhile.
+    const auto refreshChats = [scope = &context.scope()] { scope->invalidate(mainChatListProvider); };
+    auto *refresh = new IconButton(IconGlyph::Refresh, QStringLiteral("Refresh"));
+    connect(refresh, &QAbstractButton::clicked, refresh, refreshChats);
+    _bar->addActionWidget(refresh);
+    // The menu of what concerns the whole account, for now signing out.
+    auto *more = new IconButton(IconGlyph::More, QStringLiteral("Menu"));
+    auto *menu = new QMenu(more);
+    menu->addAction(QString::fromUtf8(signOutText), this, &ChatListScreen::signOutRequested);
+    connect(more, &QAbstractButton::clicked, more, [more, menu] {
+        menu->popup(more->mapToGlobal(QPoint(more->width() - menu->sizeHint().width(), more->height())));
+    });
+    _bar->addActionWidget(more);
+    // F5 and Ctrl+R do what the button does, wherever the focus is in the window, for as
+    // long as this page is shown. Holding the key down refreshes once.
+    auto *refreshKeys = new QShortcut(page);
+    refreshKeys->setKeys({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+    refreshKeys->setContext(Qt::WindowShortcut);
+    refreshKeys->setAutoRepeat(false);
+    connect(refreshKeys, &QShortcut::activated, page, refreshChats);
+    layout->addWidget(_bar);
+
+    // The archive's own bar, in place of the main one while the archive shows.
+    _archiveBar = new AppBar(QString::fromLatin1(ChatListModel::archiveTitle));
+    IconButton *back = _archiveBar->setNavigationIcon(IconGlyph::Back, QStringLiteral("Back"));
+    connect(back, &QAbstractButton::clicked, this, [this] { _closeArchive(); });
+    _archiveBar->hide();
+    layout->addWidget(_archiveBar);
+
+    layout->addWidget(new StatusLine(
+        [](BuildContext &line) { return connectionStatusText(line.watch(connectionProvider)); }));
+
+    _search = new QLineEdit;
+    _search->setPlaceholderText(QString::fromLatin1(searchPlaceholder));
+    _search->setAccessibleName(QString::fromLatin1(searchName));
+    _search->setClearButtonEnabled(true);
+    _search->installEventFilter(this);
+    auto *searchRow = new QWidget;
+    auto *searchLayout = new QVBoxLayout(searchRow);
+    searchLayout->setContentsMargins(textScaled(16), textScaled(4), textScaled(16), textScaled(8));
+    searchLayout->addWidget(_search);
+    layout->addWidget(searchRow);
+    connect(_search, &QLineEdit::textEdited, this, &ChatListScreen::_searchEdited);
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        // The clear button and clear() change the text without an edit.
+        if (text.isEmpty() && _searching())
+            _searchEdited(text);
+    });
+    connect(_search, &QLineEdit::returnPressed, this, &ChatListScreen::_openFirstResult);
+    auto *searchKeys = new QShortcut(page);
+    searchKeys->setKeys({QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_K)});
+    searchKeys->setContext(Qt::WindowShortcut);
+    connect(searchKeys, &QShortcut::activated, this, [this] {
+        _search->setFocus(Qt::ShortcutFocusReason);
+        _search->selectAll();
+    });
+    _searchTimer = new QTimer(this);
+    _searchTimer->setSingleShot(true);
+    _searchTimer->setInterval(searchDelay);
+    connect(_searchTimer, &QTimer::timeout, this, [this] {
+        const QString query = _searchModel->query();
+        if (query.isEmpty())
+            return;
+        backgroundWork::start(_searchKnown(query), "searching the chats");
+        backgroundWork::start(_searchGlobal(query), "searching the chats on the server");
+    });
+
+    _tabs = new QTabBar;
+    _tabs->setAccessibleName(QString::fromLatin1(tabsName));
+    _tabs->setDrawBase(false);
+    _tabs->setExpanding(false);
+    _tabs->setUsesScrollButtons(true);
+    _tabs->setFocusPolicy(Qt::StrongFocus);
+    _tabs->hide();
+    connect(_tabs, &QTabBar::currentChanged, this, [this](int tab) {
+        if (tab < 0 || tab >= static_cast<int>(_tabLists.size()))
+            return;
+        _tabList = _tabLists[static_cast<std::size_t>(tab)];
+        _showList(_tabList);
+    });
+    layout->addWidget(_tabs);
+    // Ctrl+1 to Ctrl+9 choose the tab of that place: Ctrl+1 the whole list.
+    for (int place = 0; place < 9; ++place) {
+        auto *tabKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + place)), page);
+        tabKey->setContext(Qt::WindowShortcut);
+        connect(tabKey, &QShortcut::activated, this, [this, place] { _selectTab(place); });
+    }
+
+    auto *body = new QWidget;
+    _bodyStack = new QStackedLayout(body);
+    _holder = new QWidget;
+    _contentHolder = new QStackedLayout(_holder);
+    _bodyStack->addWidget(_holder);
+
+    _searchPage = new QWidget;
+    auto *searchStack = new QStackedLayout(_searchPage);
+    _searchView = _makeView(QString::fromLatin1(searchResultsName), [this](int row) {
+        if (row >= 0 && row < _searchModel->rowCount() && _searchModel->chatIdAt(row) != 0)
+            Q_EMIT chatActivated(_searchModel->chatIdAt(row));
+    });
+    _searchView->setItemDelegate(new ChatSearchDelegate(_searchView));
+    QPointer<ChatListScreen> screen(this);
+    _searchModel = new ChatSearchModel(_store,
+                                       [screen](FileId file) {
+                                           if (screen)
+                                               screen->_requestDownload(file);
+                                       },
+                                       _searchView);
+    _searchView->setModel(_searchModel);
+    openOnToggle(_searchView);
+    auto *noResults = new MessagePanel(QString::fromLatin1(noResultsMessage));
+    searchStack->addWidget(_searchView);
+    searchStack->addWidget(noResults);
+    // Results that come in later keep the current row on its chat.
+    auto currentChat = std::make_shared<ChatId>(0);
+    connect(_searchModel, &QAbstractItemModel::modelAboutToBeReset, _searchPage, [this, currentChat] {
+        const QModelIndex current = _searchView->currentIndex();
+        *currentChat = current.isValid() ? _searchModel->chatIdAt(current.row()) : 0;
+    });
+    connect(_searchModel, &QAbstractItemModel::modelReset, _searchPage, [this, searchStack, noResults, currentChat] {
+        searchStack->setCurrentWidget(_searchModel->rowCount() > 0 ? static_cast<QWidget *>(_searchView) : noResults);
+        for (int row = 0; *currentChat != 0 && row < _searchModel->rowCount(); ++row) {
+            if (_searchModel->chatIdAt(row) == *currentChat) {
+                _searchView->setCurrentIndex(_searchModel->index(row, 0));
+                break;
+            }
+        }
+    });
+    _bodyStack->addWidget(_searchPage);
+    _bodyStack->setCurrentWidget(_holder);
+    layout->addWidget(body, 1);
+
+    _foldersSubscription = _store->subscribe([this](const SessionChange &change, const SessionState &) {
+        if (std::holds_alternative<session_change::ChatFolders>(change))
+            _rebuildTabs();
+    });
+    _rebuildTabs();
     return page;
 }
 
@@ -144,15 +321,16 @@ QWidget *ChatListScreen::_contentFor(const Content &content)
         return new ProgressPlaceholder(QStringLiteral("Loading chats"));
     if (const auto *message = std::get_if<QString>(&content))
         return new MessagePanel(*message);
-    if (_view)
-        return _view->parentWidget();
-    return _makeList();
+    if (!_lists) {
+        _lists = new QWidget;
+        _listStack = new QStackedLayout(_lists);
+        _showList(_shownList);
+    }
+    return _lists;
 }
 
-QWidget *ChatListScreen::_makeList()
+QListView *ChatListScreen::_makeView(const QString &name, const std::function<void(int row)> &open)
 {
-    auto *listPage = new QWidget;
-    auto *stack = new QStackedLayout(listPage);
     // The view is set up completely before it gets its rows: some settings (the scroll mode
     // among them) lay out the whole list at once when a model is already there, which for a
     // long list costs many times what the first frame needs. Batched, the view lays out the
@@ -173,111 +351,290 @@ QWidget *ChatListScreen::_makeList()
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setResizeMode(QListView::Adjust);
-    view->setAccessibleName(QString::fromLatin1(barTitle));
-    QPointer<ChatListScreen> screen(this);
-    _model = new ChatListModel(_service->session(), ChatListRef::main(),
-                               [screen](FileId file) {
-                                   if (screen)
-                                       screen->_requestDownload(file);
-                               },
-                               view);
-    view->setModel(_model);
-    _view = view;
+    view->setAccessibleName(name);
+    view->installEventFilter(this);
     // A click opens a row, and so does Enter on the current row (activated), whatever the
     // style says about single clicks.
-    const auto open = [this](const QModelIndex &index) {
+    const auto openIndex = [open](const QModelIndex &index) {
         if (index.isValid())
-            Q_EMIT chatActivated(_model->chatIdAt(index.row()));
+            open(index.row());
     };
-    connect(view, &QAbstractItemView::clicked, this, open);
-    connect(view, &QAbstractItemView::activated, this, open);
-    // A reader's Toggle selects the row: it becomes current and opens, and stays unselected.
-    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [view, open](const QItemSelection &selected) {
-        const QModelIndexList rows = selected.indexes();
-        if (rows.isEmpty())
-            return;
-        const QPersistentModelIndex row = rows.first();
-        view->selectionModel()->clearSelection();
-        view->setCurrentIndex(row);
-        open(row);
-    });
+    connect(view, &QAbstractItemView::clicked, this, openIndex);
+    connect(view, &QAbstractItemView::activated, this, openIndex);
+    return view;
+}
 
-    auto *empty = new MessagePanel(QString::fromLatin1(emptyMessage));
+ChatListScreen::ListPage &ChatListScreen::_page(const ChatListRef &list)
+{
+    const auto found = _pages.find(list);
+    if (found != _pages.end())
+        return found->second;
+
+    ListPage &made = _pages[list];
+    made.page = new QWidget;
+    auto *stack = new QStackedLayout(made.page);
+    const QString name = list.kind == ChatListKind::Archive ? QString::fromLatin1(ChatListModel::archiveTitle)
+                                                            : QString::fromLatin1(barTitle);
+    QListView *view = _makeView(name, [this, list](int row) {
+        ChatListModel *model = _pages.at(list).model;
+        if (row < 0 || row >= model->rowCount())
+            return;
+        if (model->isArchiveRow(row))
+            _openArchive();
+        else
+            Q_EMIT chatActivated(model->chatIdAt(row));
+    });
+    QPointer<ChatListScreen> screen(this);
+    auto *model = new ChatListModel(_store, list,
+                                    [screen](FileId file) {
+                                        if (screen)
+                                            screen->_requestDownload(file);
+                                    },
+                                    view);
+    if (list == ChatListRef::main())
+        model->setArchiveRow(true);
+    view->setModel(model);
+    openOnToggle(view);
+    made.view = view;
+    made.model = model;
+
+    const char *emptyText = list.kind == ChatListKind::Main      ? emptyMessage
+                            : list.kind == ChatListKind::Archive ? emptyArchiveMessage
+                                                                 : emptyFolderMessage;
+    auto *empty = new MessagePanel(QString::fromLatin1(emptyText));
     stack->addWidget(view);
     stack->addWidget(empty);
-    const auto showRowsOrMessage = [this, stack, view, empty] {
-        stack->setCurrentWidget(_model->rowCount() > 0 ? static_cast<QWidget *>(view) : empty);
+    const auto showRowsOrMessage = [this, list, stack, view, empty, model] {
+        stack->setCurrentWidget(model->rowCount() > 0 ? static_cast<QWidget *>(view) : empty);
+        // The focus that left a list for this one while it had no rows to show comes back now.
+        if (_focusOnRows && list == _shownList && view->isVisible() && (_tabs->hasFocus() || _search->hasFocus())) {
+            _focusOnRows = false;
+            view->setFocus(Qt::OtherFocusReason);
+        }
     };
     showRowsOrMessage();
-    connect(_model, &QAbstractItemModel::rowsInserted, listPage, showRowsOrMessage);
-    connect(_model, &QAbstractItemModel::rowsRemoved, listPage, showRowsOrMessage);
-    connect(_model, &QAbstractItemModel::rowsInserted, listPage, [this] { _loadMoreIfNearEnd(); });
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, listPage, [this] { _loadMoreIfNearEnd(); });
-    connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, listPage, [this] { _loadMoreIfNearEnd(); });
-    return listPage;
+    connect(model, &QAbstractItemModel::rowsInserted, made.page, showRowsOrMessage);
+    connect(model, &QAbstractItemModel::rowsRemoved, made.page, showRowsOrMessage);
+    connect(model, &QAbstractItemModel::rowsInserted, made.page, [this] { _loadMoreIfNearEnd(); });
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, made.page, [this] { _loadMoreIfNearEnd(); });
+    connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, made.page, [this] { _loadMoreIfNearEnd(); });
+    _listStack->addWidget(made.page);
+    return made;
+}
+
+void ChatListScreen::_showList(const ChatListRef &list)
+{
+    const QListView *before = _visibleView();
+    const bool hadFocus = before && before->hasFocus();
+    _shownList = list;
+    if (!_listStack)
+        return; // shown once the first chats are in
+    ListPage &page = _page(list);
+    _listStack->setCurrentWidget(page.page);
+    _focusOnRows = false;
+    if (hadFocus) {
+        if (page.view->isVisible()) {
+            focusList();
+        } else {
+            // Until its rows come, the focus waits on the tabs (or the search field).
+            _focusOnRows = true;
+            if (_tabs->isVisible())
+                _tabs->setFocus(Qt::OtherFocusReason);
+            else
+                _search->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    if (!_loads[list].asked)
+        _startLoad(list);
+    else
+        _loadMoreIfNearEnd();
+}
+
+void ChatListScreen::_rebuildTabs()
+{
+    const std::vector<ChatFolder> &folders = _store->state().chatFolders;
+    std::vector<ChatListRef> lists{ChatListRef::main()};
+    for (const ChatFolder &folder : folders)
+        lists.push_back(ChatListRef::folder(folder.id));
+
+    const QSignalBlocker quiet(_tabs);
+    while (_tabs->count() > 0)
+        _tabs->removeTab(0);
+    _tabLists = lists;
+    _tabs->addTab(QString::fromLatin1(allChatsTab));
+    for (const ChatFolder &folder : folders)
+        _tabs->addTab(QString::fromStdString(folder.name));
+    // The tab chosen stays chosen while its folder does; else the whole list is back.
+    const auto kept = std::find(_tabLists.begin(), _tabLists.end(), _tabList);
+    const int current = kept != _tabLists.end() ? static_cast<int>(kept - _tabLists.begin()) : 0;
+    _tabs->setCurrentIndex(current);
+    _tabs->setVisible(!folders.empty() && _shownList.kind != ChatListKind::Archive);
+    if (_tabLists[static_cast<std::size_t>(current)] != _tabList) {
+        _tabList = _tabLists[static_cast<std::size_t>(current)];
+        if (_shownList.kind != ChatListKind::Archive)
+            _showList(_tabList);
+    }
+}
+
+void ChatListScreen::_selectTab(int tab)
+{
+    if (tab < 0 || tab >= _tabs->count())
+        return;
+    if (_shownList.kind == ChatListKind::Archive)
+        _closeArchive();
+    _tabs->setCurrentIndex(tab);
+}
+
+void ChatListScreen::_openArchive()
+{
+    if (_shownList.kind == ChatListKind::Archive)
+        return;
+    _tabList = _shownList;
+    _bar->hide();
+    _archiveBar->show();
+    _tabs->hide();
+    _showList(ChatListRef::archive());
+    focusList();
+}
+
+void ChatListScreen::_closeArchive()
+{
+    if (_shownList.kind != ChatListKind::Archive)
+        return;
+    _archiveBar->hide();
+    _bar->show();
+    _tabs->setVisible(!_store->state().chatFolders.empty());
+    _showList(_tabList);
+    // Back where the user left: the archive's row current.
+    ListPage &main = _page(_tabList);
+    if (const int row = main.model->archiveRow(); row >= 0)
+        main.view->setCurrentIndex(main.model->index(row, 0));
+    focusList();
+}
+
+QListView *ChatListScreen::_visibleView() const
+{
+    if (_searching())
+        return _searchView;
+    const auto found = _pages.find(_shownList);
+    return found != _pages.end() ? found->second.view : nullptr;
 }
 
 void ChatListScreen::focusList()
 {
-    if (_view && _view->isVisible())
-        _view->setFocus(Qt::OtherFocusReason);
+    QListView *view = _visibleView();
+    if (view && view->isVisible())
+        view->setFocus(Qt::OtherFocusReason);
+}
+
+bool ChatListScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return Screen::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
+        return Screen::eventFilter(watched, event);
+    if (watched == _search) {
+        if (key->key() == Qt::Key_Escape) {
+            _leaveSearch();
+            return true;
+        }
+        if (key->key() == Qt::Key_Down && _searching()) {
+            const int first = _searchModel->firstChatRow();
+            if (first >= 0) {
+                _searchView->setCurrentIndex(_searchModel->index(first, 0));
+                _searchView->setFocus(Qt::TabFocusReason);
+            }
+            return true;
+        }
+    } else if (key->key() == Qt::Key_Escape) {
+        if (watched == _searchView) {
+            _leaveSearch();
+            return true;
+        }
+        const auto archive = _pages.find(ChatListRef::archive());
+        if (_shownList.kind == ChatListKind::Archive && archive != _pages.end() && watched == archive->second.view) {
+            _closeArchive();
+            return true;
+        }
+    }
+    return Screen::eventFilter(watched, event);
 }
 
 void ChatListScreen::setCurrentChat(ChatId chat)
 {
-    if (!_view)
+    const auto found = _pages.find(_shownList);
+    if (found == _pages.end())
         return;
-    const int row = _model->rowOf(chat);
+    const int row = found->second.model->rowOf(chat);
     if (row < 0)
         return;
-    const QModelIndex index = _model->index(row);
-    _view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    _view->scrollTo(index);
+    const QModelIndex index = found->second.model->index(row);
+    found->second.view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    found->second.view->scrollTo(index);
 }
 
 std::optional<ChatId> ChatListScreen::chatBeside(std::optional<ChatId> from, int step, bool unreadOnly) const
 {
-    if (!_view || step == 0)
+    const auto found = _pages.find(_shownList);
+    if (found == _pages.end() || step == 0)
         return std::nullopt;
-    int row = from ? _model->rowOf(*from) : -1;
+    const ChatListModel &model = *found->second.model;
+    int row = from ? model.rowOf(*from) : -1;
     if (row < 0)
-        row = step > 0 ? -1 : _model->rowCount();
+        row = step > 0 ? -1 : model.rowCount();
     const int direction = step > 0 ? 1 : -1;
-    for (int left = std::abs(step), at = row + direction; at >= 0 && at < _model->rowCount(); at += direction) {
-        const QModelIndex index = _model->index(at);
+    for (int left = std::abs(step), at = row + direction; at >= 0 && at < model.rowCount(); at += direction) {
+        const QModelIndex index = model.index(at);
         if (unreadOnly && index.data(ChatListModel::UnreadCountRole).toLongLong() <= 0
             && !index.data(ChatListModel::MarkedAsUnreadRole).toBool())
             continue;
         if (--left == 0)
-            return _model->chatIdAt(at);
+            return model.chatIdAt(at);
     }
     return std::nullopt;
 }
 
 void ChatListScreen::_loadMoreIfNearEnd()
 {
-    if (!_view || _allLoaded || _loadingMore || !std::holds_alternative<LiveList>(_shown) || !_view->isVisible()
-        || _view->viewport()->height() <= 0)
+    if (!std::holds_alternative<LiveList>(_shown) || _searching())
         return;
-    const int rows = _model->rowCount();
+    const auto found = _pages.find(_shownList);
+    if (found == _pages.end())
+        return;
+    const LoadState &state = _loads[_shownList];
+    QListView *view = found->second.view;
+    if (!state.asked || state.allLoaded || state.loading || !view->isVisible() || view->viewport()->height() <= 0)
+        return;
+    const int rows = found->second.model->rowCount();
     // The last row on show, or the end of the list when the rows do not fill the view.
-    const QModelIndex lastShown = _view->indexAt(QPoint(1, _view->viewport()->height() - 1));
+    const QModelIndex lastShown = view->indexAt(QPoint(1, view->viewport()->height() - 1));
     const int lastRow = lastShown.isValid() ? lastShown.row() : rows - 1;
     if (lastRow < rows - loadMoreWithin)
         return;
-    _loadingMore = true;
-    backgroundWork::start(_loadMore(), "loading more chats");
+    _startLoad(_shownList);
 }
 
-QCoro::Task<> ChatListScreen::_loadMore()
+void ChatListScreen::_startLoad(const ChatListRef &list)
+{
+    LoadState &state = _loads[list];
+    if (state.loading || state.allLoaded)
+        return;
+    state.asked = true;
+    state.loading = true;
+    backgroundWork::start(_load(list), "loading more chats");
+}
+
+QCoro::Task<> ChatListScreen::_load(ChatListRef list)
 {
     QPointer<ChatListScreen> alive(this);
     std::shared_ptr<TelegramService> service = _service;
-    const int rowsBefore = _model->rowCount();
+    const ChatListOrder &order = _store->state().list(list);
+    const int before = order.size();
     ChatsLoaded loaded = ChatsLoaded::Some;
     bool failed = false;
     try {
-        loaded = co_await service->request(telegram_request::LoadChats{ChatListRef::main(), chatListPageSize});
+        loaded = co_await service->request(telegram_request::LoadChats{list, chatListPageSize});
     } catch (...) {
         // The next scroll asks again.
         failed = true;
@@ -286,11 +643,12 @@ QCoro::Task<> ChatListScreen::_loadMore()
     service.reset();
     if (!alive)
         co_return;
-    _loadingMore = false;
-    _allLoaded = _allLoaded || loaded == ChatsLoaded::All;
+    LoadState &state = _loads[list];
+    state.loading = false;
+    state.allLoaded = state.allLoaded || loaded == ChatsLoaded::All;
     // TDLib may give fewer chats than asked for; asking again fills the view. After a failure,
     // or a load that brought nothing, only the user's next scroll asks again.
-    if (!failed && _model->rowCount() > rowsBefore)
+    if (!failed && _store->state().list(list).size() > before)
         QTimer::singleShot(0, this, [this] { _loadMoreIfNearEnd(); });
 }
 
@@ -298,6 +656,84 @@ void ChatListScreen::_requestDownload(FileId file)
 {
     if (_service)
         backgroundWork::start(download(_service, file), "downloading a chat photo");
+}
+
+bool ChatListScreen::_searching() const
+{
+    return _bodyStack && _bodyStack->currentWidget() == _searchPage;
+}
+
+void ChatListScreen::_searchEdited(const QString &text)
+{
+    const QString query = text.trimmed();
+    _searchTimer->stop();
+    if (query.isEmpty()) {
+        const bool hadFocus = _searchView->hasFocus();
+        _searchModel->setQuery(QString());
+        _bodyStack->setCurrentWidget(_holder);
+        if (hadFocus)
+            focusList();
+        _loadMoreIfNearEnd();
+        return;
+    }
+    if (query == _searchModel->query() && _searching())
+        return;
+    // The loaded chats at once; TDLib's once the typing pauses.
+    _searchModel->setQuery(query);
+    _bodyStack->setCurrentWidget(_searchPage);
+    _searchTimer->start();
+}
+
+void ChatListScreen::_leaveSearch()
+{
+    _search->clear();
+    _searchEdited(QString());
+    focusList();
+}
+
+void ChatListScreen::_openFirstResult()
+{
+    if (!_searching())
+        return;
+    const int first = _searchModel->firstChatRow();
+    if (first < 0)
+        return;
+    _searchView->setCurrentIndex(_searchModel->index(first, 0));
+    Q_EMIT chatActivated(_searchModel->chatIdAt(first));
+}
+
+QCoro::Task<> ChatListScreen::_searchKnown(QString query)
+{
+    QPointer<ChatListScreen> alive(this);
+    std::shared_ptr<TelegramService> service = _service;
+    // The request is made outside the co_await: a temporary that owns a string, destroyed at the
+    // end of a co_await's full expression, is freed twice by the compiler.
+    QCoro::Task<ChatIdList> sent = service->request(telegram_request::SearchChats{query.toStdString(), searchLimit});
+    std::optional<ChatIdList> found;
+    try {
+        found = co_await std::move(sent);
+    } catch (...) {
+        // What was found already stays.
+        qWarning("Searching the chats failed: %s", errorText(std::current_exception()).c_str());
+    }
+    if (alive && found)
+        _searchModel->setKnownResults(query, std::move(found->chatIds));
+}
+
+QCoro::Task<> ChatListScreen::_searchGlobal(QString query)
+{
+    QPointer<ChatListScreen> alive(this);
+    std::shared_ptr<TelegramService> service = _service;
+    QCoro::Task<ChatIdList> sent =
+        service->request(telegram_request::SearchChatsOnServer{query.toStdString(), searchLimit});
+    std::optional<ChatIdList> found;
+    try {
+        found = co_await std::move(sent);
+    } catch (...) {
+        qWarning("Searching the chats on the server failed: %s", errorText(std::current_exception()).c_str());
+    }
+    if (alive && found)
+        _searchModel->setGlobalResults(query, std::move(found->chatIds));
 }
 
 } // namespace corvelle

@@ -148,6 +148,14 @@ struct Encoder {
     {
         return of("getRepliedMessage", {{"chat_id", request.chatId}, {"message_id", request.messageId}});
     }
+    JsonObject operator()(const telegram_request::SearchChats &request) const
+    {
+        return of("searchChats", {{"query", request.query}, {"limit", request.limit}});
+    }
+    JsonObject operator()(const telegram_request::SearchChatsOnServer &request) const
+    {
+        return of("searchChatsOnServer", {{"query", request.query}, {"limit", request.limit}});
+    }
 
 private:
     /// A plain text as TDLib's formattedText: no entities, so nothing in it is read as markup.
@@ -212,6 +220,25 @@ MessageList messagesAnswer(const JsonObject &answer)
     return list;
 }
 
+/// TDLib's "chats": the ids that are numbers, in order.
+ChatIdList chatsAnswer(const JsonObject &answer)
+{
+    if (answer.typeName() != "chats")
+        throw TypeError("Expected TDLib's \"chats\", got \"" + answer.typeName().value_or("") + "\".");
+    ChatIdList list;
+    const Json &json = answer.json();
+    if (const auto total = json.find("total_count"); total != json.end() && total->is_number_integer())
+        list.totalCount = total->get<int>();
+    const auto ids = json.find("chat_ids");
+    if (ids == json.end() || !ids->is_array())
+        return list;
+    list.chatIds.reserve(ids->size());
+    for (const Json &id : *ids)
+        if (id.is_number_integer())
+            list.chatIds.push_back(id.get<ChatId>());
+    return list;
+}
+
 } // namespace
 
 TelegramAnswer decodeAnswer(const TelegramRequest &request, const JsonObject &answer)
@@ -232,6 +259,9 @@ TelegramAnswer decodeAnswer(const TelegramRequest &request, const JsonObject &an
     if (std::holds_alternative<telegram_request::SendMessage>(request)
         || std::holds_alternative<telegram_request::GetRepliedMessage>(request))
         return messageAnswer(answer);
+    if (std::holds_alternative<telegram_request::SearchChats>(request)
+        || std::holds_alternative<telegram_request::SearchChatsOnServer>(request))
+        return chatsAnswer(answer);
     return okAnswer(answer);
 }
 

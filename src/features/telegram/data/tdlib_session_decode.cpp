@@ -315,6 +315,38 @@ std::optional<SessionEvent> file(const JsonObject &update)
                                             boolAt(local, "is_downloading_completed")}};
 }
 
+std::optional<SessionEvent> unreadChatCount(const JsonObject &update)
+{
+    const Json *json = &update.json();
+    const auto list = chatListOf(objectAt(json, "chat_list"));
+    if (!list)
+        return std::nullopt;
+    return session_event::UnreadChats{*list, UnreadChatCount{int32At(json, "total_count"), int32At(json, "unread_count"),
+                                                             int32At(json, "unread_unmuted_count"),
+                                                             int32At(json, "marked_as_unread_count"),
+                                                             int32At(json, "marked_as_unread_unmuted_count")}};
+}
+
+/// The folders of a list, in order; a folder without an id is left out. The name is a
+/// chatFolderName, whose text is a formattedText.
+std::optional<SessionEvent> chatFolders(const JsonObject &update)
+{
+    const Json *json = &update.json();
+    const Json *folders = memberAt(json, "chat_folders");
+    if (!folders || !folders->is_array())
+        return std::nullopt;
+    session_event::ChatFolders event{{}, int32At(json, "main_chat_list_position")};
+    event.folders.reserve(folders->size());
+    for (const Json &folder : *folders) {
+        const auto id = int64MemberAt(&folder, "id");
+        if (!id || *id < 0 || *id > std::numeric_limits<std::int32_t>::max())
+            continue;
+        event.folders.push_back(
+            ChatFolder{static_cast<std::int32_t>(*id), stringAt(objectAt(objectAt(&folder, "name"), "text"), "text")});
+    }
+    return event;
+}
+
 /// An update that carries a message: nothing when the message cannot be read.
 template<typename Event>
 std::optional<SessionEvent> withMessage(const JsonObject &update, Event event)
@@ -421,6 +453,8 @@ const std::unordered_map<std::string_view, Decoder> &decoders()
         {"updateChatNotificationSettings", chatNotificationSettings},
         {"updateScopeNotificationSettings", scopeNotificationSettings},
         {"updateFile", file},
+        {"updateUnreadChatCount", unreadChatCount},
+        {"updateChatFolders", chatFolders},
         {"updateNewMessage", newMessage},
         {"updateMessageSendSucceeded", messageSendSucceeded},
         {"updateMessageSendFailed", messageSendFailed},

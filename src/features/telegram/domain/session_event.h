@@ -79,6 +79,17 @@ struct ScopeNotificationSettings {
 struct File {
     TelegramFile file;
 };
+/// The user's chat folders, in the user's order, replacing those before.
+struct ChatFolders {
+    std::vector<ChatFolder> folders;
+    /// Where the main list stands among the folders (0: before them all).
+    std::int32_t mainListPosition = 0;
+};
+/// How many chats of a list are unread changed.
+struct UnreadChats {
+    ChatListRef list;
+    UnreadChatCount count;
+};
 
 // Messages. The session keeps none of them: each goes to the session's readers as it comes (a
 // conversation that shows the chat keeps what it shows).
@@ -146,6 +157,7 @@ using SessionEvent = std::variant<session_event::Authorization, session_event::C
                                   session_event::NewMessage, session_event::MessageSendSucceeded,
                                   session_event::MessageSendFailed, session_event::MessageContentChanged,
                                   session_event::MessageEdited, session_event::MessagesDeleted,
-                                  session_event::MessageTextLengthMax>;
+                                  session_event::MessageTextLengthMax, session_event::UnreadChats,
+                                  session_event::ChatFolders>;
 
 } // namespace corvelle

@@ -190,6 +190,17 @@ struct Folder {
         state.files[id] = std::move(event.file);
         changes.push_back(session_change::File{id});
     }
+    void operator()(session_event::UnreadChats &event)
+    {
+        state.unreadChatCounts[event.list] = event.count;
+        changes.push_back(session_change::UnreadChatCount{event.list});
+    }
+    void operator()(session_event::ChatFolders &event)
+    {
+        state.chatFolders = std::move(event.folders);
+        state.mainChatListPosition = event.mainListPosition;
+        changes.push_back(session_change::ChatFolders{});
+    }
     void operator()(session_event::NewMessage &event) { message(event.message.chatId, std::move(event)); }
     void operator()(session_event::MessageSendSucceeded &event) { message(event.message.chatId, std::move(event)); }
     void operator()(session_event::MessageSendFailed &event) { message(event.message.chatId, std::move(event)); }
@@ -275,6 +286,12 @@ const ChatListOrder &SessionState::list(const ChatListRef &ref) const
     static const ChatListOrder empty;
     const auto found = lists.find(ref);
     return found != lists.end() ? found->second : empty;
+}
+
+UnreadChatCount SessionState::unreadChats(const ChatListRef &ref) const
+{
+    const auto found = unreadChatCounts.find(ref);
+    return found != unreadChatCounts.end() ? found->second : UnreadChatCount{};
 }
 
 bool SessionState::isMuted(const TelegramChatInfo &chat) const

@@ -101,11 +101,23 @@ struct Message {
     friend bool operator==(const Message &, const Message &) = default;
 };
 
+/// The count of unread chats of a list changed.
+struct UnreadChatCount {
+    ChatListRef list;
+    friend bool operator==(const UnreadChatCount &, const UnreadChatCount &) = default;
+};
+
+/// The user's chat folders changed.
+struct ChatFolders {
+    friend bool operator==(const ChatFolders &, const ChatFolders &) = default;
+};
+
 } // namespace session_change
 
 using SessionChange = std::variant<session_change::Authorization, session_change::Connection, session_change::User,
                                    session_change::ChatAdded, session_change::ChatChanged, session_change::ChatMoved,
-                                   session_change::ScopeNotifications, session_change::File, session_change::Message>;
+                                   session_change::ScopeNotifications, session_change::File, session_change::Message,
+                                   session_change::UnreadChatCount, session_change::ChatFolders>;
 
 /// Everything the session knows: the state TDLib's updates have built so far.
 struct SessionState {
@@ -117,6 +129,13 @@ struct SessionState {
     std::unordered_map<ChatId, TelegramChatInfo> chats;
     std::map<ChatListRef, ChatListOrder> lists;
     std::unordered_map<FileId, TelegramFile> files;
+    /// The unread chats of each list that TDLib has counted (it counts only with its message
+    /// database on).
+    std::map<ChatListRef, UnreadChatCount> unreadChatCounts;
+    /// The user's chat folders, in the user's order; none until TDLib has listed them.
+    std::vector<ChatFolder> chatFolders;
+    /// Where the main list stands among the folders, as the user placed it.
+    std::int32_t mainChatListPosition = 0;
     /// The mute time of each NotificationScope's default settings.
     std::array<std::int32_t, 3> scopeMuteFor{};
     /// The longest text a message may carry, in UTF-16 code units: TDLib's option, and its
@@ -128,6 +147,8 @@ struct SessionState {
     const TelegramFile *file(FileId id) const;
     /// The list, or an empty one when no chat is in it.
     const ChatListOrder &list(const ChatListRef &ref) const;
+    /// The list's unread chats; all zero until TDLib has counted them.
+    UnreadChatCount unreadChats(const ChatListRef &ref) const;
 
     /// Whether the chat's notifications are off: its own mute time, or its kind's default.
     bool isMuted(const TelegramChatInfo &chat) const;

@@ -45,6 +45,29 @@ struct ChatPosition {
     friend bool operator==(const ChatPosition &, const ChatPosition &) = default;
 };
 
+/// One of the user's chat folders: its list is ChatListRef::folder(id).
+struct ChatFolder {
+    std::int32_t id = 0;
+    /// Its name as plain text (custom emoji in it show as their stand-in characters).
+    std::string name;
+
+    friend bool operator==(const ChatFolder &, const ChatFolder &) = default;
+};
+
+/// How many chats of one list are unread, as TDLib counts them (over the whole list, loaded or
+/// not).
+struct UnreadChatCount {
+    /// About how many chats the list holds.
+    std::int32_t totalCount = 0;
+    /// Chats with unread messages or marked as unread.
+    std::int32_t unreadCount = 0;
+    std::int32_t unreadUnmutedCount = 0;
+    std::int32_t markedAsUnreadCount = 0;
+    std::int32_t markedAsUnreadUnmutedCount = 0;
+
+    friend bool operator==(const UnreadChatCount &, const UnreadChatCount &) = default;
+};
+
 enum class ChatKind : std::uint8_t { Private, Secret, BasicGroup, Supergroup, Channel };
 
 /// Who sent a message: a user, or a chat (a channel posting, an anonymous administrator).

@@ -32,6 +32,15 @@ struct MessageList {
     friend bool operator==(const MessageList &, const MessageList &) = default;
 };
 
+/// Chats in answer to a search, best match first. TDLib has introduced each of them to the
+/// session before it answers.
+struct ChatIdList {
+    /// How many chats TDLib counts in all.
+    int totalCount = 0;
+    std::vector<ChatId> chatIds;
+    friend bool operator==(const ChatIdList &, const ChatIdList &) = default;
+};
+
 namespace telegram_request {
 
 /// Loads up to `limit` more chats of a list; they arrive as the session's chat updates before
@@ -40,6 +49,20 @@ struct LoadChats {
     ChatListRef list;
     int limit = 100;
     using Answer = ChatsLoaded;
+};
+
+/// Up to `limit` of the chats that TDLib knows whose title or username matches `query`, found
+/// without asking the server (the main list's chats first).
+struct SearchChats {
+    std::string query;
+    int limit = 50;
+    using Answer = ChatIdList;
+};
+/// Up to `limit` chats whose title or username matches `query`, as the server finds them.
+struct SearchChatsOnServer {
+    std::string query;
+    int limit = 50;
+    using Answer = ChatIdList;
 };
 
 /// Starts downloading a file; its progress and its place on disk arrive as file updates.
@@ -179,7 +202,8 @@ using TelegramRequest =
                  telegram_request::RecoverPassword, telegram_request::GetChatHistory, telegram_request::OpenChat,
                  telegram_request::CloseChat, telegram_request::ViewMessages, telegram_request::SendMessage,
                  telegram_request::ResendMessages, telegram_request::DeleteMessages, telegram_request::SetChatDraft,
-                 telegram_request::GetRepliedMessage, telegram_request::LogOut>;
-using TelegramAnswer = std::variant<Accepted, ChatsLoaded, MessageList, TelegramMessage>;
+                 telegram_request::GetRepliedMessage, telegram_request::SearchChats,
+                 telegram_request::SearchChatsOnServer, telegram_request::LogOut>;
+using TelegramAnswer = std::variant<Accepted, ChatsLoaded, MessageList, TelegramMessage, ChatIdList>;
 
 } // namespace corvelle

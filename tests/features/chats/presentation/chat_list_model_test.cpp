@@ -176,5 +176,85 @@ TEST_F(ChatListModelTest, AModelThatGoesStopsFollowingTheStore)
     EXPECT_EQ(store->state().list(ChatListRef::main()).size(), 2);
 }
 
+TEST_F(ChatListModelTest, EachListsModelKeepsItsOwnRows)
+{
+    add(1, 10);
+    add(2, 20, ChatListRef::folder(3));
+    add(3, 30, ChatListRef::folder(4));
+    place(1, 40, ChatListRef::folder(3)); // in the main list and folder 3
+    ChatListModel main(store, ChatListRef::main(), nullptr);
+    ChatListModel work(store, ChatListRef::folder(3), nullptr);
+    ChatListModel family(store, ChatListRef::folder(4), nullptr);
+    QAbstractItemModelTester workTester(&work, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy mainMoves(&main, &QAbstractItemModel::rowsMoved);
+    EXPECT_THAT(titles(main), ::testing::ElementsAre("Chat 1"));
+    EXPECT_THAT(titles(work), ::testing::ElementsAre("Chat 1", "Chat 2"));
+    EXPECT_THAT(titles(family), ::testing::ElementsAre("Chat 3"));
+
+    place(2, 50, ChatListRef::folder(3)); // a move in the folder alone
+    place(3, 0, ChatListRef::folder(4));
+    store->apply(session_event::ChatPositionChanged{1, ChatPosition{ChatListRef::folder(3), 40, true}});
+    EXPECT_THAT(titles(work), ::testing::ElementsAre("Chat 2", "Chat 1"));
+    EXPECT_EQ(family.rowCount(), 0);
+    EXPECT_THAT(titles(main), ::testing::ElementsAre("Chat 1"));
+    EXPECT_TRUE(mainMoves.isEmpty());
+    EXPECT_TRUE(work.index(1, 0).data(ChatListModel::PinnedRole).toBool()) << "pinned in the folder";
+    EXPECT_FALSE(main.index(0, 0).data(ChatListModel::PinnedRole).toBool()) << "not in the main list";
+}
+
+TEST_F(ChatListModelTest, TheArchiveRowLeadsWhileTheArchiveHasChatsAndShowsItsUnreadCount)
+{
+    add(1, 10);
+    add(2, 20);
+    ChatListModel model(store, ChatListRef::main(), nullptr);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setArchiveRow(true);
+    EXPECT_EQ(model.archiveRow(), -1) << "an empty archive has no row";
+    EXPECT_THAT(titles(model), ::testing::ElementsAre("Chat 2", "Chat 1"));
+
+    // Known archived chats bring the row; it names the first three.
+    for (ChatId id = 11; id <= 14; ++id)
+        add(id, 100 - id, ChatListRef::archive());
+    EXPECT_THAT(titles(model), ::testing::ElementsAre("Archived chats", "Chat 2", "Chat 1"));
+    const QModelIndex row = model.index(0, 0);
+    EXPECT_TRUE(row.data(ChatListModel::ArchiveRowRole).toBool());
+    EXPECT_FALSE(model.index(1, 0).data(ChatListModel::ArchiveRowRole).toBool());
+    EXPECT_EQ(row.data(ChatListModel::PreviewRole).toString(), "Chat 11, Chat 12, Chat 13");
+    EXPECT_EQ(row.data(ChatListModel::UnreadCountRole).value<qint64>(), 0);
+    EXPECT_EQ(model.chatIdAt(0), 0);
+    EXPECT_EQ(model.rowOf(1), 2);
+
+    // The count is TDLib's count of unread chats in the archive.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    store->apply(session_event::UnreadChats{ChatListRef::archive(), UnreadChatCount{4, 3, 1, 1, 0}});
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_EQ(changed.last()[0].value<QModelIndex>().row(), 0);
+    EXPECT_EQ(row.data(ChatListModel::UnreadCountRole).value<qint64>(), 3);
+    EXPECT_EQ(row.data(Qt::AccessibleTextRole).toString(), "Archived chats, 3 unread");
+    store->apply(session_event::UnreadChats{ChatListRef::main(), UnreadChatCount{2, 2, 2, 0, 0}});
+    EXPECT_EQ(row.data(ChatListModel::UnreadCountRole).value<qint64>(), 3) << "the main list's count is not the archive's";
+
+    // Rows of the main list move under it as before.
+    place(1, 30);
+    EXPECT_THAT(titles(model), ::testing::ElementsAre("Archived chats", "Chat 1", "Chat 2"));
+    EXPECT_EQ(model.chatIdAt(1), 1);
+
+    // Emptied, the archive keeps its row while TDLib still counts chats in it.
+    for (ChatId id = 11; id <= 14; ++id)
+        place(id, 0, ChatListRef::archive());
+    EXPECT_EQ(model.archiveRow(), 0);
+    EXPECT_EQ(row.data(ChatListModel::PreviewRole).toString(), "");
+    store->apply(session_event::UnreadChats{ChatListRef::archive(), UnreadChatCount{}});
+    EXPECT_THAT(titles(model), ::testing::ElementsAre("Chat 1", "Chat 2"));
+    store->apply(session_event::UnreadChats{ChatListRef::archive(), UnreadChatCount{5, 0, 0, 0, 0}});
+    EXPECT_EQ(model.archiveRow(), 0) << "TDLib's count alone brings it";
+
+    // A folder's model has no such row, and neither does one that was not asked for it.
+    ChatListModel folder(store, ChatListRef::folder(3), nullptr);
+    ChatListModel plain(store, ChatListRef::main(), nullptr);
+    EXPECT_EQ(folder.archiveRow(), -1);
+    EXPECT_EQ(plain.archiveRow(), -1);
+}
+
 } // namespace
 } // namespace corvelle::testing

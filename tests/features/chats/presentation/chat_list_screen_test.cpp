@@ -10,11 +10,14 @@
 #include "core/ui/theme.h"
 #include "features/telegram/domain/tdlib_exception.h"
 #include "support/app_harness.h"
+#include "support/event_loop.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <gmock/gmock.h>
 
 namespace corvelle::testing {
@@ -280,7 +283,10 @@ TEST_F(ChatListScreenTest, TheKeyboardMovesTheFocusedRowThroughTheListAndKeepsIt
     QTest::keyClick(refreshButton(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), menuButton()) << "Tab goes from Refresh to the menu";
     QTest::keyClick(menuButton(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), list()) << "and from the bar's last button into the list";
+    ASSERT_EQ(QApplication::focusWidget(), app.find<QLineEdit>(QStringLiteral("Search chats")))
+        << "and from the bar's last button to the search field";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list()) << "and on into the list";
     EXPECT_EQ(currentRow(), 0) << "the first row is current on the first focus";
     EXPECT_TRUE(drawnFocused(0));
     EXPECT_FALSE(list()->selectionModel()->hasSelection());
@@ -430,6 +436,262 @@ TEST_F(ChatListScreenTest, ScrollingNearTheEndLoadsMoreUntilTdlibHasNoMore)
     app.settle();
     EXPECT_EQ(loads(), 3u) << "TDLib has no more";
     EXPECT_EQ(list()->model()->rowCount(), 80);
+}
+
+/// A chat known to the session in `list` at `order` (none: in no list).
+void addChat(FakeTelegramService &service, ChatId id, std::string title, std::vector<ChatPosition> positions)
+{
+    TelegramChatInfo info;
+    info.id = id;
+    info.title = std::move(title);
+    info.positions = std::move(positions);
+    service.apply(session_event::NewChat{std::move(info)});
+}
+
+TEST_F(ChatListScreenTest, FoldersAreTabsEachWithItsOwnListLoadedWhenFirstShown)
+{
+    load({chat("A"), chat("B")});
+    activate();
+    EXPECT_EQ(app.find<QTabBar>(), nullptr) << "no tabs without folders";
+    QListView *mainList = list();
+    mainList->setFocus(Qt::TabFocusReason);
+    mainList->setCurrentIndex(mainList->model()->index(1, 0));
+
+    service->apply(session_event::ChatFolders{{ChatFolder{3, "Work"}, ChatFolder{5, "Family"}}, 0});
+    app.settle();
+    QTabBar *tabs = app.find<QTabBar>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), "All chats");
+    EXPECT_EQ(tabs->tabText(1), "Work");
+    EXPECT_EQ(tabs->tabText(2), "Family");
+    // A reader meets a tab list of page tabs.
+    QAccessibleInterface *tabList = QAccessible::queryAccessibleInterface(tabs);
+    ASSERT_NE(tabList, nullptr);
+    EXPECT_EQ(tabList->role(), QAccessible::PageTabList);
+    ASSERT_GE(tabList->childCount(), 3); // the scroll buttons come after the tabs
+    EXPECT_EQ(tabList->child(0)->role(), QAccessible::PageTab);
+    EXPECT_EQ(tabList->child(1)->role(), QAccessible::PageTab);
+    EXPECT_EQ(tabList->child(1)->text(QAccessible::Name), "Work");
+
+    // Ctrl+2 shows the first folder, whose chats are asked for then, and only then.
+    EXPECT_EQ(loads(), 1u);
+    QTest::keyClick(mainList, Qt::Key_2, Qt::ControlModifier);
+    app.settle();
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    ASSERT_EQ(loads(), 2u);
+    EXPECT_EQ(service->requestsOf<telegram_request::LoadChats>()[1].list, ChatListRef::folder(3));
+    addChat(*service, 50, "Boss", {ChatPosition{ChatListRef::folder(3), 10}});
+    addChat(*service, 51, "Team", {ChatPosition{ChatListRef::folder(3), 20}, ChatPosition{ChatListRef::main(), 5}});
+    service->answerAll<telegram_request::LoadChats>(ChatsLoaded::All);
+    app.settle();
+    QListView *folderList = list();
+    ASSERT_NE(folderList, mainList) << "a list of its own";
+    EXPECT_EQ(QApplication::focusWidget(), folderList) << "the focus went along from the list";
+    ASSERT_EQ(folderList->model()->rowCount(), 2);
+    EXPECT_EQ(folderList->model()->index(0, 0).data().toString(), "Team");
+    EXPECT_EQ(folderList->model()->index(1, 0).data().toString(), "Boss");
+    EXPECT_EQ(mainList->model()->rowCount(), 3) << "Team is in the main list too; Boss only in the folder";
+
+    // The arrow keys on the tab bar move between the tabs; Ctrl+1 is the whole list again,
+    // with its current row where it was.
+    tabs->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tabs, Qt::Key_Right);
+    app.settle();
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(service->requestsOf<telegram_request::LoadChats>().back().list, ChatListRef::folder(5));
+    QTest::keyClick(tabs, Qt::Key_1, Qt::ControlModifier);
+    app.settle();
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(list(), mainList);
+    EXPECT_EQ(mainList->currentIndex().data().toString(), "B");
+    QTest::keyClick(tabs, Qt::Key_9, Qt::ControlModifier); // no ninth tab
+    app.settle();
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    // A folder that goes takes its tab along; with none left, the tabs go.
+    tabs->setCurrentIndex(2);
+    service->apply(session_event::ChatFolders{{ChatFolder{3, "Work"}}, 0});
+    app.settle();
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->currentIndex(), 0) << "the whole list in place of the folder that went";
+    EXPECT_EQ(list(), mainList);
+    service->apply(session_event::ChatFolders{{}, 0});
+    app.settle();
+    EXPECT_EQ(app.find<QTabBar>(), nullptr);
+}
+
+TEST_F(ChatListScreenTest, TheArchiveRowOpensTheArchiveAndBackLeadsToIt)
+{
+    load({chat("A"), chat("B")});
+    activate();
+    QListView *mainList = list();
+    EXPECT_EQ(mainList->model()->rowCount(), 2) << "no archive row while the archive is empty";
+
+    addChat(*service, 70, "Old group", {ChatPosition{ChatListRef::archive(), 10}});
+    service->apply(session_event::UnreadChats{ChatListRef::archive(), UnreadChatCount{1, 1, 0, 0, 0}});
+    app.settle();
+    ASSERT_EQ(mainList->model()->rowCount(), 3);
+    const QModelIndex archiveRow = mainList->model()->index(0, 0);
+    EXPECT_EQ(archiveRow.data().toString(), "Archived chats");
+    EXPECT_EQ(archiveRow.data(ChatListModel::UnreadCountRole).value<qint64>(), 1);
+    EXPECT_EQ(archiveRow.data(ChatListModel::PreviewRole).toString(), "Old group");
+
+    // Enter on the row shows the archive in place of the list, under its own bar.
+    auto *screen = app.find<ChatListScreen>();
+    QObject::disconnect(screen, &ChatListScreen::chatActivated, nullptr, nullptr);
+    QSignalSpy opened(screen, &ChatListScreen::chatActivated);
+    mainList->setFocus(Qt::TabFocusReason);
+    mainList->setCurrentIndex(archiveRow);
+    QTest::keyClick(mainList, Qt::Key_Return);
+    app.settle();
+    EXPECT_TRUE(opened.isEmpty()) << "no chat opens";
+    EXPECT_EQ(screen->shownList(), ChatListRef::archive());
+    ASSERT_NE(app.find<AppBar>(), nullptr);
+    EXPECT_EQ(app.find<AppBar>()->title(), "Archived chats");
+    EXPECT_EQ(app.find<QAbstractButton>(QStringLiteral("Refresh")), nullptr);
+    EXPECT_EQ(service->requestsOf<telegram_request::LoadChats>().back().list, ChatListRef::archive());
+    QListView *archive = list();
+    ASSERT_NE(archive, mainList);
+    EXPECT_EQ(QApplication::focusWidget(), archive);
+    ASSERT_EQ(archive->model()->rowCount(), 1);
+    EXPECT_EQ(archive->model()->index(0, 0).data().toString(), "Old group");
+    archive->setCurrentIndex(archive->model()->index(0, 0));
+    QTest::keyClick(archive, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.last().at(0).value<ChatId>(), 70);
+
+    // Esc goes back, the archive's row current again; so does the bar's back arrow.
+    QTest::keyClick(archive, Qt::Key_Escape);
+    app.settle();
+    EXPECT_EQ(screen->shownList(), ChatListRef::main());
+    EXPECT_EQ(list(), mainList);
+    EXPECT_EQ(app.find<AppBar>()->title(), "Chats");
+    EXPECT_EQ(QApplication::focusWidget(), mainList);
+    EXPECT_EQ(mainList->currentIndex().row(), 0);
+    QTest::keyClick(mainList, Qt::Key_Return);
+    app.settle();
+    ASSERT_EQ(screen->shownList(), ChatListRef::archive());
+    app.click(QStringLiteral("Back"));
+    EXPECT_EQ(screen->shownList(), ChatListRef::main());
+    EXPECT_EQ(mainList->currentIndex().row(), 0);
+    // A reader's Toggle on the row opens the archive too.
+    QAccessibleInterface *readerRow = QAccessible::queryAccessibleInterface(mainList)->child(0);
+    ASSERT_TRUE(readerRow && readerRow->actionInterface());
+    EXPECT_EQ(readerRow->text(QAccessible::Name), "Archived chats, 1 unread");
+    readerRow->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    app.settle();
+    EXPECT_EQ(screen->shownList(), ChatListRef::archive());
+    EXPECT_TRUE(opened.size() == 1) << "no chat opens";
+    QTest::keyClick(list(), Qt::Key_Escape);
+    app.settle();
+    ASSERT_EQ(screen->shownList(), ChatListRef::main());
+
+    // The row goes with the archive's last chat, unless TDLib still counts some there.
+    service->apply(session_event::ChatPositionChanged{70, ChatPosition{ChatListRef::archive(), 0}});
+    app.settle();
+    EXPECT_EQ(mainList->model()->index(0, 0).data().toString(), "Archived chats") << "TDLib counts one";
+    service->apply(session_event::UnreadChats{ChatListRef::archive(), UnreadChatCount{}});
+    app.settle();
+    EXPECT_EQ(mainList->model()->rowCount(), 2);
+    EXPECT_EQ(mainList->model()->index(0, 0).data().toString(), "A");
+}
+
+/// The titles of the rows of the list on show.
+QStringList shownTitles(QListView *view)
+{
+    QStringList titles;
+    for (int row = 0; view && row < view->model()->rowCount(); ++row)
+        titles << view->model()->index(row, 0).data().toString();
+    return titles;
+}
+
+TEST_F(ChatListScreenTest, SearchShowsLoadedMatchesAtOnceAndTdlibsAfterAPause)
+{
+    load({chat("Ann"), chat("Bob"), chat("Dana")}); // ids 1, 2, 3
+    addChat(*service, 70, "Anna archived", {ChatPosition{ChatListRef::archive(), 10}});
+    addChat(*service, 80, "Annex public", {}); // known to TDLib, in no list
+    activate();
+    auto *screen = app.find<ChatListScreen>();
+    QObject::disconnect(screen, &ChatListScreen::chatActivated, nullptr, nullptr);
+    QSignalSpy opened(screen, &ChatListScreen::chatActivated);
+    QListView *mainList = list();
+
+    // Ctrl+K (or Ctrl+F) from the list reaches the field.
+    mainList->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(mainList, Qt::Key_K, Qt::ControlModifier);
+    auto *field = app.find<QLineEdit>(QStringLiteral("Search chats"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->placeholderText(), "Search");
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    QTest::keyClicks(field, QStringLiteral("AN"));
+    app.settle();
+    QListView *results = list();
+    ASSERT_NE(results, mainList);
+    EXPECT_EQ(results->accessibleName(), "Search results");
+    EXPECT_EQ(shownTitles(results), (QStringList{"Ann", "Dana", "Anna archived"})) << "loaded titles, any case";
+    EXPECT_EQ(service->pendingOf<telegram_request::SearchChats>(), 0u) << "TDLib is asked only after a pause";
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::SearchChatsOnServer>() == 1; }));
+    ASSERT_EQ(service->requestsOf<telegram_request::SearchChats>().size(), 1u) << "once for the two keys";
+    EXPECT_EQ(service->requestsOf<telegram_request::SearchChats>()[0].query, "AN");
+
+    // TDLib's own finds and the server's join, each chat once; the heading only over the
+    // server's new ones.
+    service->answerAll<telegram_request::SearchChats>(ChatIdList{2, {1, 80}});
+    app.settle();
+    EXPECT_EQ(shownTitles(results), (QStringList{"Ann", "Dana", "Anna archived", "Annex public"}));
+    service->answerAll<telegram_request::SearchChatsOnServer>(ChatIdList{3, {3, 81, 80}});
+    app.settle();
+    EXPECT_EQ(shownTitles(results), (QStringList{"Ann", "Dana", "Anna archived", "Annex public"}))
+        << "81 is unknown to the session, the rest shown already: no heading";
+    addChat(*service, 81, "Anime club", {});
+
+    // An answer for an older query is dropped; a failure keeps what is there.
+    QTest::keyClick(field, Qt::Key_N);
+    app.settle();
+    EXPECT_EQ(shownTitles(results), (QStringList{"Ann", "Anna archived"}));
+    ASSERT_TRUE(runUntil([&] { return service->requestsOf<telegram_request::SearchChats>().size() == 2; }));
+    QTest::keyClick(field, Qt::Key_E);
+    app.settle();
+    service->failAll<telegram_request::SearchChats>(std::make_exception_ptr(TdlibException(500, "Internal")));
+    service->answerAll<telegram_request::SearchChatsOnServer>(ChatIdList{1, {81}});
+    app.settle();
+    EXPECT_EQ(shownTitles(results), (QStringList{})) << "nothing loaded matches \"ANNE\"; the \"ANN\" answer is stale";
+    ASSERT_TRUE(runUntil([&] { return service->requestsOf<telegram_request::SearchChats>().size() == 3; }));
+    service->failAll<telegram_request::SearchChats>(std::make_exception_ptr(TdlibException(500, "Internal")));
+    service->answerAll<telegram_request::SearchChatsOnServer>(ChatIdList{2, {80, 81}});
+    app.settle();
+    EXPECT_EQ(shownTitles(results), (QStringList{"Global results", "Annex public", "Anime club"}));
+    EXPECT_FALSE(results->model()->flags(results->model()->index(0, 0)) & Qt::ItemIsSelectable) << "the heading opens nothing";
+
+    // Enter opens the first chat; Down goes into the results; Esc clears and goes back.
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.last().at(0).value<ChatId>(), 80);
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_EQ(QApplication::focusWidget(), results);
+    EXPECT_EQ(results->currentIndex().row(), 1);
+    QTest::keyClick(results, Qt::Key_Down);
+    QTest::keyClick(results, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last().at(0).value<ChatId>(), 81);
+    QTest::keyClick(results, Qt::Key_Escape);
+    app.settle();
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(list(), mainList);
+    EXPECT_EQ(QApplication::focusWidget(), mainList);
+
+    // Esc in the field does the same.
+    field->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClicks(field, QStringLiteral("bo"));
+    app.settle();
+    EXPECT_EQ(shownTitles(list()), (QStringList{"Bob"}));
+    QTest::keyClick(field, Qt::Key_Escape);
+    app.settle();
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), mainList);
+    EXPECT_EQ(loads(), 1u) << "searching loads no list";
 }
 
 } // namespace

@@ -282,6 +282,61 @@ TEST(SessionFold, MessageUpdatesReachTheReadersOfTheirChat)
     EXPECT_EQ(state.messageTextLengthMax, 4000);
 }
 
+TEST(SessionFold, KeepsTheUnreadChatCountOfEachList)
+{
+    const auto unread = [](Json in, int total, int unreadCount, int unmuted, int marked, int markedUnmuted) {
+        return Json{{"@type", "updateUnreadChatCount"}, {"chat_list", std::move(in)}, {"total_count", total},
+                    {"unread_count", unreadCount}, {"unread_unmuted_count", unmuted},
+                    {"marked_as_unread_count", marked}, {"marked_as_unread_unmuted_count", markedUnmuted}};
+    };
+    SessionState state;
+    EXPECT_EQ(state.unreadChats(ChatListRef::archive()), UnreadChatCount{}) << "nothing counted yet reads as zero";
+
+    const auto changes = fold(state, {unread(list("chatListMain"), 40, 5, 3, 2, 1),
+                                      unread(list("chatListArchive"), 12, 4, 0, 1, 0),
+                                      unread(list("chatListFolder", 7), 9, 2, 2, 0, 0)});
+    EXPECT_THAT(changes, ::testing::ElementsAre(SessionChange(session_change::UnreadChatCount{ChatListRef::main()}),
+                                                SessionChange(session_change::UnreadChatCount{ChatListRef::archive()}),
+                                                SessionChange(session_change::UnreadChatCount{ChatListRef::folder(7)})));
+    EXPECT_EQ(state.unreadChats(ChatListRef::main()), (UnreadChatCount{40, 5, 3, 2, 1}));
+    EXPECT_EQ(state.unreadChats(ChatListRef::archive()), (UnreadChatCount{12, 4, 0, 1, 0}));
+    EXPECT_EQ(state.unreadChats(ChatListRef::folder(7)), (UnreadChatCount{9, 2, 2, 0, 0}));
+
+    // A later count replaces the list's; one for a list of an unknown kind, or none, is dropped.
+    fold(state, {unread(list("chatListArchive"), 12, 0, 0, 0, 0), unread(list("chatListSomethingNew"), 1, 1, 1, 1, 1),
+                 {{"@type", "updateUnreadChatCount"}, {"unread_count", 3}}});
+    EXPECT_EQ(state.unreadChats(ChatListRef::archive()), (UnreadChatCount{12, 0, 0, 0, 0}));
+    EXPECT_EQ(state.unreadChatCounts.size(), 3u);
+}
+
+TEST(SessionFold, KeepsTheUsersChatFoldersInTheirOrder)
+{
+    const auto folder = [](Json id, const char *name) {
+        return Json{{"@type", "chatFolderInfo"},
+                    {"id", std::move(id)},
+                    {"name", {{"@type", "chatFolderName"},
+                              {"text", {{"@type", "formattedText"}, {"text", name}, {"entities", Json::array()}}},
+                              {"animate_custom_emoji", false}}},
+                    {"icon", {{"@type", "chatFolderIcon"}, {"name", "Custom"}}},
+                    {"color_id", -1}};
+    };
+    const auto folders = [](Json list, int mainPosition) {
+        return Json{{"@type", "updateChatFolders"}, {"chat_folders", std::move(list)},
+                    {"main_chat_list_position", mainPosition}, {"are_tags_enabled", false}};
+    };
+    SessionState state;
+    const auto changes = fold(state, {folders({folder(3, "Work"), folder("x", "No id"), folder(1, "Family")}, 1)});
+    EXPECT_THAT(changes, ::testing::ElementsAre(SessionChange(session_change::ChatFolders{})));
+    EXPECT_THAT(state.chatFolders, ::testing::ElementsAre(ChatFolder{3, "Work"}, ChatFolder{1, "Family"}));
+    EXPECT_EQ(state.mainChatListPosition, 1);
+
+    // A later list replaces the whole; one that is no list is dropped and keeps what was there.
+    fold(state, {folders({folder(1, "Family")}, 0), {{"@type", "updateChatFolders"}, {"chat_folders", "none"}}});
+    EXPECT_THAT(state.chatFolders, ::testing::ElementsAre(ChatFolder{1, "Family"}));
+    fold(state, {folders(Json::array(), 0)});
+    EXPECT_TRUE(state.chatFolders.empty());
+}
+
 TEST(SessionFold, APhotoCarriesItsLargestSizeAndItsStandIn)
 {
     Json photo = textMessage(1, 20, "");
