@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string_view>
@@ -315,6 +316,20 @@ std::optional<SessionEvent> file(const JsonObject &update)
                                             boolAt(local, "is_downloading_completed")}};
 }
 
+std::optional<SessionEvent> unreadChatCount(const JsonObject &update)
+{
+    const Json *json = &update.json();
+    const auto list = chatListOf(objectAt(json, "chat_list"));
+    if (!list)
+        return std::nullopt;
+    // A negative count is no count: it reads as none.
+    const auto count = [json](const char *key) { return std::max(int32At(json, key), std::int32_t(0)); };
+    return session_event::UnreadChats{*list,
+                                      UnreadChatCount{count("total_count"), count("unread_count"),
+                                                      count("unread_unmuted_count"), count("marked_as_unread_count"),
+                                                      count("marked_as_unread_unmuted_count")}};
+}
+
 /// An update that carries a message: nothing when the message cannot be read.
 template<typename Event>
 std::optional<SessionEvent> withMessage(const JsonObject &update, Event event)
@@ -421,6 +436,7 @@ const std::unordered_map<std::string_view, Decoder> &decoders()
         {"updateChatNotificationSettings", chatNotificationSettings},
         {"updateScopeNotificationSettings", scopeNotificationSettings},
         {"updateFile", file},
+        {"updateUnreadChatCount", unreadChatCount},
         {"updateNewMessage", newMessage},
         {"updateMessageSendSucceeded", messageSendSucceeded},
         {"updateMessageSendFailed", messageSendFailed},

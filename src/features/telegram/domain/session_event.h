@@ -79,6 +79,11 @@ struct ScopeNotificationSettings {
 struct File {
     TelegramFile file;
 };
+/// The counts of unread chats of one list.
+struct UnreadChats {
+    ChatListRef list;
+    UnreadChatCount count;
+};
 
 // Messages. The session keeps none of them: each goes to the session's readers as it comes (a
 // conversation that shows the chat keeps what it shows).
@@ -146,6 +151,6 @@ using SessionEvent = std::variant<session_event::Authorization, session_event::C
                                   session_event::NewMessage, session_event::MessageSendSucceeded,
                                   session_event::MessageSendFailed, session_event::MessageContentChanged,
                                   session_event::MessageEdited, session_event::MessagesDeleted,
-                                  session_event::MessageTextLengthMax>;
+                                  session_event::MessageTextLengthMax, session_event::UnreadChats>;
 
 } // namespace corvelle

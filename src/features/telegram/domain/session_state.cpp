@@ -196,6 +196,11 @@ struct Folder {
     void operator()(session_event::MessageContentChanged &event) { message(event.chatId, std::move(event)); }
     void operator()(session_event::MessageEdited &event) { message(event.chatId, std::move(event)); }
     void operator()(session_event::MessagesDeleted &event) { message(event.chatId, std::move(event)); }
+    void operator()(session_event::UnreadChats &event)
+    {
+        state.unreadChats[event.list] = event.count;
+        changes.push_back(session_change::UnreadChats{event.list});
+    }
     void operator()(session_event::MessageTextLengthMax &event)
     {
         if (event.length > 0)
@@ -275,6 +280,12 @@ const ChatListOrder &SessionState::list(const ChatListRef &ref) const
     static const ChatListOrder empty;
     const auto found = lists.find(ref);
     return found != lists.end() ? found->second : empty;
+}
+
+UnreadChatCount SessionState::unreadChatsIn(const ChatListRef &ref) const
+{
+    const auto found = unreadChats.find(ref);
+    return found != unreadChats.end() ? found->second : UnreadChatCount{};
 }
 
 bool SessionState::isMuted(const TelegramChatInfo &chat) const

@@ -94,6 +94,11 @@ struct File {
     FileId fileId = 0;
     friend bool operator==(const File &, const File &) = default;
 };
+/// The counts of a list's unread chats changed.
+struct UnreadChats {
+    ChatListRef list;
+    friend bool operator==(const UnreadChats &, const UnreadChats &) = default;
+};
 /// Something happened to a message of the chat: the event as it came.
 struct Message {
     ChatId chatId = 0;
@@ -105,7 +110,8 @@ struct Message {
 
 using SessionChange = std::variant<session_change::Authorization, session_change::Connection, session_change::User,
                                    session_change::ChatAdded, session_change::ChatChanged, session_change::ChatMoved,
-                                   session_change::ScopeNotifications, session_change::File, session_change::Message>;
+                                   session_change::ScopeNotifications, session_change::File, session_change::Message,
+                                   session_change::UnreadChats>;
 
 /// Everything the session knows: the state TDLib's updates have built so far.
 struct SessionState {
@@ -119,6 +125,8 @@ struct SessionState {
     std::unordered_map<FileId, TelegramFile> files;
     /// The mute time of each NotificationScope's default settings.
     std::array<std::int32_t, 3> scopeMuteFor{};
+    /// The counts of unread chats of each list that TDLib has counted.
+    std::map<ChatListRef, UnreadChatCount> unreadChats;
     /// The longest text a message may carry, in UTF-16 code units: TDLib's option, and its
     /// documented default until the option comes.
     int messageTextLengthMax = 4096;
@@ -128,6 +136,8 @@ struct SessionState {
     const TelegramFile *file(FileId id) const;
     /// The list, or an empty one when no chat is in it.
     const ChatListOrder &list(const ChatListRef &ref) const;
+    /// The counts of the list's unread chats; all 0 until TDLib has counted them.
+    UnreadChatCount unreadChatsIn(const ChatListRef &ref) const;
 
     /// Whether the chat's notifications are off: its own mute time, or its kind's default.
     bool isMuted(const TelegramChatInfo &chat) const;

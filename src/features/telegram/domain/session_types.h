@@ -171,6 +171,19 @@ struct TelegramChatInfo {
     friend bool operator==(const TelegramChatInfo &, const TelegramChatInfo &) = default;
 };
 
+/// How many chats of one list have unread messages or are marked as unread, as TDLib counts them
+/// ("updateUnreadChatCount"); "unmuted" counts only the chats whose notifications are on.
+struct UnreadChatCount {
+    /// Approximately how many chats the list holds.
+    std::int32_t total = 0;
+    std::int32_t unread = 0;
+    std::int32_t unreadUnmuted = 0;
+    std::int32_t markedAsUnread = 0;
+    std::int32_t markedAsUnreadUnmuted = 0;
+
+    friend bool operator==(const UnreadChatCount &, const UnreadChatCount &) = default;
+};
+
 /// A file as far as the program follows it: where it lies on disk once downloaded.
 struct TelegramFile {
     FileId id = 0;

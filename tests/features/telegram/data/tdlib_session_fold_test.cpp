@@ -200,6 +200,35 @@ TEST(SessionFold, AChatIsMutedByItsOwnSettingsOrByItsKindsDefaults)
     }
 }
 
+TEST(SessionFold, CountsTheUnreadChatsOfEachList)
+{
+    const auto count = [](Json in, int unreadUnmuted, Json extra = Json::object()) {
+        Json update{{"@type", "updateUnreadChatCount"}, {"chat_list", std::move(in)}, {"total_count", 40},
+                    {"unread_count", 7}, {"unread_unmuted_count", unreadUnmuted}, {"marked_as_unread_count", 2},
+                    {"marked_as_unread_unmuted_count", 1}};
+        update.update(extra);
+        return update;
+    };
+    SessionState state;
+    const std::vector<SessionChange> changes =
+        fold(state, {count(list("chatListMain"), 5), count(list("chatListArchive"), 3), count(list("chatListFolder", 4), 2),
+                     count(list("chatListMain"), 4),
+                     // Dropped: no list, or one this program does not know.
+                     count(Json(), 9), count(list("chatListSomethingNew"), 9)});
+    EXPECT_EQ(state.unreadChatsIn(ChatListRef::main()), (UnreadChatCount{40, 7, 4, 2, 1})) << "the latest count stands";
+    EXPECT_EQ(state.unreadChatsIn(ChatListRef::archive()).unreadUnmuted, 3);
+    EXPECT_EQ(state.unreadChatsIn(ChatListRef::folder(4)).unreadUnmuted, 2);
+    EXPECT_EQ(state.unreadChatsIn(ChatListRef::folder(5)), UnreadChatCount{}) << "a list never counted counts nothing";
+    EXPECT_THAT(changes, ::testing::ElementsAre(SessionChange(session_change::UnreadChats{ChatListRef::main()}),
+                                                SessionChange(session_change::UnreadChats{ChatListRef::archive()}),
+                                                SessionChange(session_change::UnreadChats{ChatListRef::folder(4)}),
+                                                SessionChange(session_change::UnreadChats{ChatListRef::main()})));
+
+    // Counts of the wrong type or out of range read as 0.
+    fold(state, {count(list("chatListMain"), 1, {{"unread_count", "many"}, {"total_count", -3}, {"unread_unmuted_count", 1LL << 40}})});
+    EXPECT_EQ(state.unreadChatsIn(ChatListRef::main()), (UnreadChatCount{0, 0, 0, 2, 1}));
+}
+
 TEST(SessionFold, MalformedUpdatesAreReadLenientlyOrDropped)
 {
     const std::vector<Json> updates = {
