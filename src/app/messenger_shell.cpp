@@ -4,6 +4,7 @@
 #include "core/ui/screen.h"
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/conversation/presentation/conversation_screen.h"
+#include "features/notifications/presentation/desktop_attention.h"
 #include "features/telegram/application/telegram_providers.h"
 
 #include <QDesktopServices>
@@ -20,6 +21,9 @@ MessengerShell::MessengerShell(QWidget *parent)
     setArrangingOnly(this);
     _stack->addWidget(_chatList);
     connect(_chatList, &ChatListScreen::chatActivated, this, &MessengerShell::openChat);
+    // The unread count in the title and the desktop notifications, while this page is shown.
+    auto *attention = new DesktopAttention(this, [this] { return _conversation ? _conversation->chatId() : ChatId(0); });
+    connect(attention, &DesktopAttention::chatRequested, this, &MessengerShell::openChat);
 }
 
 void MessengerShell::openChat(ChatId chat)
