@@ -5,6 +5,7 @@
 #include "core/ui/message_panel.h"
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/conversation/presentation/conversation_screen.h"
+#include "features/notifications/presentation/desktop_attention.h"
 #include "features/telegram/application/background_request.h"
 #include "features/telegram/application/telegram_providers.h"
 
@@ -56,6 +57,9 @@ MessengerShell::MessengerShell(QWidget *parent)
     _chatPane->setMinimumWidth(kMinimumChatWidth);
     connect(_chatList, &ChatListScreen::chatActivated, this, &MessengerShell::openChat);
     connect(_chatList, &ChatListScreen::signOutRequested, this, &MessengerShell::askToSignOut);
+    // The title's unread count, notifications of new messages, and the chat a click on one opens.
+    auto *attention = new DesktopAttention(this, [this] { return _conversation ? _conversation->chatId() : ChatId(0); });
+    connect(attention, &DesktopAttention::chatRequested, this, &MessengerShell::openChat);
     connect(_splitter, &QSplitter::splitterMoved, this, [this] {
         if (_twoPanes && _settings)
             saveChatListWidth(*_settings, _splitter->sizes().value(0));

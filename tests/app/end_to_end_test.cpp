@@ -138,6 +138,25 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
     load.erase("@extra");
     EXPECT_EQ(load, Json({{"@type", "loadChats"}, {"chat_list", {{"@type", "chatListMain"}}}, {"limit", 50}}));
 
+    // The title counts the main list's unread unmuted chats while the signed-in page shows, and
+    // is the program's name alone once the page has gone.
+    EXPECT_EQ(app->window->windowTitle(), "Corvelle");
+    const auto unreadChats = [&](const char *list, int unmuted) {
+        fake.pushObject({{"@type", "updateUnreadChatCount"}, {"chat_list", {{"@type", list}}}, {"total_count", 2},
+                         {"unread_count", 2}, {"unread_unmuted_count", unmuted}, {"marked_as_unread_count", 0},
+                         {"marked_as_unread_unmuted_count", 0}});
+    };
+    unreadChats("chatListMain", 1);
+    EXPECT_TRUE(runUntil([&] { return app->window->windowTitle() == "Corvelle (1)"; })) << app->window->windowTitle().toStdString();
+    unreadChats("chatListArchive", 5);
+    unreadChats("chatListMain", 0);
+    EXPECT_TRUE(runUntil([&] { return app->window->windowTitle() == "Corvelle"; })) << app->window->windowTitle().toStdString();
+    unreadChats("chatListMain", 2);
+    ASSERT_TRUE(runUntil([&] { return app->window->windowTitle() == "Corvelle (2)"; }));
+    app->router().go(QStringLiteral("/welcome"));
+    EXPECT_TRUE(runUntil([&] { return !app->find<QListView>() && app->window->windowTitle() == "Corvelle"; }))
+        << app->window->windowTitle().toStdString();
+
     app.reset();
     fake.interruptReceive();
     bridge.reset();

@@ -35,6 +35,12 @@ Cases:
   conversation_keyboard
                    the same with key presses alone: Tab and Down to Ann's row, Enter opens it,
                    type, Enter sends, Esc returns to the list with her row current
+  notifications    a signed-in account with a session bus and a stand-in notification service
+                   (notification_service.py): the unread count in the title; with the window
+                   inactive, a message in an unmuted chat makes one notification (the chat's
+                   title, the text), one in a muted chat none; the notification's click opens its
+                   chat; then starts with no service on the bus and with no bus at all, each
+                   reaching the chat list and opening a chat after a message came
   installed        the program as installed, by `cmake --install` of a build into a folder of its
                    own (--install-from) or by the Debian package (--installed-program, from
                    scripts/package --check): the files, a valid desktop entry and metainfo, the
@@ -1760,11 +1766,186 @@ def case_conversation_keyboard(args, x, folder):
         app.finish()
 
 
+# ---------------------------------------------------------------------------------------------
+# Desktop notifications, through a session bus of the case's own.
+
+NOTIFICATION_SERVICE = Path(__file__).with_name("notification_service.py")
+MUTED_ID = 78  # Clara's chat, muted in notifications_scenario()
+BEN_ID = 77
+
+
+class SessionBus:
+    """A session bus of its own (dbus-daemon), and on it, when asked, the stand-in notification
+    service, which logs each Notify call."""
+
+    def __init__(self, folder, with_service):
+        self.log = open(folder / "bus.log", "wb")
+        self.notify_log = folder / "notify-calls.jsonl"
+        self.processes = []
+        daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+                                  stdout=subprocess.PIPE, stderr=self.log)
+        self.processes.append(daemon)
+        self.address = daemon.stdout.readline().decode().strip()
+        check(self.address, "dbus-daemon gave no address (see bus.log)")
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address}
+        if with_service:
+            # Debian's python3, which has GLib's introspection.
+            service = subprocess.Popen(["/usr/bin/python3", str(NOTIFICATION_SERVICE), "--log", str(self.notify_log)],
+                                       env={**os.environ, **self.env}, stdout=subprocess.PIPE, stderr=self.log)
+            self.processes.append(service)
+            check(service.stdout.readline().decode().strip() == "ready",
+                  "the stand-in notification service did not start (see bus.log)")
+
+    def calls(self):
+        if not self.notify_log.exists():
+            return []
+        return [json.loads(line) for line in self.notify_log.read_text().splitlines() if line.strip()]
+
+    def wait_for_calls(self, count):
+        return wait_until(lambda: len(self.calls()) >= count and self.calls(), STATE_TIMEOUT, f"{count} Notify call(s)")
+
+    def click(self, notification_id):
+        result = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.Notifications",
+                                 "/org/freedesktop/Notifications", "io.github.corvelle.NotificationStandIn.Invoke",
+                                 f"uint32:{notification_id}"], env={**os.environ, **self.env}, capture_output=True, text=True)
+        check(result.returncode == 0, f"the stand-in could not click the notification: {result.stderr.strip()}")
+
+    def close(self):
+        for process in reversed(self.processes):
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        self.log.close()
+
+
+def notifications_scenario(cue_file):
+    """conversation_scenario() with TDLib's connection ready, two unread unmuted chats counted in
+    the main list, Clara's chat muted, and updates sent on the case's cue (cue_file)."""
+    scenario = conversation_scenario()
+    for rule in scenario["rules"]:
+        kind = rule["request"]["@type"]
+        if kind == "setTdlibParameters":
+            rule["replies"] += [{"@type": "updateConnectionState", "state": {"@type": "connectionStateReady"}},
+                                {"@type": "updateUnreadChatCount", "chat_list": {"@type": "chatListMain"},
+                                 "total_count": 5, "unread_count": 2, "unread_unmuted_count": 2,
+                                 "marked_as_unread_count": 0, "marked_as_unread_unmuted_count": 0}]
+        if kind == "loadChats" and rule.get("once"):
+            for reply in rule["replies"]:
+                if reply["@type"] == "updateNewChat" and reply["chat"]["id"] == MUTED_ID:
+                    reply["chat"]["notification_settings"] = {"@type": "chatNotificationSettings",
+                                                              "use_default_mute_for": False, "mute_for": 86400}
+            rule["replies"].insert(0, {"@type": "updateUser",
+                                       "user": {"@type": "user", "id": BEN_ID, "first_name": "Ben", "last_name": ""}})
+    scenario["cue_file"] = str(cue_file)
+    return scenario
+
+
+def cue(cue_file, *updates):
+    """Has the fake TDLib send the updates now."""
+    staging = cue_file.with_suffix(".staging")
+    staging.write_text("".join(json.dumps(update) + "\n" for update in updates))
+    os.rename(staging, cue_file)
+
+
+def new_message(chat_id, message_id, text):
+    return {"@type": "updateNewMessage",
+            "message": {"@type": "message", "id": message_id, "chat_id": chat_id,
+                        "sender_id": {"@type": "messageSenderUser", "user_id": chat_id}, "is_outgoing": False,
+                        "date": int(time.time()), "content": text_content(text)}}
+
+
+def window_title(app):
+    return app.x.xdotool("getwindowname", app.window).strip()
+
+
+def expect_chat_opens_after_a_message(app, cue_file, printed):
+    """A message comes to Ann's chat, the program says `printed` on its console (it tried to show
+    the notification and could not), and it still answers: a click on Ann's row opens her chat."""
+    chat_list = app.wait_for_chat_list("the chat list", conversation_chats())
+    cue(cue_file, new_message(ANN_ID, 20, "Anyone there?"))
+    wait_until(lambda: printed in app.printed(), STATE_TIMEOUT, f"the console line {printed!r}")
+    top, bottom = row_regions(chat_list)[1]
+    app.click(chat_list.width // 2, (top + bottom) // 2)
+    app.wait_for_requests("openChat")
+    check(app.requests("openChat")[0].get("chat_id") == ANN_ID, "a click on Ann's row did not open her chat")
+    expect_clean_exit(app)
+
+
+def case_notifications(args, x, folder):
+    cue_file = folder / "cue.jsonl"
+    bus = SessionBus(folder, with_service=True)
+    app = Program(x, args.program, folder, "notifications", folder / "data", args.fake_tdjson_dir,
+                  notifications_scenario(cue_file), extra_env=bus.env)
+    try:
+        open_conversation_list(app, conversation_chats())
+        title = wait_until(lambda: window_title(app) == "Corvelle (2)" and window_title(app), STATE_TIMEOUT,
+                           "the unread count in the title")
+        print(f"title: {title}")
+        check(not bus.calls(), f"notifications came before any message did: {bus.calls()}")
+
+        # Away from the window (the pointer off it too, since the root window's focus follows the
+        # pointer): Ann writes.
+        x.xdotool("mousemove", 1279, 1023)
+        x.focus_root()
+        check(x.focused_window() != app.window, "the window kept the focus")
+        cue(cue_file, new_message(ANN_ID, 10, "Are you still at the wall?"))
+        (shown,) = bus.wait_for_calls(1)
+        check(shown["summary"] == "Ann" and shown["body_text"] == "Are you still at the wall?",
+              f"the notification read {shown['summary']!r} / {shown['body_text']!r}")
+        check(shown["app_name"] == "Corvelle" and shown["app_icon"] == "io.github.corvelle.Corvelle"
+              and shown["actions"][:2] == ["default", "Open"] and shown["replaces_id"] == 0,
+              f"the notification was made as {shown}")
+
+        # Clara's muted chat, then Ben's: only Ben's shows.
+        cue(cue_file, new_message(MUTED_ID, 11, "Muted news"), new_message(BEN_ID, 12, "Climbing tonight?"))
+        # In the order sent: a notification of the muted chat would come before Ben's.
+        calls = bus.wait_for_calls(2)
+        check(len(calls) == 2 and calls[1]["summary"] == "Ben" and calls[1]["body_text"] == "Climbing tonight?",
+              f"after a muted chat's message and Ben's, the Notify calls were {calls}")
+        check(not app.requests("openChat"), "a chat opened before any was asked for")
+
+        # The click on Ann's notification: her chat opens. (Whether the window takes the focus is
+        # the window manager's to decide, and there is none here.)
+        bus.click(shown["id"])
+        app.wait_for_requests("openChat")
+        opened = app.requests("openChat")
+        check(len(opened) == 1 and opened[0].get("chat_id") == ANN_ID,
+              f"a click on Ann's notification opened {opened}, not her chat alone")
+        app.screenshot("opened", app.wait_for_screen("the conversation", lambda p: True))
+        expect_clean_exit(app)
+        expect_no_secrets(app)
+    finally:
+        app.finish()
+        bus.close()
+
+    # A session bus without the service: a message costs nothing but a line on the console.
+    bus = SessionBus(folder, with_service=False)
+    app = Program(x, args.program, folder, "no-service", folder / "data-no-service", args.fake_tdjson_dir,
+                  notifications_scenario(cue_file), extra_env=bus.env)
+    try:
+        open_conversation_list(app, conversation_chats())
+        expect_chat_opens_after_a_message(app, cue_file, "A desktop notification could not be shown")
+    finally:
+        app.finish()
+        bus.close()
+
+    # No session bus at all.
+    app = Program(x, args.program, folder, "no-bus", folder / "data-no-bus", args.fake_tdjson_dir,
+                  notifications_scenario(cue_file), extra_env={"DBUS_SESSION_BUS_ADDRESS": ""})
+    try:
+        open_conversation_list(app, conversation_chats())
+        expect_chat_opens_after_a_message(app, cue_file, "No session bus")
+    finally:
+        app.finish()
+
+
 CASES = {"fake_sign_in": case_fake_sign_in, "keyboard": case_keyboard, "real_tdlib": case_real_tdlib, "second_instance": case_second_instance,
          "closing_restart": case_closing_restart, "exit_signals": case_exit_signals,
          "window_geometry": case_window_geometry, "kill_cycles": case_kill_cycles, "data_folder": case_data_folder,
          "installed": case_installed, "conversation": case_conversation,
-         "conversation_keyboard": case_conversation_keyboard}
+         "conversation_keyboard": case_conversation_keyboard, "notifications": case_notifications}
 # What each case needs besides its output folder.
 CASE_ARGUMENTS = {"fake_sign_in": ("program", "fake_tdjson_dir"), "keyboard": ("program", "fake_tdjson_dir"),
                   "real_tdlib": ("program",),
@@ -1772,8 +1953,9 @@ CASE_ARGUMENTS = {"fake_sign_in": ("program", "fake_tdjson_dir"), "keyboard": ("
                   "closing_restart": ("program", "fake_tdjson_dir"), "exit_signals": ("program", "fake_tdjson_dir"),
                   "window_geometry": ("program",), "kill_cycles": ("program",), "data_folder": ("program",),
                   "installed": ("version",), "conversation": ("program", "fake_tdjson_dir"),
-                  "conversation_keyboard": ("program", "fake_tdjson_dir")}
-CASE_TOOLS = {"fake_sign_in": ("tesseract",), "conversation": ("tesseract",), "conversation_keyboard": ("tesseract",), "real_tdlib": ("tesseract",), "data_folder": ("tesseract", "mount"),
+                  "conversation_keyboard": ("program", "fake_tdjson_dir"),
+                  "notifications": ("program", "fake_tdjson_dir")}
+CASE_TOOLS = {"notifications": ("dbus-daemon", "dbus-send"), "fake_sign_in": ("tesseract",), "conversation": ("tesseract",), "conversation_keyboard": ("tesseract",), "real_tdlib": ("tesseract",), "data_folder": ("tesseract", "mount"),
               "installed": ("xprop", "desktop-file-validate", "appstreamcli", "readelf")}
 
 

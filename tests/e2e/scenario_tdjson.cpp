@@ -13,16 +13,22 @@
 // used for one request only (so that a request can go unanswered the first time, say), and the
 // next rule that matches answers the requests after it.
 //
+// With "cue_file": a path, updates come on the test's cue as well: whenever a file appears at that
+// path, each of its lines (a JSON text) is sent as it stands, in order, and the file is removed.
+// The test writes the file elsewhere and renames it into place, so that it is read whole.
+//
 // A string in a reply of the form "$request/a/b" stands for what the request holds at that JSON
 // pointer (/a/b), so that an answer can echo what was asked: the text of a sent message, say.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 
 extern "C" void fake_tdjson_push(const char *data, std::size_t length);
 extern "C" void fake_tdjson_set_responder(void (*responder)(void *, const char *), void *context);
@@ -113,6 +119,27 @@ void play(void *context, const char *text)
     }
 }
 
+/// Sends the updates of each cue file that appears at `path`, for as long as the program runs.
+void followCues(std::string path)
+{
+    const std::string taken = path + ".taken";
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (std::rename(path.c_str(), taken.c_str()) != 0)
+            continue;
+        std::ifstream file(taken);
+        for (std::string line; std::getline(file, line);) {
+            if (line.empty())
+                continue;
+            if (!json::accept(line))
+                fail("a cue that is not JSON: " + line);
+            fake_tdjson_push(line.data(), line.size());
+        }
+        file.close();
+        std::remove(taken.c_str());
+    }
+}
+
 /// Reads the scenario when the library is loaded, before the program's first request.
 [[gnu::constructor]] void loadScenario()
 {
@@ -128,6 +155,8 @@ void play(void *context, const char *text)
     // Lives as long as the library, which the program never unloads.
     static Scenario playing{scenario.value("request_log", ""), {}, scenario["rules"]};
     fake_tdjson_set_responder(play, &playing);
+    if (const std::string cues = scenario.value("cue_file", ""); !cues.empty())
+        std::thread(followCues, cues).detach();
 }
 
 } // namespace

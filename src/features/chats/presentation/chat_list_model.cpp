@@ -1,6 +1,7 @@
 #include "features/chats/presentation/chat_list_model.h"
 
 #include "core/ui/avatar_image.h"
+#include "features/telegram/domain/message_words.h"
 
 #include <QDateTime>
 
@@ -13,43 +14,9 @@ namespace {
 /// How large a downloaded photo is kept: twice the avatar's size, for screens at scale 2.
 constexpr int kAvatarPixels = 96;
 
-bool isGroup(ChatKind kind)
+QString previewText(const SessionState &state, const TelegramMessage &message)
 {
-    return kind == ChatKind::BasicGroup || kind == ChatKind::Supergroup;
-}
-
-std::string fullName(const TelegramUser &user)
-{
-    return user.lastName.empty() ? user.firstName : user.firstName + " " + user.lastName;
-}
-
-/// Who sent the message, as a preview names them: "You" for the user's own.
-std::string senderName(const SessionState &state, const TelegramMessage &message, bool firstNameOnly)
-{
-    if (message.isOutgoing)
-        return "You";
-    switch (message.sender.kind) {
-    case MessageSender::Kind::User:
-        if (const TelegramUser *user = state.user(message.sender.id))
-            return firstNameOnly && !user->firstName.empty() ? user->firstName : fullName(*user);
-        return {};
-    case MessageSender::Kind::Chat:
-        if (const TelegramChatInfo *chat = state.chat(message.sender.id))
-            return chat->title;
-        return {};
-    case MessageSender::Kind::None:
-        break;
-    }
-    return {};
-}
-
-QString previewOf(const SessionState &state, const TelegramMessage &message)
-{
-    const auto userName = [&state](std::int64_t id) {
-        const TelegramUser *user = state.user(id);
-        return user ? fullName(*user) : std::string();
-    };
-    return QString::fromStdString(messagePreview(message.content, senderName(state, message, false), userName));
+    return QString::fromStdString(previewOf(state, message));
 }
 
 /// How many of the archive's first chats its row names.
@@ -62,9 +29,9 @@ QVariant chatRowData(const SessionState &state, const TelegramChatInfo &chat, co
     const TelegramMessage *last = chat.lastMessage ? &*chat.lastMessage : nullptr;
     const bool hasDraft = chat.draft && !chat.draft->text.empty();
     const auto previewSender = [&]() -> QString {
-        if (!last || !isGroup(chat.kind) || isServiceContent(last->content.kind))
+        if (!last || !showsSenders(chat.kind) || isServiceContent(last->content.kind))
             return QString();
-        return QString::fromStdString(senderName(state, *last, true));
+        return QString::fromStdString(senderNameOf(state, *last, true));
     };
     switch (role) {
     case Qt::DisplayRole:
@@ -76,14 +43,14 @@ QVariant chatRowData(const SessionState &state, const TelegramChatInfo &chat, co
         } else if (last) {
             const QString sender = previewSender();
             text += QStringLiteral(", ") + (sender.isEmpty() ? QString() : sender + QStringLiteral(": "))
-                    + previewOf(state, *last);
+                    + previewText(state, *last);
         }
         if (chat.unreadCount >= 1)
             text += QStringLiteral(", %1 unread").arg(chat.unreadCount);
         return text;
     }
     case ChatListModel::PreviewRole:
-        return last ? previewOf(state, *last) : QVariant();
+        return last ? previewText(state, *last) : QVariant();
     case ChatListModel::HasPreviewRole:
         return last != nullptr;
     case ChatListModel::UnreadCountRole:

@@ -1,0 +1,107 @@
+#include "features/notifications/data/dbus_notification_sender.h"
+
+#include "core/config/application_name.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace corvelle {
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString interface = QStringLiteral("org.freedesktop.Notifications");
+const QString defaultAction = QStringLiteral("default");
+
+/// Whether a session bus is there to connect to. Without an address, the D-Bus library would try
+/// to start a bus of its own for the X display (dbus-launch), which takes a process and time:
+/// only the address given, or the bus socket that a systemd user session puts in the runtime
+/// folder, count.
+bool sessionBusNamed()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+} // namespace
+
+std::optional<QDBusConnection> DBusNotificationSender::_bus()
+{
+    if (_busState == BusState::Missing)
+        return std::nullopt;
+    if (_busState == BusState::Untried) {
+        if (!sessionBusNamed()) {
+            qInfo("No session bus, so no desktop notifications");
+            _busState = BusState::Missing;
+            return std::nullopt;
+        }
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            qWarning("The session bus cannot be reached, so no desktop notifications: %s",
+                     qPrintable(bus.lastError().message()));
+            _busState = BusState::Missing;
+            return std::nullopt;
+        }
+        // From any sender (naming the service would have the library ask the bus for its owner
+        // and wait for the answer); only the ids that this program made count.
+        bus.connect(QString(), path, interface, QStringLiteral("ActionInvoked"), this,
+                    SLOT(_actionInvoked(uint, QString)));
+        bus.connect(QString(), path, interface, QStringLiteral("NotificationClosed"), this,
+                    SLOT(_notificationClosed(uint, uint)));
+        _busState = BusState::Connected;
+    }
+    return QDBusConnection::sessionBus();
+}
+
+void DBusNotificationSender::send(const Notification &notification, Answer answer)
+{
+    const auto bus = _bus();
+    if (!bus) {
+        // Later, as an answer from the bus would come.
+        QTimer::singleShot(0, this, [answer = std::move(answer)] { answer(std::nullopt); });
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    const QString desktopEntry = QGuiApplication::desktopFileName();
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), desktopEntry},
+                            {QStringLiteral("category"), QStringLiteral("im.received")}};
+    // The body may hold markup (the servers in use all read it): the message's own "<" and "&"
+    // are escaped so that they show as written. The summary is plain text.
+    call << QString::fromLatin1(applicationName) << uint(notification.replacesId) << desktopEntry
+         << notification.summary << notification.body.toHtmlEscaped()
+         << QStringList{defaultAction, QStringLiteral("Open")} << hints << int(-1);
+    auto *watcher = new QDBusPendingCallWatcher(bus->asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, answer = std::move(answer)](QDBusPendingCallWatcher *finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<uint> reply = *finished;
+                if (reply.isError()) {
+                    if (!std::exchange(_failureSaid, true))
+                        qWarning("A desktop notification could not be shown (said once): %s",
+                                 qPrintable(reply.error().name()));
+                    answer(std::nullopt);
+                    return;
+                }
+                answer(reply.value());
+            });
+}
+
+void DBusNotificationSender::_actionInvoked(uint id, const QString &action)
+{
+    if (action == defaultAction)
+        Q_EMIT activated(id);
+}
+
+void DBusNotificationSender::_notificationClosed(uint id, uint)
+{
+    Q_EMIT closed(id);
+}
+
+} // namespace corvelle
