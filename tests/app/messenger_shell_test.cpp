@@ -126,7 +126,16 @@ protected:
     }
 
     MessengerShell *shell() const { return app ? app->window->findChild<MessengerShell *>() : nullptr; }
-    QListView *list() const { return shell() ? shell()->chatList()->findChild<QListView *>() : nullptr; }
+    /// The main list's view: the first made with the list's name.
+    QListView *list() const
+    {
+        if (!shell())
+            return nullptr;
+        for (QListView *view : shell()->chatList()->findChildren<QListView *>())
+            if (view->accessibleName() == QString::fromLatin1(ChatListScreen::barTitle))
+                return view;
+        return nullptr;
+    }
     bool visible(QWidget *widget) const { return widget && widget->isVisibleTo(app->window.get()); }
     bool placeholderShows() const { return app->visibleTexts().contains(QString::fromLatin1(MessengerShell::noChatText)); }
     ChatId openChat() const { return shell()->conversation() ? shell()->conversation()->chatId() : 0; }
