@@ -2,6 +2,7 @@
 
 #include "app/window_geometry.h"
 #include "core/ui/accessibility.h"
+#include "core/ui/material_color.h"
 #include "core/ui/message_panel.h"
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/conversation/presentation/conversation_screen.h"
@@ -46,11 +47,18 @@ MessengerShell::MessengerShell(QWidget *parent)
     _chatPaneStack->addWidget(_noChat);
     _splitter->setChildrenCollapsible(false);
     _splitter->setHandleWidth(1);
+
     _splitter->addWidget(_chatList);
     _splitter->addWidget(_chatPane);
     // Readers meet the two panes, not the splitter or its divider (the mouse's alone).
     setArrangingOnly(_splitter);
     setArrangingOnly(_splitter->handle(1));
+    // The divider is a line in the scheme's outline colour, as the rows' dividers are.
+    QSplitterHandle *divider = _splitter->handle(1);
+    QPalette line = divider->palette();
+    line.setColor(QPalette::Window, toQColor(ColorScheme::appScheme().outlineVariant));
+    divider->setPalette(line);
+    divider->setAutoFillBackground(true);
     _splitter->setStretchFactor(0, 0);
     _splitter->setStretchFactor(1, 1);
     _chatList->setMinimumWidth(kMinimumListWidth);
@@ -164,6 +172,7 @@ void MessengerShell::openChat(ChatId chat)
     _chatPaneStack->addWidget(_conversation);
     _chatPaneStack->setCurrentWidget(_conversation);
     _chatList->setCurrentChat(chat);
+    _chatList->setOpenChat(chat);
     _arrange();
     _conversation->setFocus(Qt::OtherFocusReason);
 }
@@ -181,6 +190,7 @@ void MessengerShell::closeChat()
     closing->leave();
     closing->hide();
     closing->deleteLater();
+    _chatList->setOpenChat(0);
     _arrange();
     _chatList->focusList();
 }

@@ -5,6 +5,7 @@
 #include "app/window_geometry.h"
 #include "core/ui/text_field.h"
 #include "features/chats/presentation/chat_list_screen.h"
+#include "features/conversation/presentation/conversation_model.h"
 #include "features/conversation/presentation/conversation_screen.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "support/app_harness.h"
@@ -13,7 +14,9 @@
 
 #include "../features/telegram/data/bridge_fixture.h"
 
+#include <QDateTime>
 #include <QListView>
+#include <QTabBar>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -53,8 +56,39 @@ Json chatJson(const PlayedChat &chat, int order)
             {"last_read_outbox_message_id", 0}};
 }
 
-/// Plays TDLib: a signed-in account on the first client; after "logOut", the states TDLib goes
-/// through to "Closed"; a later client starts over at the phone number.
+Json folder(int id, const char *name)
+{
+    return {{"@type", "chatFolderInfo"},
+            {"id", id},
+            {"name", {{"@type", "chatFolderName"},
+                      {"text", {{"@type", "formattedText"}, {"text", name}, {"entities", Json::array()}}},
+                      {"animate_custom_emoji", false}}},
+            {"icon", {{"@type", "chatFolderIcon"}, {"name", name}}},
+            {"color_id", -1},
+            {"is_shareable", false},
+            {"has_my_invite_links", false}};
+}
+
+/// Ann's chat's history, newest first: a short exchange of today.
+Json annHistory()
+{
+    const char *texts[] = {"Are we still on for the climb?", "Yes! Bring the long rope.", "See you at seven"};
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+    Json messages = Json::array();
+    for (int i = 2; i >= 0; --i)
+        messages.push_back({{"@type", "message"},
+                            {"id", i + 1},
+                            {"chat_id", 1},
+                            {"sender_id", {{"@type", "messageSenderUser"}, {"user_id", i == 1 ? 99 : 1}}},
+                            {"is_outgoing", i == 1},
+                            {"date", now - (3 - i) * 60},
+                            {"content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", texts[i]}, {"entities", Json::array()}}}}}});
+    return messages;
+}
+
+/// Plays TDLib: a signed-in account on the first client, with a folder of the user's and Ann's
+/// short history; after "logOut", the states TDLib goes through to "Closed"; a later client
+/// starts over at the phone number.
 void playTdlib(FakeTdjson &fake)
 {
     fake.setResponder([&fake, clients = 0, chatsSent = false](const Json &request) mutable {
@@ -73,12 +107,22 @@ void playTdlib(FakeTdjson &fake)
             if (chatsSent)
                 return reply({{"@type", "error"}, {"code", 404}, {"message", "Not Found"}});
             chatsSent = true;
+            fake.pushObject({{"@type", "updateChatFolders"},
+                             {"chat_folders", {folder(3, "Climbing"), folder(4, "Family")}},
+                             {"main_chat_list_position", 0},
+                             {"are_tags_enabled", false}});
             int order = 300;
-            for (const PlayedChat &chat : kChats)
-                fake.pushObject({{"@type", "updateNewChat"}, {"chat", chatJson(chat, order--)}});
+            for (const PlayedChat &chat : kChats) {
+                Json played = chatJson(chat, order--);
+                if (chat.id == 1)
+                    played["last_message"] = annHistory()[0];
+                fake.pushObject({{"@type", "updateNewChat"}, {"chat", played}});
+            }
             reply({{"@type", "ok"}});
         } else if (type == "getChatHistory") {
-            reply({{"@type", "messages"}, {"total_count", 0}, {"messages", Json::array()}});
+            const bool first = request.value("from_message_id", std::int64_t(0)) == 0;
+            const Json messages = request.value("chat_id", std::int64_t(0)) == 1 && first ? annHistory() : Json::array();
+            reply({{"@type", "messages"}, {"total_count", messages.size()}, {"messages", messages}});
         } else if (type == "logOut") {
             fake.pushObject(authorization("authorizationStateLoggingOut"));
             reply({{"@type", "ok"}});
@@ -181,6 +225,18 @@ TEST_F(MessengerShellTest, WideTheListAndTheChatStandSideBySideNarrowOnePaneShow
     app->settle();
     EXPECT_TRUE(placeholderShows());
     EXPECT_EQ(QApplication::focusWidget(), list());
+}
+
+TEST_F(MessengerShellTest, TwoPanesWithAFolderRowAndAConversation)
+{
+    start({1000, 700});
+    ASSERT_TRUE(runUntil([&] { return app->find<QTabBar>() != nullptr; })) << "the folders' tabs";
+    openByClick(0);
+    ASSERT_TRUE(runUntil([&] { return shell()->conversation()->model()->rowCount() >= 3; }));
+    app->settle();
+    EXPECT_TRUE(visible(list()));
+    EXPECT_EQ(shell()->conversation()->chatId(), 1);
+    app->saveScreenshot(QStringLiteral("two-panes"));
 }
 
 TEST_F(MessengerShellTest, NarrowOnePaneShowsAtATime)

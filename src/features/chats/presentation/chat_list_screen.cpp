@@ -338,7 +338,9 @@ QListView *ChatListScreen::_makeView(const QString &name, const std::function<vo
     auto *view = new ChatListView;
     view->setLayoutMode(QListView::Batched);
     view->setBatchSize(100);
-    view->setItemDelegate(new ChatTileDelegate(view));
+    auto *delegate = new ChatTileDelegate(view);
+    delegate->setOpenChat(_openChat);
+    view->setItemDelegate(delegate);
     // Rows are not selected, but the view keeps a current row all the same: Tab gives the view
     // the focus with the first row current, the arrow keys, Page Up and Down, Home and End move
     // it and scroll it into view, and the delegate marks it while the view has the focus. The
@@ -559,6 +561,17 @@ bool ChatListScreen::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return Screen::eventFilter(watched, event);
+}
+
+void ChatListScreen::setOpenChat(ChatId chat)
+{
+    _openChat = chat;
+    for (QListView *view : findChildren<QListView *>()) {
+        if (auto *delegate = qobject_cast<ChatTileDelegate *>(view->itemDelegate())) {
+            delegate->setOpenChat(chat);
+            view->viewport()->update();
+        }
+    }
 }
 
 void ChatListScreen::setCurrentChat(ChatId chat)

@@ -70,6 +70,8 @@ public:
     /// Gives the list on show (or the search's results) the keyboard focus, its current row
     /// kept.
     void focusList();
+    /// Marks the row of the chat whose conversation is open (0: none) in every list.
+    void setOpenChat(ChatId chat);
     /// Makes the chat's row the current one, scrolled into view, when the chat is in the list.
     void setCurrentChat(ChatId chat);
     /// The chat `step` rows below `from` (above, for a negative step) in the list on show,
@@ -142,6 +144,7 @@ private:
 
     std::shared_ptr<TelegramService> _service;
     std::shared_ptr<SessionStore> _store;
+    ChatId _openChat = 0;
     SessionStore::Subscription _foldersSubscription;
     AppBar *_bar = nullptr;
     AppBar *_archiveBar = nullptr;

@@ -394,6 +394,8 @@ void ChatTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    if (_openChat != 0 && index.data(ChatListModel::ChatIdRole).toLongLong() == _openChat)
+        painter->fillRect(option.rect, toQColor(scheme.secondaryContainer));
     // The view sets this for its current row only while it has the focus itself.
     if (option.state & QStyle::State_HasFocus)
         paintFocus(*painter, option.rect, scheme);

@@ -52,8 +52,15 @@ public:
     };
     static InitialsColors initialsColors(qint64 chatId);
 
+    /// The chat whose conversation shows beside the list: its row is filled in the secondary
+    /// container colour. 0 for none.
+    void setOpenChat(qint64 chatId) { _openChat = chatId; }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    qint64 _openChat = 0;
 };
 
 } // namespace corvelle
