@@ -5,7 +5,6 @@
 #include "core/ui/material_color.h"
 #include "core/ui/wrapping_label.h"
 #include "app/messenger_shell.h"
-#include "features/chats/presentation/chat_list_screen.h"
 #include "features/onboarding/presentation/telegram_auth_screen.h"
 #include "features/onboarding/presentation/welcome_screen.h"
 

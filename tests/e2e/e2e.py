@@ -1811,13 +1811,18 @@ class SessionBus:
         check(result.returncode == 0, f"the stand-in could not click the notification: {result.stderr.strip()}")
 
     def close(self):
-        for process in reversed(self.processes):
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
+        end_processes(self.processes)
         self.log.close()
+
+
+def end_processes(processes):
+    """Ends the processes, the last started first: each is asked, then killed after five seconds."""
+    for process in reversed(processes):
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
 
 
 def notifications_scenario(cue_file):

@@ -62,12 +62,7 @@ class AccessibilityBus:
         wait_until(reader_flag_set, 10, "the accessibility bus")
 
     def close(self):
-        for process in reversed(self.processes):
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
+        e2e.end_processes(self.processes)
         self.log.close()
 
 

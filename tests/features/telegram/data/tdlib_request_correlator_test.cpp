@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 namespace corvelle::testing {
 namespace {
 
@@ -40,24 +42,42 @@ TEST_F(BridgeTest, RequestIdsCountPerBridgeAndRefusedCallsUseNone)
     EXPECT_EQ(awaitTask(sendForResult(request("c"))).value->requireString("@extra"), "req0");
 }
 
-TEST_F(BridgeTest, DisposingEndsAWaitingRequestAtOnceAndRefusesLaterOnes)
+TEST_F(BridgeTest, WhenNoAnswerCanComeWaitingRequestsEndAtOnceAndLaterOnesAreRefused)
 {
-    initialize();
-    auto waiting = follow(sendForResult(request("getChat"), std::chrono::minutes(1)));
-    EXPECT_FALSE(awaitTask(bridge->dispose()).error);
-    // No answer can reach a disposed bridge: the wait ends now, not at its time-out.
-    ASSERT_TRUE(runUntil([&] { return waiting->done; }, std::chrono::seconds(1)));
-    EXPECT_EQ(errorText(waiting->error), "TdlibException(500, Request aborted)");
-    EXPECT_EQ(TdlibBridgeTestAccess::pendingRequests(*bridge), 0u);
-    fake.clearSent();
-    std::string refusal = "sent";
-    try {
-        (void)sendForResult(request("getChat"));
-    } catch (...) {
-        refusal = errorText(std::current_exception());
+    // The two ways that nothing more can be answered: the bridge disposed, or TDLib's client
+    // closed (its last word).
+    const struct {
+        const char *what;
+        std::function<void()> end;
+    } endings[] = {
+        {"disposed", [this] { EXPECT_FALSE(awaitTask(bridge->dispose()).error); }},
+        {"client closed",
+         [this] {
+             fake.pushObject({{"@type", "updateAuthorizationState"},
+                              {"authorization_state", {{"@type", "authorizationStateClosed"}}}});
+         }},
+    };
+    for (const auto &ending : endings) {
+        SCOPED_TRACE(ending.what);
+        stopBridge();
+        bridge = std::make_unique<TdlibBridge>(testCredentials);
+        initialize();
+        auto waiting = follow(sendForResult(request("getChat"), std::chrono::minutes(1)));
+        ending.end();
+        // The wait ends now, not at its time-out, with what TDLib answers a closing client's.
+        ASSERT_TRUE(runUntil([&] { return waiting->done; }, std::chrono::seconds(1)));
+        EXPECT_EQ(errorText(waiting->error), "TdlibException(500, Request aborted)");
+        EXPECT_EQ(TdlibBridgeTestAccess::pendingRequests(*bridge), 0u);
+        fake.clearSent();
+        std::string refusal = "sent";
+        try {
+            (void)sendForResult(request("getChat"));
+        } catch (...) {
+            refusal = errorText(std::current_exception());
+        }
+        EXPECT_EQ(refusal, "TdlibException(500, Request aborted)") << "refused at the call";
+        EXPECT_TRUE(fake.sentTexts().empty()) << "nothing goes out";
     }
-    EXPECT_EQ(refusal, "TdlibException(500, Request aborted)") << "refused at the call";
-    EXPECT_TRUE(fake.sentTexts().empty());
 }
 
 TEST_F(BridgeTest, ARequestOutlivingItsBridgeEndsWithoutTouchingIt)
@@ -67,24 +87,6 @@ TEST_F(BridgeTest, ARequestOutlivingItsBridgeEndsWithoutTouchingIt)
     stopBridge();
     ASSERT_TRUE(runUntil([&] { return waiting->done; }, std::chrono::seconds(1)));
     EXPECT_EQ(errorText(waiting->error), "TdlibException(500, Request aborted)");
-}
-
-TEST_F(BridgeTest, AClosedClientEndsWhatWaitsAndSendsNothingMore)
-{
-    initialize();
-    auto waiting = follow(sendForResult(request("getChat"), std::chrono::minutes(1)));
-    fake.pushObject({{"@type", "updateAuthorizationState"}, {"authorization_state", {{"@type", "authorizationStateClosed"}}}});
-    ASSERT_TRUE(runUntil([&] { return waiting->done; }, std::chrono::seconds(1)));
-    EXPECT_EQ(errorText(waiting->error), "TdlibException(500, Request aborted)");
-    fake.clearSent();
-    std::string refusal = "sent";
-    try {
-        (void)sendForResult(request("getChat"));
-    } catch (...) {
-        refusal = errorText(std::current_exception());
-    }
-    EXPECT_EQ(refusal, "TdlibException(500, Request aborted)") << "refused at the call";
-    EXPECT_TRUE(fake.sentTexts().empty()) << "nothing goes to a released client";
 }
 
 } // namespace
