@@ -28,6 +28,18 @@ namespace {
 
 const TelegramApiCredentials credentials{12345, "0123456789abcdef0123456789abcdef"};
 
+/// Closes the window whatever still waits for an answer, as a user may: the bridge's disposal
+/// ends what waits, and then nothing holds the bridge (and its receive thread) past the test.
+void closeWindowAndBridge(std::optional<AppHarness> &app, std::shared_ptr<TdlibBridge> &bridge, FakeTdjson &fake)
+{
+    app.reset();
+    awaitTask(bridge->dispose());
+    EXPECT_EQ(TdlibBridgeTestAccess::pendingRequests(*bridge), 0u);
+    fake.interruptReceive();
+    EXPECT_TRUE(runUntil([&] { return bridge.use_count() == 1; }));
+    bridge.reset();
+}
+
 /// Answers like TDLib would for an account with a two-step password and two chats.
 void playTdlib(FakeTdjson &fake)
 {
@@ -269,10 +281,7 @@ TEST(EndToEnd, TheChatListFollowsTdlibWhileItShows)
     EXPECT_LT(downloads.size(), std::size_t(count / 2));
     app->saveScreenshot(QStringLiteral("e2e-live-list"));
 
-    ASSERT_TRUE(runUntil([&] { return TdlibBridgeTestAccess::pendingRequests(*bridge) == 0; }));
-    app.reset();
-    fake.interruptReceive();
-    bridge.reset();
+    closeWindowAndBridge(app, bridge, fake);
 }
 
 Json chatIn(std::int64_t id, const char *title, Json positions)
@@ -413,10 +422,7 @@ TEST(EndToEnd, AFolderTabTheArchiveAndASearchWithAGlobalResult)
     EXPECT_EQ(opened.last().at(0).value<ChatId>(), 500);
     app->saveScreenshot(QStringLiteral("e2e-search"));
 
-    ASSERT_TRUE(runUntil([&] { return TdlibBridgeTestAccess::pendingRequests(*bridge) == 0; }));
-    app.reset();
-    fake.interruptReceive();
-    bridge.reset();
+    closeWindowAndBridge(app, bridge, fake);
 }
 
 Json connectionState(const char *state)

@@ -35,11 +35,12 @@ namespace corvelle {
 
 namespace {
 
-/// Starts a download that nobody waits for; a failure only costs that photo.
-QCoro::Task<> download(std::shared_ptr<TelegramService> service, FileId file)
+/// Follows a download that nobody waits for, holding nothing of the service; a failure only
+/// costs that photo.
+QCoro::Task<> download(QCoro::Task<Accepted> started)
 {
     try {
-        co_await service->request(telegram_request::DownloadFile{file, 1});
+        co_await std::move(started);
     } catch (...) {
         qWarning("A chat photo could not be downloaded: %s", errorText(std::current_exception()).c_str());
     }
@@ -641,19 +642,20 @@ void ChatListScreen::_startLoad(const ChatListRef &list)
 QCoro::Task<> ChatListScreen::_load(ChatListRef list)
 {
     QPointer<ChatListScreen> alive(this);
-    std::shared_ptr<TelegramService> service = _service;
     const ChatListOrder &order = _store->state().list(list);
     const int before = order.size();
     ChatsLoaded loaded = ChatsLoaded::Some;
     bool failed = false;
     try {
-        loaded = co_await service->request(telegram_request::LoadChats{list, chatListPageSize});
+        // Sent before the wait, which holds nothing of the service (see TelegramService): an
+        // answer that never comes must not keep it.
+        QCoro::Task<ChatsLoaded> sent = _service->request(telegram_request::LoadChats{list, chatListPageSize});
+        loaded = co_await std::move(sent);
     } catch (...) {
         // The next scroll asks again.
         failed = true;
         qWarning("More chats could not be loaded: %s", errorText(std::current_exception()).c_str());
     }
-    service.reset();
     if (!alive)
         co_return;
     LoadState &state = _loads[list];
@@ -668,7 +670,7 @@ QCoro::Task<> ChatListScreen::_load(ChatListRef list)
 void ChatListScreen::_requestDownload(FileId file)
 {
     if (_service)
-        backgroundWork::start(download(_service, file), "downloading a chat photo");
+        backgroundWork::start(download(_service->request(telegram_request::DownloadFile{file, 1})), "downloading a chat photo");
 }
 
 bool ChatListScreen::_searching() const
@@ -718,10 +720,10 @@ void ChatListScreen::_openFirstResult()
 QCoro::Task<> ChatListScreen::_searchKnown(QString query)
 {
     QPointer<ChatListScreen> alive(this);
-    std::shared_ptr<TelegramService> service = _service;
     // The request is made outside the co_await: a temporary that owns a string, destroyed at the
-    // end of a co_await's full expression, is freed twice by the compiler.
-    QCoro::Task<ChatIdList> sent = service->request(telegram_request::SearchChats{query.toStdString(), searchLimit});
+    // end of a co_await's full expression, is freed twice by the compiler. The wait holds nothing
+    // of the service.
+    QCoro::Task<ChatIdList> sent = _service->request(telegram_request::SearchChats{query.toStdString(), searchLimit});
     std::optional<ChatIdList> found;
     try {
         found = co_await std::move(sent);
@@ -736,9 +738,8 @@ QCoro::Task<> ChatListScreen::_searchKnown(QString query)
 QCoro::Task<> ChatListScreen::_searchGlobal(QString query)
 {
     QPointer<ChatListScreen> alive(this);
-    std::shared_ptr<TelegramService> service = _service;
     QCoro::Task<ChatIdList> sent =
-        service->request(telegram_request::SearchChatsOnServer{query.toStdString(), searchLimit});
+        _service->request(telegram_request::SearchChatsOnServer{query.toStdString(), searchLimit});
     std::optional<ChatIdList> found;
     try {
         found = co_await std::move(sent);

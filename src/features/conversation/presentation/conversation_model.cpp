@@ -103,10 +103,11 @@ int ConversationModel::firstUnreadRow() const
 
 QCoro::Task<std::optional<MessageList>> ConversationModel::_history(MessageId from)
 {
-    std::shared_ptr<TelegramService> service = _service;
     std::optional<MessageList> page;
     try {
-        page = co_await service->request(telegram_request::GetChatHistory{_chatId, from, 0, pageSize});
+        // Sent before the wait, which holds nothing of the service (see TelegramService).
+        QCoro::Task<MessageList> sent = _service->request(telegram_request::GetChatHistory{_chatId, from, 0, pageSize});
+        page = co_await std::move(sent);
     } catch (...) {
         qWarning("A chat's history could not be loaded: %s", errorText(std::current_exception()).c_str());
     }
@@ -424,10 +425,10 @@ QString ConversationModel::_replyLineOf(const TelegramMessage &message, const Se
 QCoro::Task<> ConversationModel::_fetchReplied(MessageId replyId, MessageId messageId)
 {
     std::shared_ptr<bool> alive = _alive;
-    std::shared_ptr<TelegramService> service = _service;
     std::optional<TelegramMessage> replied;
     try {
-        replied = co_await service->request(telegram_request::GetRepliedMessage{_chatId, messageId});
+        QCoro::Task<TelegramMessage> sent = _service->request(telegram_request::GetRepliedMessage{_chatId, messageId});
+        replied = co_await std::move(sent);
     } catch (...) {
         // The quote keeps its stand-in; the reply itself is shown all the same.
         qWarning("A replied message could not be loaded: %s", errorText(std::current_exception()).c_str());
@@ -590,12 +591,12 @@ QCoro::Task<ConversationModel::SendOutcome> ConversationModel::send(QString text
         co_return outcome;
     }
     std::shared_ptr<bool> alive = _alive;
-    std::shared_ptr<TelegramService> service = _service;
     std::optional<TelegramMessage> pending;
     try {
         // A named request: GCC 12 relocates a temporary's string wrongly across the suspension.
         telegram_request::SendMessage request{_chatId, text.toStdString()};
-        pending = co_await service->request(std::move(request));
+        QCoro::Task<TelegramMessage> sent = _service->request(std::move(request));
+        pending = co_await std::move(sent);
     } catch (...) {
         outcome.problem = sendProblemText(std::current_exception());
     }

@@ -7,10 +7,12 @@ namespace corvelle {
 
 namespace {
 
-QCoro::Task<> sendUnawaited(std::shared_ptr<TelegramService> service, TelegramRequest request, const char *what)
+/// Waits for a request sent already, holding nothing of the service (see TelegramService): an
+/// answer that never comes must not keep it.
+QCoro::Task<> awaitUnawaited(QCoro::Task<TelegramAnswer> sent, const char *what)
 {
     try {
-        co_await service->send(std::move(request));
+        co_await std::move(sent);
     } catch (...) {
         qWarning("%s failed: %s", what, errorText(std::current_exception()).c_str());
     }
@@ -20,7 +22,7 @@ QCoro::Task<> sendUnawaited(std::shared_ptr<TelegramService> service, TelegramRe
 
 void sendInBackground(const std::shared_ptr<TelegramService> &service, TelegramRequest request, const char *what)
 {
-    backgroundWork::start(sendUnawaited(service, std::move(request), what), what);
+    backgroundWork::start(awaitUnawaited(service->send(std::move(request)), what), what);
 }
 
 } // namespace corvelle
