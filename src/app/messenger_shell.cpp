@@ -214,9 +214,10 @@ void MessengerShell::askToSignOut()
         if (question->clickedButton() != signOut)
             return;
         // TDLib answers once the session is gone; the shell leaves as soon as TDLib reports that
-        // it is signing out.
-        sendInBackground(ScopeHost::scopeOf(this).read(telegramServiceProvider), telegram_request::LogOut{},
-                         "Signing out");
+        // it is signing out. The sign-in screen that follows knows that the user asked for it.
+        ServiceScope &scope = ScopeHost::scopeOf(this);
+        scope.read(sessionEndingProvider)->userSignsOut();
+        sendInBackground(scope.read(telegramServiceProvider), telegram_request::LogOut{}, "Signing out");
     });
     question->open();
 }

@@ -2,6 +2,7 @@
 // TDLib library scripted to play a server that signs the user in and lists two chats.
 #include "features/chats/presentation/chat_list_model.h"
 #include "features/chats/presentation/chat_list_screen.h"
+#include "core/async/background_work.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "support/app_harness.h"
 #include "core/ui/status_line.h"
@@ -54,6 +55,7 @@ void playTdlib(FakeTdjson &fake)
             reply({{"@type", "ok"}});
             fake.pushObject(authorizationState("authorizationStateWaitTdlibParameters"));
         } else if (type == "setTdlibParameters") {
+            reply({{"@type", "ok"}});
             fake.pushObject(authorizationState("authorizationStateWaitPhoneNumber"));
         } else if (type == "setAuthenticationPhoneNumber") {
             reply({{"@type", "ok"}});
@@ -139,7 +141,9 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
     EXPECT_EQ(fake.sentOfType("setAuthenticationPhoneNumber").at(0)["phone_number"], "+1 555 0100");
     EXPECT_EQ(fake.sentOfType("checkAuthenticationCode").at(0)["code"], "24680");
     EXPECT_EQ(fake.sentOfType("checkAuthenticationPassword").at(0)["password"], " open sesame");
-    const Json parameters = fake.sentOfType("setTdlibParameters").at(0);
+    Json parameters = fake.sentOfType("setTdlibParameters").at(0);
+    EXPECT_TRUE(parameters.contains("@extra")) << "a request whose answer is awaited";
+    parameters.erase("@extra");
     std::vector<std::string> keys;
     for (const auto &[key, value] : parameters.items())
         keys.push_back(key);
@@ -172,6 +176,62 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
     app.reset();
     fake.interruptReceive();
     bridge.reset();
+}
+
+TEST(EndToEnd, ARefusedStartSaysWhyAndTryAgainStartsANewClient)
+{
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    FakeTdjson fake;
+    const std::string refusal = "Valid api_id must be provided. Can be obtained at https://my.telegram.org";
+    // The first client refuses its parameters; the next takes them.
+    fake.setResponder([&fake, &refusal, clients = 0](const Json &request) mutable {
+        const std::string type = request.value("@type", "");
+        if (type == "setLogVerbosityLevel" && !request.contains("@extra")) {
+            ++clients;
+            fake.pushObject(authorizationState("authorizationStateWaitTdlibParameters"));
+        } else if (type == "setTdlibParameters") {
+            if (clients == 1) {
+                fake.pushObject({{"@type", "error"}, {"code", 400}, {"message", refusal}, {"@extra", request["@extra"]}});
+                return;
+            }
+            fake.pushObject({{"@type", "ok"}, {"@extra", request["@extra"]}});
+            fake.pushObject(authorizationState("authorizationStateWaitPhoneNumber"));
+        }
+    });
+
+    // Made and disposed as the program's provider does: the refused client's receive loop ends
+    // with its bridge.
+    std::vector<std::shared_ptr<TdlibBridge>> bridges;
+    const auto prepareScope = [&](ServiceScope &scope) {
+        scope.overrideWith(telegramServiceProvider, [&](CreationContext &context) -> std::shared_ptr<TelegramService> {
+            auto bridge = std::make_shared<TdlibBridge>(credentials);
+            bridges.push_back(bridge);
+            context.onDispose([bridge] { backgroundWork::start(bridge->dispose(), "disposing a bridge"); });
+            return bridge;
+        });
+    };
+    std::optional<AppHarness> app(std::in_place, AppHarness::Options{.initialRoute = QStringLiteral("/auth"),
+                                                                     .prepareScope = prepareScope});
+    const QString failure = QStringLiteral("Failed to start TDLib: ") + QString::fromStdString(refusal);
+    ASSERT_TRUE(runUntil([&] { return shownBody(*app) == failure; })) << shownBody(*app).toStdString();
+    app->saveScreenshot(QStringLiteral("e2e-start-refused"));
+    EXPECT_EQ(fake.clientsCreated(), 1);
+    EXPECT_EQ(TdlibBridgeTestAccess::pendingRequests(*bridges.at(0)), 0u);
+
+    app->click(QStringLiteral("Try again"));
+    ASSERT_TRUE(runUntil([&] { return shownBody(*app) == "form: Phone number"; }))
+        << shownBody(*app).toStdString() << "; " << bridges.size() << " bridges; "
+        << ::testing::PrintToString(fake.sentTexts());
+    EXPECT_EQ(fake.clientsCreated(), 2);
+    EXPECT_EQ(bridges.size(), 2u);
+    EXPECT_EQ(fake.sentOfType("setTdlibParameters").size(), 2u);
+
+    app.reset();
+    for (const auto &bridge : bridges)
+        awaitTask(bridge->dispose());
+    fake.interruptReceive();
+    bridges.clear();
 }
 
 /// Plays TDLib for a signed-in account with `count` chats: "loadChats" sends the next page of

@@ -102,6 +102,7 @@ void playTdlib(FakeTdjson &fake)
             ++clients;
             fake.pushObject(authorization("authorizationStateWaitTdlibParameters"));
         } else if (type == "setTdlibParameters") {
+            reply({{"@type", "ok"}});
             fake.pushObject(authorization(clients == 1 ? "authorizationStateReady" : "authorizationStateWaitPhoneNumber"));
         } else if (type == "loadChats") {
             if (chatsSent)
@@ -395,6 +396,33 @@ TEST_F(MessengerShellTest, SigningOutAsksThenStartsANewClientAtThePhoneFormWithA
     EXPECT_TRUE(app->scope().read(telegramServiceProvider)->session()->state().chats.empty());
     const auto closes = fake.sentOfType("close");
     EXPECT_TRUE(closes.empty()) << "a closed client is not asked to close";
+    EXPECT_FALSE(app->visibleTexts().contains(QStringLiteral("You were signed out."))) << "the user asked for it";
+}
+
+TEST_F(MessengerShellTest, ASessionEndedElsewhereStartsOverAtThePhoneFormAndSaysSo)
+{
+    start({1000, 700});
+    openByClick(0);
+
+    // Ended from another device: TDLib logs out and closes the client by itself.
+    fake.pushObject(authorization("authorizationStateLoggingOut"));
+    fake.pushObject(authorization("authorizationStateClosing"));
+    fake.pushObject(authorization("authorizationStateClosed"));
+    ASSERT_TRUE(runUntil([&] { return app->find<TextField>(QStringLiteral("Phone number")) != nullptr; }))
+        << bridges.size() << " clients; " << ::testing::PrintToString(fake.sentTexts());
+    EXPECT_EQ(shell(), nullptr);
+    ASSERT_EQ(bridges.size(), 2u) << "a new client";
+    EXPECT_EQ(fake.clientsCreated(), 2);
+    EXPECT_TRUE(app->scope().read(telegramServiceProvider)->session()->state().chats.empty()) << "and an empty store";
+    EXPECT_TRUE(app->visibleTexts().contains(QStringLiteral("You were signed out."))) << app->visibleTexts().join(" | ").toStdString();
+    EXPECT_TRUE(fake.sentOfType("logOut").empty());
+
+    // Once signing in goes past the phone number, the notice has served.
+    fake.pushObject(authorization("authorizationStateWaitCode"));
+    ASSERT_TRUE(runUntil([&] { return app->find<TextField>(QStringLiteral("Login code")) != nullptr; }));
+    app->click(QStringLiteral("Use another phone number"));
+    ASSERT_NE(app->find<TextField>(QStringLiteral("Phone number")), nullptr);
+    EXPECT_FALSE(app->visibleTexts().contains(QStringLiteral("You were signed out.")));
 }
 
 } // namespace

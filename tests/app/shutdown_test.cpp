@@ -45,8 +45,10 @@ TEST(Shutdown, ClosesTheStartedClientAndLeavesNoBridgeBehind)
             const std::string type = request.value("@type", "");
             if (type == "setLogVerbosityLevel")
                 fake.pushObject(authorizationState("authorizationStateWaitTdlibParameters"));
-            else if (type == "setTdlibParameters")
+            else if (type == "setTdlibParameters") {
+                fake.pushObject({{"@type", "ok"}, {"@extra", request["@extra"]}});
                 fake.pushObject(authorizationState("authorizationStateWaitPhoneNumber"));
+            }
             else if (type == "close" && c.tdlibAnswersClose) {
                 fake.pushObject(authorizationState("authorizationStateClosing"));
                 fake.pushObject(authorizationState("authorizationStateClosed"));

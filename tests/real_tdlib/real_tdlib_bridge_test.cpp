@@ -109,6 +109,21 @@ TEST(RealTdlib, AFreshClientReachesThePhoneNumberStateAndLogsNoSecret)
     EXPECT_FALSE(log.contains("15550100987")) << log.toStdString();
 }
 
+TEST(RealTdlib, RefusedParametersEndTheStartWithTdlibsMessage)
+{
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    // TDLib takes no api_id below 1: it answers the parameters with an error and keeps waiting.
+    TdlibBridge bridge(TelegramApiCredentials{0, "0123456789abcdef0123456789abcdef"});
+    ASSERT_FALSE(awaitTask(bridge.initialize()).error);
+    ASSERT_TRUE(runUntil([&] { return bridge.session()->state().authorization.step == AuthorizationStep::StartRefused; },
+                         std::chrono::seconds(30)));
+    EXPECT_EQ(bridge.session()->state().authorization.startFailure,
+              "Valid api_id must be provided. Can be obtained at https://my.telegram.org");
+    ASSERT_FALSE(awaitTask(bridge.closeClient(std::chrono::seconds(10))).error);
+    awaitTask(bridge.dispose());
+}
+
 TEST(RealTdlibStartCycles, TwentyStartsOnOneDataDirectoryEachReachThePhoneFormWithoutADatabaseError)
 {
     QTemporaryDir dataHome;

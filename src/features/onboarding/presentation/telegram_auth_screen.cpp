@@ -44,6 +44,14 @@ const QString premiumMessage = QStringLiteral(
 /// What the progress indicator waits for while TDLib has not told which form to show.
 const QString waitingForTelegram = QStringLiteral("Waiting for Telegram");
 
+/// The way back to the phone form from every later form of a sign-in.
+const QString anotherNumber = QStringLiteral("Use another phone number");
+
+/// Over the phone form when the session before ended without the user asking for it.
+const QString signedOutNotice = QStringLiteral("You were signed out.");
+
+const QString failedToStart = QStringLiteral("Failed to start TDLib");
+
 const QString qrInstructions =
     QStringLiteral("Scan this code with Telegram on your phone: Settings → Devices → Link Desktop Device.");
 
@@ -229,6 +237,8 @@ protected:
     QWidget *build(BuildContext &context) override
     {
         _service = context.read(telegramServiceProvider);
+        _scope = &context.scope();
+        _ending = context.read(sessionEndingProvider);
         _focusOn = nullptr;
         return when(
             context.watch(authorizationProvider), [this]() -> QWidget * { return shown({}, new ProgressPlaceholder(waitingForTelegram)); },
@@ -251,17 +261,24 @@ protected:
     }
 
 private:
-    /// What a form is for: the step, with its details, and whether the password form gave way to
-    /// the recovery form.
+    /// What a form is for: the step, with its details, whether the password form gave way to
+    /// the recovery form, and whether the user went back to the phone number from a later form.
     struct Shown {
         AuthorizationDetails details;
         bool recovering = false;
+        bool changingNumber = false;
         friend bool operator==(const Shown &, const Shown &) = default;
     };
 
     QWidget *bodyFor(const AuthorizationDetails &details)
     {
-        const Shown next{details, _recovering && details.step == AuthorizationStep::WaitPassword};
+        // Going back to the phone number lasts until TDLib moves on.
+        if (_changingNumber && details != _shown.details)
+            _changingNumber = false;
+        if (_ending && pastThePhoneNumber(details.step))
+            _ending->acknowledge();
+        const Shown next{details, _recovering && !_changingNumber && details.step == AuthorizationStep::WaitPassword,
+                         _changingNumber};
         // TDLib repeating the state changes nothing: the form stays as it is, focus and all.
         if (next == _shown && body())
             return body();
@@ -274,7 +291,8 @@ private:
                 focused && body()->isAncestorOf(focused))
                 _focusOn = focused->model();
         }
-        const bool sameForm = next.details.step == _shown.details.step && next.recovering == _shown.recovering;
+        const bool sameForm = next.details.step == _shown.details.step && next.recovering == _shown.recovering
+                              && next.changingNumber == _shown.changingNumber;
         if (!sameForm) {
             // A rejection belongs to the form it was given for, and so do answers still to come.
             ++_submission;
@@ -296,19 +314,36 @@ private:
         return body;
     }
 
+    /// The steps of a sign-in that come after the phone number was accepted.
+    static bool pastThePhoneNumber(AuthorizationStep step)
+    {
+        switch (step) {
+        case AuthorizationStep::WaitCode:
+        case AuthorizationStep::WaitEmailAddress:
+        case AuthorizationStep::WaitEmailCode:
+        case AuthorizationStep::WaitOtherDeviceConfirmation:
+        case AuthorizationStep::WaitRegistration:
+        case AuthorizationStep::WaitPassword:
+        case AuthorizationStep::WaitPremiumPurchase:
+        case AuthorizationStep::Ready:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     QWidget *formFor(const Shown &shown, FormBuilder &form)
     {
         const AuthorizationDetails &details = shown.details;
+        if (shown.changingNumber)
+            return phoneForm(form);
         switch (details.step) {
         case AuthorizationStep::ApiCredentialsMissing:
             return new Message(developerMessage);
+        case AuthorizationStep::StartRefused:
+            return startRefusal(details.startFailure);
         case AuthorizationStep::WaitPhoneNumber:
-            return form.field(QStringLiteral("Phone number"), &_fields.phone, InputKind::PhoneNumber)
-                .rejectionLine(rejectionLine())
-                .continueButton(submitting([this] { return _service->submit(telegram_request::SetPhoneNumber{sent(_fields.phone)}); }))
-                .textButton(QStringLiteral("Sign in with a QR code instead"),
-                            submitting([this] { return _service->submit(telegram_request::RequestQrCode{}); }))
-                .finish();
+            return phoneForm(form);
         case AuthorizationStep::WaitCode: {
             form.text(codeDeliveryText(details.code))
                 .field(QStringLiteral("Login code"), &_fields.code, InputKind::Number)
@@ -317,28 +352,38 @@ private:
             if (details.code.canResend)
                 form.textButton(QStringLiteral("Send the code another way"),
                                 submitting([this] { return _service->submit(telegram_request::ResendCode{}); }));
-            return form.finish();
+            return wayBack(form).finish();
         }
         case AuthorizationStep::WaitEmailAddress:
-            return form.field(QStringLiteral("Email address"), &_fields.emailAddress, InputKind::Email)
+            form.field(QStringLiteral("Email address"), &_fields.emailAddress, InputKind::Email)
                 .rejectionLine(rejectionLine())
                 .continueButton(
-                    submitting([this] { return _service->submit(telegram_request::SetEmailAddress{sent(_fields.emailAddress)}); }))
-                .finish();
+                    submitting([this] { return _service->submit(telegram_request::SetEmailAddress{sent(_fields.emailAddress)}); }));
+            return wayBack(form).finish();
         case AuthorizationStep::WaitEmailCode:
-            return form.text(QStringLiteral("We sent a code to ") + QString::fromStdString(details.emailAddressPattern))
+            form.text(QStringLiteral("We sent a code to ") + QString::fromStdString(details.emailAddressPattern))
                 .field(QStringLiteral("Email code"), &_fields.emailCode, InputKind::Number)
                 .rejectionLine(rejectionLine())
-                .continueButton(submitting([this] { return _service->submit(telegram_request::CheckEmailCode{sent(_fields.emailCode)}); }))
-                .finish();
+                .continueButton(submitting([this] { return _service->submit(telegram_request::CheckEmailCode{sent(_fields.emailCode)}); }));
+            return wayBack(form).finish();
         case AuthorizationStep::WaitOtherDeviceConfirmation: {
             // Without a link there is nothing to scan yet.
-            if (details.link.empty())
-                return new ProgressPlaceholder(QStringLiteral("Waiting for the QR code"));
-            auto *code = new QrCodeView(QString::fromStdString(details.link));
-            code->setAccessibleName(QStringLiteral("QR code for signing in"));
-            code->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            return form.widget(code).text(qrInstructions).finish();
+            if (details.link.empty()) {
+                form.widget(new ProgressPlaceholder(QStringLiteral("Waiting for the QR code")));
+            } else {
+                auto *code = new QrCodeView(QString::fromStdString(details.link));
+                code->setAccessibleName(QStringLiteral("QR code for signing in"));
+                code->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+                form.widget(code).text(qrInstructions);
+            }
+            // TDLib takes no phone number while it waits for the scan: the half-made session is
+            // logged out, TDLib closes the client, and the next client asks for a number.
+            return form.rejectionLine(rejectionLine())
+                .textButton(QStringLiteral("Use a phone number instead"), submitting([this] {
+                                _ending->userSignsOut();
+                                return _service->submit(telegram_request::LogOut{});
+                            }))
+                .finish();
         }
         case AuthorizationStep::WaitRegistration: {
             if (!details.termsOfService.empty()) {
@@ -348,18 +393,19 @@ private:
                 terms->setFixedHeight(160);
                 form.text(QStringLiteral("By signing up you accept Telegram's terms of service:")).widget(terms);
             }
-            return form.field(QStringLiteral("First name"), &_fields.firstName)
+            form.field(QStringLiteral("First name"), &_fields.firstName)
                 .field(QStringLiteral("Last name"), &_fields.lastName)
                 .rejectionLine(rejectionLine())
                 .continueButton(submitting([this] {
                     return _service->submit(telegram_request::RegisterUser{sent(_fields.firstName), sent(_fields.lastName)});
-                }))
-                .finish();
+                }));
+            return wayBack(form).finish();
         }
         case AuthorizationStep::WaitPassword:
             return shown.recovering ? recoveryForm(details.password, form) : passwordForm(details.password, form);
         case AuthorizationStep::WaitPremiumPurchase:
-            return new Message(premiumMessage);
+            // Premium is bought elsewhere; another number may sign in here without it.
+            return wayBack(form.widget(new Message(premiumMessage))).finish();
         case AuthorizationStep::Ready:
             return new Message(QStringLiteral("Signed in — redirecting…"));
         case AuthorizationStep::LoggingOut:
@@ -377,6 +423,56 @@ private:
         return new ProgressPlaceholder(waitingForTelegram);
     }
 
+    QWidget *phoneForm(FormBuilder &form)
+    {
+        if (_ending && _ending->endedUnasked())
+            form.text(signedOutNotice);
+        return form.field(QStringLiteral("Phone number"), &_fields.phone, InputKind::PhoneNumber)
+            .rejectionLine(rejectionLine())
+            .continueButton(submitting([this] { return _service->submit(telegram_request::SetPhoneNumber{sent(_fields.phone)}); },
+                                       [this] {
+                                           // TDLib took the number: the form it asks for next shows,
+                                           // even when it looks like the one left for this form.
+                                           if (_changingNumber) {
+                                               _changingNumber = false;
+                                               markNeedsBuild();
+                                           }
+                                       }))
+            .textButton(QStringLiteral("Sign in with a QR code instead"),
+                        submitting([this] { return _service->submit(telegram_request::RequestQrCode{}); }))
+            .finish();
+    }
+
+    /// "Use another phone number": the phone form, with the number typed before, until TDLib
+    /// moves on. TDLib takes a new number in any state after the phone number but the QR code's.
+    FormBuilder &wayBack(FormBuilder &form)
+    {
+        return form.textButton(anotherNumber, [this] {
+            _changingNumber = true;
+            markNeedsBuild();
+        });
+    }
+
+    /// TDLib refused to start with the parameters it was given: its reason, and a new client on
+    /// request.
+    QWidget *startRefusal(const std::string &failure)
+    {
+        auto *body = new QWidget;
+        auto *layout = new QVBoxLayout(body);
+        layout->setContentsMargins(0, 0, 0, 24);
+        layout->setSpacing(16);
+        layout->addWidget(scrollingText(failedToStart + QStringLiteral(": ") + QString::fromStdString(failure), failedToStart), 1);
+        auto *retry = new TextButton(QStringLiteral("Try again"));
+        QObject::connect(retry, &QAbstractButton::clicked, retry, [scope = _scope] {
+            // Once: the client that a press replaced is no longer the refused one.
+            const auto service = scope->readIfCreated(telegramServiceProvider);
+            if (service && *service && (*service)->session()->state().authorization.step == AuthorizationStep::StartRefused)
+                scope->invalidate(telegramServiceProvider);
+        });
+        layout->addWidget(retry, 0, Qt::AlignHCenter);
+        return body;
+    }
+
     QWidget *passwordForm(const PasswordInfo &password, FormBuilder &form)
     {
         if (!password.hint.empty())
@@ -392,7 +488,7 @@ private:
                                                                         markNeedsBuild();
                                                                     }));
         }
-        return form.finish();
+        return wayBack(form).finish();
     }
 
     /// The recovery code replaces the password, and recovering sets a new one: an empty new
@@ -401,7 +497,7 @@ private:
     QWidget *recoveryForm(const PasswordInfo &password, FormBuilder &form)
     {
         const QString pattern = QString::fromStdString(password.recoveryEmailAddressPattern);
-        return form
+        form
             .text(pattern.isEmpty() ? QStringLiteral("We sent a recovery code to your recovery email address.")
                                     : QStringLiteral("We sent a recovery code to ") + pattern)
             .field(QStringLiteral("Recovery code"), &_fields.recoveryCode, InputKind::Number)
@@ -423,8 +519,8 @@ private:
                         [this] {
                             _recovering = false;
                             markNeedsBuild();
-                        })
-            .finish();
+                        });
+        return wayBack(form).finish();
     }
 
     /// A press that sends a request: it clears the rejection line, and TDLib's answer to this
@@ -488,8 +584,12 @@ private:
 
     TelegramAuthScreen::Fields &_fields;
     std::shared_ptr<TelegramService> _service;
+    ServiceScope *_scope = nullptr;
+    std::shared_ptr<SessionEnding> _ending;
     Shown _shown;
     bool _recovering = false;
+    /// The user went back to the phone number from a later form.
+    bool _changingNumber = false;
     int _submission = 0;
     QString _rejection;
     QPointer<RejectionLine> _rejectionLine;
@@ -515,8 +615,10 @@ QWidget *TelegramAuthScreen::build(BuildContext &context)
         // The value may be one carried over from the client before; only the client of now counts.
         postLater(this, [scope] {
             const auto service = scope->readIfCreated(telegramServiceProvider);
-            if (service && *service && (*service)->session()->state().authorization.step == AuthorizationStep::Closed)
+            if (service && *service && (*service)->session()->state().authorization.step == AuthorizationStep::Closed) {
+                scope->read(sessionEndingProvider)->clientReplaced();
                 scope->invalidate(telegramServiceProvider);
+            }
         });
     };
     startOverIfClosed(context.read(authorizationProvider));
@@ -538,8 +640,7 @@ QWidget *TelegramAuthScreen::build(BuildContext &context)
     layout->addWidget(when(
                           initialization, []() -> QWidget * { return new ProgressPlaceholder(QStringLiteral("Starting TDLib")); },
                           [](const std::exception_ptr &error, const StackTrace &) -> QWidget * {
-                              const QString text = QStringLiteral("Failed to start TDLib: ") + errorTextOf(error);
-                              return scrollingText(text, QStringLiteral("Failed to start TDLib"));
+                              return scrollingText(failedToStart + QStringLiteral(": ") + errorTextOf(error), failedToStart);
                           },
                           [this](const std::monostate &) -> QWidget * { return new AuthBody(_fields); }),
                       1);

@@ -11,6 +11,11 @@ namespace corvelle {
 /// password and its recovery), and says so (signedIn) once TDLib reports the user signed in;
 /// where the program goes then is the app's business.
 ///
+/// Every form after the phone number has a way back to it ("Use another phone number"), with the
+/// number typed before; the QR code's gives up that sign-in, which starts a new client. When TDLib
+/// refuses its start-up parameters, the screen says why and offers a new client. A session that
+/// ended without the user asking shows as "You were signed out." over the phone form.
+///
 /// It never waits for TDLib: what the user submits comes back as further authorization updates,
 /// or, when TDLib rejects it, as one line under the form saying why. A thin line under the
 /// application bar tells while TDLib is not connected.

@@ -58,6 +58,9 @@ const Provider<std::shared_ptr<TelegramService>> telegramServiceProvider{
         return bridge;
     }};
 
+const Provider<std::shared_ptr<SessionEnding>> sessionEndingProvider{
+    [](CreationContext &) { return std::make_shared<SessionEnding>(); }};
+
 const FutureProvider<std::monostate> telegramInitializationProvider{
     [](CreationContext &context) -> QCoro::Task<> {
         // The context is used before the first suspension only. The service is not held while

@@ -14,6 +14,34 @@ namespace corvelle {
 /// service then fails with a DependencyError. Disposing the value starts the bridge's dispose.
 extern const Provider<std::shared_ptr<TelegramService>> telegramServiceProvider;
 
+/// Whether the user had a say in how the last session ended: the sign-in screen tells them when
+/// they did not ("You were signed out."). It outlives the clients (it depends on nothing), so
+/// what happened to the client before is known when the next one starts.
+class SessionEnding {
+public:
+    /// The user asked to end the session (signing out, or giving up a half-made sign-in): the
+    /// close that follows is theirs.
+    void userSignsOut() { _userAsked = true; }
+    /// A closed client is being replaced by a new one: its session ended unasked unless the user
+    /// asked for it. The new client starts with no request of the user's.
+    void clientReplaced()
+    {
+        _endedUnasked = !_userAsked;
+        _userAsked = false;
+    }
+    /// The last client's session ended without the user asking, and nobody has signed in since.
+    bool endedUnasked() const { return _endedUnasked; }
+    /// Signing in went on past the phone number: the notice has served.
+    void acknowledge() { _endedUnasked = false; }
+
+private:
+    bool _userAsked = false;
+    bool _endedUnasked = false;
+};
+
+/// The one SessionEnding of the scope.
+extern const Provider<std::shared_ptr<SessionEnding>> sessionEndingProvider;
+
 /// Starts the TDLib client: completes once the service's initialize has. Outside failures are
 /// retried on the same service.
 extern const FutureProvider<std::monostate> telegramInitializationProvider;

@@ -60,6 +60,33 @@ QCoro::Task<> earlierReceiveLoopsEnded()
     }
 }
 
+/// How long TDLib may take to answer its start-up parameters: it answers once it has opened its
+/// database, which for a large one on a slow disk takes far longer than an ordinary request.
+constexpr std::chrono::milliseconds parametersAnswerTimeout{std::chrono::minutes(2)};
+
+/// Waits for TDLib's answer to "setTdlibParameters" without anybody waiting for it; holds the
+/// session only, never the bridge. A refusal while TDLib still waits for the parameters ends the
+/// start: the session says so (StartRefused, with TDLib's message). A failure that comes after
+/// TDLib moved on (the client closed meanwhile, say) changes nothing.
+QCoro::Task<> reportStartRefusal(QCoro::Task<JsonObject> answer, std::shared_ptr<SessionStore> session)
+{
+    std::string failure;
+    try {
+        co_await std::move(answer);
+        co_return;
+    } catch (const TdlibException &error) {
+        failure = error.message();
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (session->state().authorization.step != AuthorizationStep::WaitTdlibParameters)
+        co_return;
+    AuthorizationDetails refused;
+    refused.step = AuthorizationStep::StartRefused;
+    refused.startFailure = std::move(failure);
+    session->apply(session_event::Authorization{std::move(refused)});
+}
+
 /// Waits for the answer to one registered request, or for its time-out, whichever comes first.
 QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer, std::shared_ptr<TdlibRequestDeadlines> deadlines,
                                     TdlibRequestDeadlines::Key deadline)
@@ -263,7 +290,9 @@ void TdlibBridge::_sendTdlibParameters()
             .set("system_language_code", "en")
             .set("device_model", "Desktop")
             .set("application_version", kApplicationVersion);
-        _bindings.send(*_clientId, parameters);
+        // A request like any other, so that its answer comes back to it: TDLib answers "ok", or
+        // an error when it cannot start with these parameters (a database it cannot open, say).
+        reportStartRefusal(_sendForResult(parameters, parametersAnswerTimeout), _session);
     } catch (...) {
         // Nobody waits for this reaction; the state is in the session already, and the bridge
         // goes on with the next object.

@@ -78,7 +78,8 @@ private:
     void _stopReceiving();
     void _requireInitialized() const;
     void _handleInboxObject(JsonObject object);
-    /// Answers TDLib's request for its start-up parameters.
+    /// Answers TDLib's request for its start-up parameters; a refusal of them becomes the
+    /// session's StartRefused.
     void _sendTdlibParameters();
     static void _receiveLoop(std::stop_token stop, TdlibInbox::Sender inbox);
 

@@ -63,6 +63,8 @@ struct AuthorizationDetails {
     std::string link;
     /// WaitRegistration: the plain text of the terms of service.
     std::string termsOfService;
+    /// StartRefused: TDLib's own message.
+    std::string startFailure;
 
     friend bool operator==(const AuthorizationDetails &, const AuthorizationDetails &) = default;
 };

@@ -35,6 +35,10 @@ enum class AuthorizationStep {
     /// The program was built without the API credentials that TDLib's start-up parameters need.
     /// Not TDLib's own: the bridge publishes it in answer to WaitTdlibParameters.
     ApiCredentialsMissing,
+    /// TDLib refused the start-up parameters, so this client cannot start; the details say why.
+    /// Not TDLib's own: the bridge publishes it when "setTdlibParameters" is answered with an
+    /// error while TDLib still waits for the parameters.
+    StartRefused,
 };
 
 } // namespace corvelle

@@ -193,6 +193,96 @@ TEST_F(SignInFormsTest, ThePhoneFormOffersTheQrCodeWhichShowsTheLatestLink)
                                          "Scan this code with Telegram on your phone: Settings → Devices → Link Desktop Device.")));
 }
 
+TEST_F(SignInFormsTest, EveryFormAfterThePhoneNumberLeadsBackToItWithTheNumberKept)
+{
+    const QString number = QStringLiteral("+44 20 7946 0000");
+    publish(authorizationState("authorizationStateWaitPhoneNumber"));
+    typeAndContinue(*app, number);
+    service->answerSubmission(0);
+    app->settle();
+
+    struct Row {
+        const char *name;
+        Json state;
+        QString body;
+        const char *button = "Use another phone number";
+        bool onTheRecoveryForm = false;
+    };
+    const QString premium = QStringLiteral(
+        "message: This account can sign in to this app only with Telegram Premium. Telegram Premium can be bought in an "
+        "official Telegram app.");
+    const std::vector<Row> rows = {
+        {"code", codeState({{"@type", "authenticationCodeTypeSms"}, {"length", 5}}, true), "form: Login code"},
+        {"email address", authorizationState("authorizationStateWaitEmailAddress"), "form: Email address"},
+        {"email code", authorizationState("authorizationStateWaitEmailCode"), "form: Email code"},
+        {"password", passwordState("my cat", true), "form: Two-step verification password"},
+        {"recovery", passwordState("my cat", true, "a***@example.com"), "form: Recovery code", "Use another phone number", true},
+        {"registration", authorizationState("authorizationStateWaitRegistration"), "form: First name"},
+        {"premium", authorizationState("authorizationStateWaitPremiumPurchase"), premium},
+        {"QR code", authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", "tg://login?token=a"}}),
+         "qr: tg://login?token=a", "Use a phone number instead"},
+        {"QR code to come", authorizationState("authorizationStateWaitOtherDeviceConfirmation"), "placeholder",
+         "Use a phone number instead"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        publish(row.state);
+        if (row.onTheRecoveryForm) {
+            app->click(QStringLiteral("Forgot password?"));
+            service->answerSubmission(service->submissions().size() - 1);
+            app->settle();
+        }
+        ASSERT_EQ(shownBody(*app), row.body);
+        const std::size_t sent = service->submissions().size();
+        const std::size_t logOuts = service->requestsOf<telegram_request::LogOut>().size();
+        app->click(QString::fromLatin1(row.button));
+
+        if (row.button != std::string("Use another phone number")) {
+            // TDLib takes no number while the QR code waits: the sign-in is given up.
+            EXPECT_EQ(service->requestsOf<telegram_request::LogOut>().size(), logOuts + 1);
+            EXPECT_EQ(service->submissions().size(), sent);
+            service->failAll<telegram_request::LogOut>(tdlibError("Request aborted", 500));
+            continue;
+        }
+        EXPECT_EQ(service->submissions().size(), sent) << "going back sends nothing";
+        ASSERT_EQ(shownBody(*app), "form: Phone number");
+        EXPECT_EQ(field(QStringLiteral("Phone number"))->text(), number);
+        EXPECT_EQ(QApplication::focusWidget(), field(QStringLiteral("Phone number")));
+        EXPECT_NE(app->find<QAbstractButton>(QStringLiteral("Sign in with a QR code instead")), nullptr);
+
+        app->click(QStringLiteral("Continue"));
+        ASSERT_EQ(service->submissions().size(), sent + 1);
+        EXPECT_EQ(service->submissions().back(), (Submission{"submitPhoneNumber", number.toStdString()}));
+        // TDLib takes it and says the same state again (a new code to the same number, say): the
+        // form of that state shows.
+        service->answerSubmission(sent);
+        app->settle();
+        EXPECT_EQ(shownBody(*app), row.onTheRecoveryForm ? "form: Two-step verification password" : row.body);
+    }
+}
+
+TEST_F(SignInFormsTest, GoingBackToThePhoneNumberLastsUntilTdlibMovesOn)
+{
+    publish(codeState({{"@type", "authenticationCodeTypeSms"}, {"length", 5}}, false));
+    app->click(QStringLiteral("Use another phone number"));
+    typeAndContinue(*app, QStringLiteral("+1"));
+    reject(0, "PHONE_NUMBER_INVALID");
+    EXPECT_EQ(shownBody(*app), "form: Phone number") << "a rejected number stays on the phone form";
+    EXPECT_NE(rejection(), "hidden");
+    app->click(QStringLiteral("Continue"));
+
+    // TDLib repeating the state it is in changes nothing; a new one shows its form.
+    publish(codeState({{"@type", "authenticationCodeTypeSms"}, {"length", 5}}, false));
+    EXPECT_EQ(shownBody(*app), "form: Phone number");
+    publish(codeState({{"@type", "authenticationCodeTypeTelegramMessage"}, {"length", 5}}, false));
+    EXPECT_EQ(shownBody(*app), "form: Login code");
+    EXPECT_EQ(rejection(), "hidden");
+    // A late answer to the number belongs to the phone form that is gone.
+    service->answerSubmission(1);
+    app->settle();
+    EXPECT_EQ(shownBody(*app), "form: Login code");
+}
+
 TEST_F(SignInFormsTest, RegistrationShowsTheTermsAndSendsTheTrimmedName)
 {
     const std::string terms = "Telegram's terms.\n" + std::string(4000, 'x');
@@ -341,8 +431,9 @@ TEST_F(SignInFormsTest, TabAndShiftTabGoThroughEveryFormInReadingOrder)
         std::reverse(backwards.begin() + 1, backwards.end());
         EXPECT_EQ(focusCycle(*app, Qt::Key_Backtab, Qt::ShiftModifier), backwards);
     };
-    const std::map<QString, int> stops = {{"phone", 3},        {"code", 3},         {"email", 2},
-                                          {"email code", 2},   {"registration", 4}, {"password", 3}};
+    // Each form after the phone number ends with "Use another phone number".
+    const std::map<QString, int> stops = {{"phone", 3},        {"code", 4},         {"email", 3},
+                                          {"email code", 3},   {"registration", 5}, {"password", 4}};
     for (const auto &[name, state] : forms) {
         publish(state);
         if (name == "registration") // the terms come first, above the fields
@@ -354,7 +445,7 @@ TEST_F(SignInFormsTest, TabAndShiftTabGoThroughEveryFormInReadingOrder)
     service->answerSubmission(service->submissions().size() - 1);
     publish(passwordState("my cat", true, "a***@example.com"));
     ASSERT_EQ(shownBody(*app), "form: Recovery code");
-    expectReadingOrder(QStringLiteral("recovery"), 5);
+    expectReadingOrder(QStringLiteral("recovery"), 6);
 }
 
 TEST_F(SignInFormsTest, TheConnectionLineShowsWhileTdlibIsNotConnected)

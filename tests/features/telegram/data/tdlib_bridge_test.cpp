@@ -66,9 +66,48 @@ TEST_F(BridgeTest, WaitTdlibParametersIsAnsweredWithTheParametersEachTime)
               R"({"@type":"setTdlibParameters","database_directory":")" + directory
                   + R"(","use_message_database":true,"use_secret_chats":false,"api_id":12345,)"
                     R"("api_hash":"0123456789abcdef0123456789abcdef","system_language_code":"en",)"
-                    R"("device_model":"Desktop","application_version":"0.0.1"})");
+                    R"("device_model":"Desktop","application_version":"0.0.1","@extra":"req0"})");
     EXPECT_EQ(fake.sent().size(), 3u) << "the start request and two parameter requests, nothing else";
     EXPECT_EQ(steps->front(), AuthorizationStep::WaitTdlibParameters) << "the state itself is in the session too";
+}
+
+TEST_F(BridgeTest, ARefusedStartIsInTheSessionWithTdlibsMessageUnlessTdlibMovedOn)
+{
+    struct Case {
+        const char *name;
+        Json answer;
+        bool movesOnFirst;
+        AuthorizationStep expected;
+        std::string failure;
+    };
+    const Json refusal = {{"@type", "error"}, {"code", 400}, {"message", "Valid api_id must be provided"}};
+    const std::vector<Case> cases = {
+        {"refused", refusal, false, AuthorizationStep::StartRefused, "Valid api_id must be provided"},
+        {"accepted", {{"@type", "ok"}}, false, AuthorizationStep::WaitTdlibParameters, ""},
+        {"refused after TDLib moved on", refusal, true, AuthorizationStep::WaitPhoneNumber, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        stopBridge();
+        bridge = std::make_unique<TdlibBridge>(testCredentials);
+        auto steps = collectSteps();
+        initialize();
+        fake.clearSent();
+        fake.push(waitParameters().dump());
+        ASSERT_TRUE(runUntil([&] { return fake.sentOfType("setTdlibParameters").size() == 1; }));
+        if (c.movesOnFirst)
+            fake.push(R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitPhoneNumber"}})");
+        Json answer = c.answer;
+        answer["@extra"] = fake.sentOfType("setTdlibParameters").at(0)["@extra"];
+        fake.pushObject(answer);
+        ASSERT_TRUE(runUntil([&] { return TdlibBridgeTestAccess::pendingRequests(*bridge) == 0; }));
+        drainEvents();
+        EXPECT_EQ(bridge->session()->state().authorization.step, c.expected);
+        EXPECT_EQ(bridge->session()->state().authorization.startFailure, c.failure);
+        // The bridge goes on receiving.
+        fake.push(R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateClosed"}})");
+        EXPECT_TRUE(runUntil([&] { return !steps->empty() && steps->back() == AuthorizationStep::Closed; }));
+    }
 }
 
 TEST_F(BridgeTest, WithoutCredentialsTheBridgePublishesThatTheyAreMissing)
