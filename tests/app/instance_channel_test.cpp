@@ -77,6 +77,27 @@ TEST(InstanceChannel, TheSocketLeftByACopyThatIsGoneIsReplaced)
     EXPECT_EQ(raises.count(), 1);
 }
 
+TEST(InstanceChannel, AHolderThatNeverAnswersIsGivenUpOnAtTheDeadline)
+{
+    // A copy that hangs: its socket listens (the kernel takes the connection and the request),
+    // but nothing reads or answers.
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(QString::fromLatin1(InstanceServer::socketName)));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(InstanceServer::askToRaise(folder.path(), 300ms)) << "no answer is no raise";
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(waited, 5s) << "it waits until its deadline, not for ever";
+    ::close(fd);
+}
+
 TEST(InstanceChannel, TheSocketIsTheUsersAloneWhateverTheUmask)
 {
     QTemporaryDir folder;
