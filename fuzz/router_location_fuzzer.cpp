@@ -28,13 +28,20 @@ void check(const QString &location)
     if (!normalized.endsWith(rest))
         fail("query or fragment changed", location);
     const QString normalizedPath = normalized.left(normalized.size() - rest.size());
+    // What normalising promises, each on its own rather than the rule done again: the path starts
+    // with "/", keeps what it held, and loses at most one character at its end, a "/", which it
+    // loses whenever it has one to spare.
     if (!normalizedPath.startsWith(QLatin1Char('/')))
         fail("the path does not start with /", location);
-    QString expected = path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
-    if (expected.size() > 1 && expected.endsWith(QLatin1Char('/')))
-        expected.chop(1);
-    if (normalizedPath != expected)
-        fail("the path is not the one normalised by the rule", location);
+    const QString held = path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
+    const QString kept = normalizedPath.mid(1);
+    if (!held.startsWith(kept))
+        fail("the path lost or changed what it held", location);
+    const qsizetype lost = held.size() - kept.size();
+    if (lost > 1 || (lost == 1 && !held.endsWith(QLatin1Char('/'))))
+        fail("the path lost more than one trailing /", location);
+    if (lost == 0 && !held.isEmpty() && held.endsWith(QLatin1Char('/')))
+        fail("a trailing / was kept", location);
     (void)corvelle::Router::startLocation(location);
 }
 
