@@ -41,7 +41,8 @@ void closeWindowAndBridge(std::optional<AppHarness> &app, std::shared_ptr<TdlibB
     bridge.reset();
 }
 
-/// Answers like TDLib would for an account with a two-step password and two chats.
+/// Answers like TDLib would for an account with a two-step password and two chats, in TDLib's
+/// order: a request's new authorization state comes before its "ok".
 void playTdlib(FakeTdjson &fake)
 {
     fake.setResponder([&fake, chatsSent = false](const Json &request) mutable {
@@ -52,20 +53,20 @@ void playTdlib(FakeTdjson &fake)
             fake.pushObject(object);
         };
         if (type == "setLogVerbosityLevel") {
-            reply({{"@type", "ok"}});
             fake.pushObject(authorizationState("authorizationStateWaitTdlibParameters"));
+            reply({{"@type", "ok"}});
         } else if (type == "setTdlibParameters") {
-            reply({{"@type", "ok"}});
             fake.pushObject(authorizationState("authorizationStateWaitPhoneNumber"));
+            reply({{"@type", "ok"}});
         } else if (type == "setAuthenticationPhoneNumber") {
-            reply({{"@type", "ok"}});
             fake.pushObject(authorizationState("authorizationStateWaitCode"));
+            reply({{"@type", "ok"}});
         } else if (type == "checkAuthenticationCode") {
-            reply({{"@type", "ok"}});
             fake.pushObject(authorizationState("authorizationStateWaitPassword"));
-        } else if (type == "checkAuthenticationPassword") {
             reply({{"@type", "ok"}});
+        } else if (type == "checkAuthenticationPassword") {
             fake.pushObject(authorizationState("authorizationStateReady"));
+            reply({{"@type", "ok"}});
         } else if (type == "loadChats") {
             // TDLib sends the chats before it answers, and says 404 once all are there.
             if (chatsSent)
@@ -505,44 +506,44 @@ void playNewAccount(FakeTdjson &fake)
         auto ok = [&] { reply({{"@type", "ok"}}); };
         auto error = [&](int code, const char *message) { reply({{"@type", "error"}, {"code", code}, {"message", message}}); };
         if (type == "setLogVerbosityLevel") {
-            ok();
             fake.pushObject(authorizationState("authorizationStateWaitTdlibParameters"));
-        } else if (type == "setTdlibParameters") {
             ok();
+        } else if (type == "setTdlibParameters") {
             fake.pushObject(connectionState("connectionStateWaitingForNetwork"));
             fake.pushObject(authorizationState("authorizationStateWaitPhoneNumber"));
-        } else if (type == "requestQrCodeAuthentication") {
             ok();
+        } else if (type == "requestQrCodeAuthentication") {
             fake.pushObject(authorizationStateWith(
                 {{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", "tg://login?token=AQIDBAUGBwgJ"}}));
+            ok();
         } else if (type == "setAuthenticationPhoneNumber") {
             if (phoneTries++ == 0)
-                return error(420, "FLOOD_WAIT_90");
-            ok();
+                return error(429, "Too Many Requests: retry after 90");
             fake.pushObject(authorizationStateWith({{"@type", "authorizationStateWaitEmailAddress"},
                                                     {"allow_apple_id", false},
                                                     {"allow_google_id", false}}));
-        } else if (type == "setAuthenticationEmailAddress") {
             ok();
+        } else if (type == "setAuthenticationEmailAddress") {
             fake.pushObject(authorizationStateWith(
                 {{"@type", "authorizationStateWaitEmailCode"},
                  {"code_info", {{"@type", "emailAddressAuthenticationCodeInfo"}, {"email_address_pattern", "a**@example.com"}, {"length", 6}}}}));
-        } else if (type == "checkAuthenticationEmailCode") {
             ok();
+        } else if (type == "checkAuthenticationEmailCode") {
             fake.pushObject(authorizationStateWith(
                 {{"@type", "authorizationStateWaitCode"},
                  {"code_info",
                   {{"@type", "authenticationCodeInfo"}, {"phone_number", "+1 555 0100"}, {"type", {{"@type", "authenticationCodeTypeSms"}, {"length", 5}}}, {"timeout", 60}}}}));
+            ok();
         } else if (type == "checkAuthenticationCode") {
             if (request["code"] != "24680")
                 return error(400, "PHONE_CODE_INVALID");
-            ok();
             fake.pushObject(authorizationStateWith(
                 {{"@type", "authorizationStateWaitRegistration"},
                  {"terms_of_service", {{"@type", "termsOfService"}, {"text", {{"@type", "formattedText"}, {"text", "Be kind."}, {"entities", Json::array()}}}, {"min_user_age", 0}, {"show_popup", false}}}}));
-        } else if (type == "registerUser") {
             ok();
+        } else if (type == "registerUser") {
             fake.pushObject(authorizationState("authorizationStateReady"));
+            ok();
         } else if (type == "loadChats") {
             reply({{"@type", "error"}, {"code", 404}, {"message", "Not Found"}});
         }

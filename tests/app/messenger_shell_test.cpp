@@ -102,8 +102,9 @@ void playTdlib(FakeTdjson &fake)
             ++clients;
             fake.pushObject(authorization("authorizationStateWaitTdlibParameters"));
         } else if (type == "setTdlibParameters") {
-            reply({{"@type", "ok"}});
+            // As TDLib does: the new state first, then the answer.
             fake.pushObject(authorization(clients == 1 ? "authorizationStateReady" : "authorizationStateWaitPhoneNumber"));
+            reply({{"@type", "ok"}});
         } else if (type == "loadChats") {
             if (chatsSent)
                 return reply({{"@type", "error"}, {"code", 404}, {"message", "Not Found"}});

@@ -46,8 +46,8 @@ TEST(Shutdown, ClosesTheStartedClientAndLeavesNoBridgeBehind)
             if (type == "setLogVerbosityLevel")
                 fake.pushObject(authorizationState("authorizationStateWaitTdlibParameters"));
             else if (type == "setTdlibParameters") {
-                fake.pushObject({{"@type", "ok"}, {"@extra", request["@extra"]}});
                 fake.pushObject(authorizationState("authorizationStateWaitPhoneNumber"));
+                fake.pushObject({{"@type", "ok"}, {"@extra", request["@extra"]}});
             }
             else if (type == "close" && c.tdlibAnswersClose) {
                 fake.pushObject(authorizationState("authorizationStateClosing"));
