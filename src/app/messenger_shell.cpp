@@ -1,6 +1,7 @@
 #include "app/messenger_shell.h"
 
 #include "app/window_geometry.h"
+#include "core/async/post.h"
 #include "core/ui/accessibility.h"
 #include "core/ui/material_color.h"
 #include "core/ui/message_panel.h"
@@ -11,6 +12,11 @@
 #include "features/telegram/application/telegram_providers.h"
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -107,8 +113,53 @@ QWidget *MessengerShell::build(BuildContext &context)
                        _signedOut = true;
                        Q_EMIT signedOut();
                    });
+    // Terms of service that come after signing in (or are still to be accepted from before).
+    auto store = context.read(sessionProvider);
+    _termsSubscription = store->subscribe([this](const SessionChange &change, const SessionState &state) {
+        if (std::holds_alternative<session_change::TermsOfService>(change))
+            _showTermsOfService(state);
+    });
+    QPointer<MessengerShell> self(this);
+    postLater(this, [self, store] {
+        if (self)
+            self->_showTermsOfService(store->state());
+    });
     _arrange();
     return _splitter;
+}
+
+void MessengerShell::_showTermsOfService(const SessionState &state)
+{
+    if (!state.termsOfService || state.termsOfService->id == _termsShown)
+        return;
+    const PendingTermsOfService terms = *state.termsOfService;
+    _termsShown = terms.id;
+    if (_terms)
+        _terms->close();
+    auto *dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QString::fromLatin1(termsTitle));
+    auto *layout = new QVBoxLayout(dialog);
+    auto *text = new QPlainTextEdit(QString::fromStdString(terms.text));
+    text->setReadOnly(true);
+    text->setAccessibleName(QString::fromLatin1(termsTitle));
+    layout->addWidget(text, 1);
+    if (terms.minUserAge > 0)
+        layout->addWidget(new QLabel(QStringLiteral("You must be at least %1 years old to use Telegram.").arg(terms.minUserAge)));
+    auto *buttons = new QDialogButtonBox;
+    QPushButton *accept = buttons->addButton(QStringLiteral("Accept"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Later"), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(accept, &QPushButton::clicked, dialog, [this, dialog, id = terms.id] {
+        sendInBackground(ScopeHost::scopeOf(this).read(telegramServiceProvider),
+                         telegram_request::AcceptTermsOfService{id}, "Accepting the terms of service");
+        dialog->accept();
+    });
+    // "Later" only closes them: TDLib brings them again at the next start.
+    dialog->resize(480, 560);
+    _terms = dialog;
+    dialog->open();
 }
 
 void MessengerShell::resizeEvent(QResizeEvent *event)

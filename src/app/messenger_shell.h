@@ -2,12 +2,15 @@
 
 #include "core/ui/screen.h"
 #include "features/conversation/presentation/conversation_screen.h"
+#include "features/telegram/domain/session_store.h"
 #include "features/telegram/domain/session_types.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 class QSettings;
 class QSplitter;
@@ -60,6 +63,11 @@ public:
     /// Asks whether to sign out, and sends "logOut" once the user agrees.
     void askToSignOut();
 
+    static constexpr const char *termsTitle = "Terms of service";
+    /// The terms of service that Telegram asks the user to accept, in a window of their own,
+    /// with "Accept" and "Later"; nullptr while none shows.
+    QDialog *termsDialog() const { return _terms; }
+
 Q_SIGNALS:
     /// The session is no longer signed in.
     void signedOut();
@@ -71,6 +79,8 @@ protected:
 private:
     /// Shows one pane or two, as the width asks.
     void _arrange();
+    /// Shows the terms of service the session holds, once for each.
+    void _showTermsOfService(const SessionState &state);
     void _restoreDivider();
 
     ChatListScreen *_chatList;
@@ -80,6 +90,9 @@ private:
     QSplitter *_splitter;
     QPointer<ConversationScreen> _conversation;
     std::shared_ptr<QSettings> _settings;
+    SessionStore::Subscription _termsSubscription;
+    QPointer<QDialog> _terms;
+    std::string _termsShown;
     bool _twoPanes = false;
     bool _built = false;
     bool _dividerRestored = false;

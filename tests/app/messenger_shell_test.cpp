@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
@@ -239,6 +240,44 @@ TEST_F(MessengerShellTest, TwoPanesWithAFolderRowAndAConversation)
     EXPECT_TRUE(visible(list()));
     EXPECT_EQ(shell()->conversation()->chatId(), 1);
     app->saveScreenshot(QStringLiteral("two-panes"));
+}
+
+TEST_F(MessengerShellTest, TermsOfServiceAfterSigningInAreAcceptedOrLeftForLater)
+{
+    start({1000, 700});
+    const auto terms = [](const char *id) {
+        return Json{{"@type", "updateTermsOfService"},
+                    {"terms_of_service_id", id},
+                    {"terms_of_service",
+                     {{"@type", "termsOfService"},
+                      {"text", {{"@type", "formattedText"}, {"text", "Be kind to one another."}, {"entities", Json::array()}}},
+                      {"min_user_age", 16},
+                      {"show_popup", true}}}};
+    };
+    // "Later" closes them and sends nothing; they come again with TDLib's next start.
+    fake.pushObject(terms("7.first"));
+    ASSERT_TRUE(runUntil([&] { return shell()->termsDialog() && shell()->termsDialog()->isVisible(); }));
+    QDialog *dialog = shell()->termsDialog();
+    EXPECT_EQ(dialog->windowTitle(), QString::fromLatin1(MessengerShell::termsTitle));
+    EXPECT_EQ(dialog->findChild<QPlainTextEdit *>()->toPlainText(), "Be kind to one another.");
+    const auto button = [&](const char *text) {
+        for (QPushButton *each : shell()->termsDialog()->findChildren<QPushButton *>())
+            if (each->text() == QLatin1String(text))
+                return each;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    ASSERT_NE(button("Later"), nullptr);
+    button("Later")->click();
+    ASSERT_TRUE(runUntil([&] { return shell()->termsDialog() == nullptr; }));
+    EXPECT_TRUE(fake.sentOfType("acceptTermsOfService").empty());
+
+    // New terms show again; Accept sends their id.
+    fake.pushObject(terms("7.second"));
+    ASSERT_TRUE(runUntil([&] { return shell()->termsDialog() != nullptr; }));
+    button("Accept")->click();
+    ASSERT_TRUE(runUntil([&] { return !fake.sentOfType("acceptTermsOfService").empty(); }));
+    EXPECT_EQ(fake.sentOfType("acceptTermsOfService").at(0)["terms_of_service_id"], "7.second");
+    EXPECT_TRUE(runUntil([&] { return shell()->termsDialog() == nullptr; }));
 }
 
 TEST_F(MessengerShellTest, NarrowOnePaneShowsAtATime)

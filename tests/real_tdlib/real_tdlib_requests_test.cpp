@@ -39,6 +39,7 @@ TEST(RealTdlibRequests, EveryRequestHasAShapeThatThePinnedTdlibParses)
         telegram_request::SearchChats{"ann", 50},
         telegram_request::SearchChatsOnServer{"ann", 50},
         telegram_request::LogOut{},
+        telegram_request::AcceptTermsOfService{"12345.abc"},
     };
     TdjsonFfiBindings tdjson;
     JsonObject quiet;

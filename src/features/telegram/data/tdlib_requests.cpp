@@ -85,6 +85,10 @@ struct Encoder {
         return of("resendAuthenticationCode", {{"reason", Json{{"@type", "resendCodeReasonUserRequest"}}}});
     }
     JsonObject operator()(const telegram_request::LogOut &) const { return of("logOut", {}); }
+    JsonObject operator()(const telegram_request::AcceptTermsOfService &request) const
+    {
+        return of("acceptTermsOfService", {{"terms_of_service_id", request.termsOfServiceId}});
+    }
     JsonObject operator()(const telegram_request::RequestPasswordRecovery &) const
     {
         return of("requestAuthenticationPasswordRecovery", {});

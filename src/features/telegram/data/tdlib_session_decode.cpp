@@ -432,6 +432,19 @@ std::optional<SessionEvent> option(const JsonObject &update)
     return session_event::MessageTextLengthMax{int(*length)};
 }
 
+/// Terms of service to accept; dropped without an id, which accepting them needs.
+std::optional<SessionEvent> termsOfService(const JsonObject &update)
+{
+    const Json *json = &update.json();
+    std::string id = stringAt(json, "terms_of_service_id");
+    if (id.empty())
+        return std::nullopt;
+    const Json *terms = objectAt(json, "terms_of_service");
+    return session_event::TermsOfService{PendingTermsOfService{std::move(id), stringAt(objectAt(terms, "text"), "text"),
+                                                               int32At(terms, "min_user_age"),
+                                                               boolAt(terms, "show_popup")}};
+}
+
 const std::unordered_map<std::string_view, Decoder> &decoders()
 {
     static const std::unordered_map<std::string_view, Decoder> table{
@@ -455,6 +468,7 @@ const std::unordered_map<std::string_view, Decoder> &decoders()
         {"updateFile", file},
         {"updateUnreadChatCount", unreadChatCount},
         {"updateChatFolders", chatFolders},
+        {"updateTermsOfService", termsOfService},
         {"updateNewMessage", newMessage},
         {"updateMessageSendSucceeded", messageSendSucceeded},
         {"updateMessageSendFailed", messageSendFailed},

@@ -139,6 +139,10 @@ struct MessagesDeleted {
 struct MessageTextLengthMax {
     int length = 0;
 };
+/// New terms of service for the signed-in user to accept.
+struct TermsOfService {
+    PendingTermsOfService terms;
+};
 
 } // namespace session_event
 
@@ -158,6 +162,6 @@ using SessionEvent = std::variant<session_event::Authorization, session_event::C
                                   session_event::MessageSendFailed, session_event::MessageContentChanged,
                                   session_event::MessageEdited, session_event::MessagesDeleted,
                                   session_event::MessageTextLengthMax, session_event::UnreadChats,
-                                  session_event::ChatFolders>;
+                                  session_event::ChatFolders, session_event::TermsOfService>;
 
 } // namespace corvelle

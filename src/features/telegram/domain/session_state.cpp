@@ -212,6 +212,11 @@ struct Folder {
         if (event.length > 0)
             state.messageTextLengthMax = event.length;
     }
+    void operator()(session_event::TermsOfService &event)
+    {
+        state.termsOfService = std::move(event.terms);
+        changes.push_back(session_change::TermsOfService{});
+    }
 
     /// Hands a message's event on to the readers, for a chat that TDLib has introduced.
     void message(ChatId chatId, MessageEvent event)

@@ -112,12 +112,17 @@ struct ChatFolders {
     friend bool operator==(const ChatFolders &, const ChatFolders &) = default;
 };
 
+/// Terms of service came to be accepted.
+struct TermsOfService {
+    friend bool operator==(const TermsOfService &, const TermsOfService &) = default;
+};
+
 } // namespace session_change
 
 using SessionChange = std::variant<session_change::Authorization, session_change::Connection, session_change::User,
                                    session_change::ChatAdded, session_change::ChatChanged, session_change::ChatMoved,
                                    session_change::ScopeNotifications, session_change::File, session_change::Message,
-                                   session_change::UnreadChatCount, session_change::ChatFolders>;
+                                   session_change::UnreadChatCount, session_change::ChatFolders, session_change::TermsOfService>;
 
 /// Everything the session knows: the state TDLib's updates have built so far.
 struct SessionState {
@@ -141,6 +146,8 @@ struct SessionState {
     /// The longest text a message may carry, in UTF-16 code units: TDLib's option, and its
     /// documented default until the option comes.
     int messageTextLengthMax = 4096;
+    /// The latest terms of service that Telegram asked the user to accept, if any.
+    std::optional<PendingTermsOfService> termsOfService;
 
     const TelegramChatInfo *chat(ChatId id) const;
     const TelegramUser *user(UserId id) const;

@@ -194,6 +194,16 @@ struct TelegramChatInfo {
     friend bool operator==(const TelegramChatInfo &, const TelegramChatInfo &) = default;
 };
 
+/// Terms of service that Telegram asks the signed-in user to accept ("updateTermsOfService").
+struct PendingTermsOfService {
+    std::string id;
+    std::string text;
+    std::int32_t minUserAge = 0;
+    /// Whether they must be shown at once, in a window of their own.
+    bool showPopup = false;
+    friend bool operator==(const PendingTermsOfService &, const PendingTermsOfService &) = default;
+};
+
 /// A file as far as the program follows it: where it lies on disk once downloaded.
 struct TelegramFile {
     FileId id = 0;

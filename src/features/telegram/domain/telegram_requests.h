@@ -186,6 +186,11 @@ struct RecoverPassword {
     using Answer = Accepted;
 };
 
+/// Accepts the terms of service that "updateTermsOfService" brought.
+struct AcceptTermsOfService {
+    std::string termsOfServiceId;
+    using Answer = Accepted;
+};
 /// Signs out of Telegram on this computer: TDLib deletes what it keeps of the account, then
 /// closes the client ("authorizationStateLoggingOut", then "Closing" and "Closed").
 struct LogOut {
@@ -203,7 +208,8 @@ using TelegramRequest =
                  telegram_request::CloseChat, telegram_request::ViewMessages, telegram_request::SendMessage,
                  telegram_request::ResendMessages, telegram_request::DeleteMessages, telegram_request::SetChatDraft,
                  telegram_request::GetRepliedMessage, telegram_request::SearchChats,
-                 telegram_request::SearchChatsOnServer, telegram_request::LogOut>;
+                 telegram_request::SearchChatsOnServer, telegram_request::LogOut,
+                 telegram_request::AcceptTermsOfService>;
 using TelegramAnswer = std::variant<Accepted, ChatsLoaded, MessageList, TelegramMessage, ChatIdList>;
 
 } // namespace corvelle
