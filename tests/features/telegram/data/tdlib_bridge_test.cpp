@@ -149,6 +149,8 @@ TEST_F(BridgeTest, SignInRequestsGoOutAsTdlibDocumentsThemWithTheTextUnchanged)
         {[&] { return bridge->submit(telegram_request::RequestPasswordRecovery{}); }, R"({"@type":"requestAuthenticationPasswordRecovery","@extra":"req8"})"},
         {[&] { return bridge->submit(telegram_request::RecoverPassword{"123456", " new ", ""}); },
          R"({"@type":"recoverAuthenticationPassword","recovery_code":"123456","new_password":" new ","new_hint":"","@extra":"req9"})"},
+        {[&] { return bridge->submit(telegram_request::ResetEmailAddress{}); },
+         R"({"@type":"resetAuthenticationEmailAddress","@extra":"req10"})"},
     };
     for (const auto &[request, expected] : requests) {
         const auto outcome = awaitTask(request());
