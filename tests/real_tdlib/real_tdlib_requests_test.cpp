@@ -24,6 +24,7 @@ TEST(RealTdlibRequests, EveryRequestHasAShapeThatThePinnedTdlibParses)
         telegram_request::RegisterUser{"Ann", "Lee"},
         telegram_request::RequestQrCode{},
         telegram_request::ResendCode{},
+        telegram_request::ResetEmailAddress{},
         telegram_request::RequestPasswordRecovery{},
         telegram_request::RecoverPassword{"12345", "new", "hint"},
         telegram_request::GetChatHistory{5, 100, -10, 50},

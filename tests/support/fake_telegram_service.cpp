@@ -102,6 +102,8 @@ std::optional<FakeTelegramService::Submission> submissionOf(const TelegramReques
         return S{"requestQrCodeAuthentication"};
     if (std::holds_alternative<ResendCode>(request))
         return S{"resendAuthenticationCode"};
+    if (std::holds_alternative<ResetEmailAddress>(request))
+        return S{"resetAuthenticationEmailAddress"};
     if (std::holds_alternative<RequestPasswordRecovery>(request))
         return S{"requestPasswordRecovery"};
     if (const auto *r = std::get_if<RecoverPassword>(&request))

@@ -76,6 +76,60 @@ QString codeDeliveryText(const LoginCodeInfo &info)
     return QString();
 }
 
+InputKind loginCodeInputKind(CodeDelivery delivery)
+{
+    switch (delivery) {
+    case CodeDelivery::SmsWord:
+    case CodeDelivery::SmsPhrase:
+        return InputKind::PlainText;
+    default:
+        return InputKind::Number;
+    }
+}
+
+QString resendCodeLabel(int secondsLeft)
+{
+    if (secondsLeft <= 0)
+        return QStringLiteral("Send the code another way");
+    return QStringLiteral("Send the code another way in %1:%2")
+        .arg(secondsLeft / 60)
+        .arg(secondsLeft % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString durationText(int seconds)
+{
+    const auto count = [](int n, const char *unit) {
+        return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(unit)).arg(n == 1 ? QString() : QStringLiteral("s"));
+    };
+    const auto pair = [&](int major, const char *majorUnit, int minor, const char *minorUnit) {
+        return minor == 0 ? count(major, majorUnit) : count(major, majorUnit) + QLatin1Char(' ') + count(minor, minorUnit);
+    };
+    if (seconds >= 86400)
+        return pair(seconds / 86400, "day", seconds % 86400 / 3600, "hour");
+    if (seconds >= 3600)
+        return pair(seconds / 3600, "hour", seconds % 3600 / 60, "minute");
+    if (seconds >= 60)
+        return count(seconds / 60, "minute");
+    return QStringLiteral("less than a minute");
+}
+
+QString emailResetText(const EmailAddressReset &reset)
+{
+    switch (reset.kind) {
+    case EmailAddressReset::Kind::Available:
+        return reset.seconds > 0
+                   ? QStringLiteral("No access to this email? Reset the address: it takes %1, and the code then goes to your phone.")
+                         .arg(durationText(reset.seconds))
+                   : QStringLiteral("No access to this email? Reset the address, and the code goes to your phone.");
+    case EmailAddressReset::Kind::Pending:
+        return QStringLiteral("The email address will be reset in %1; the code then goes to your phone.")
+            .arg(durationText(reset.seconds));
+    case EmailAddressReset::Kind::Unavailable:
+        break;
+    }
+    return QString();
+}
+
 std::optional<QString> signInErrorText(const std::exception_ptr &error)
 {
     try {

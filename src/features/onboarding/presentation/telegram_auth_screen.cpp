@@ -21,6 +21,8 @@
 #include "features/telegram/domain/authorization_details.h"
 
 #include <QPlainTextEdit>
+
+#include <chrono>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -184,12 +186,23 @@ public:
         return *this;
     }
 
-    FormBuilder &textButton(const QString &label, std::function<void()> onClick)
+    /// A text button; `created`, when given, receives it.
+    FormBuilder &textButton(const QString &label, std::function<void()> onClick, TextButton **created = nullptr)
     {
         _layout->addSpacing(8);
         auto *button = new TextButton(label);
         QObject::connect(button, &QAbstractButton::clicked, button, std::move(onClick));
         _layout->addWidget(button, 0, Qt::AlignHCenter);
+        if (created)
+            *created = button;
+        return *this;
+    }
+
+    /// A line of explanation below what came before.
+    FormBuilder &note(const QString &text)
+    {
+        _layout->addSpacing(16);
+        _layout->addWidget(formText(text));
         return *this;
     }
 
@@ -277,6 +290,10 @@ private:
             _changingNumber = false;
         if (_ending && pastThePhoneNumber(details.step))
             _ending->acknowledge();
+        // The wait before the code may be sent another way counts from the state's arrival; the
+        // same state again is no new arrival.
+        if (details.step == AuthorizationStep::WaitCode && details != _shown.details)
+            _codeArrivedAt = _scope->clock().now();
         const Shown next{details, _recovering && !_changingNumber && details.step == AuthorizationStep::WaitPassword,
                          _changingNumber};
         // TDLib repeating the state changes nothing: the form stays as it is, focus and all.
@@ -300,6 +317,8 @@ private:
             _focusOn = nullptr;
         }
         _recovering = next.recovering;
+        _resendTick.reset();
+        _resendButton = nullptr;
 
         FormBuilder form;
         QWidget *built = formFor(next, form);
@@ -346,12 +365,17 @@ private:
             return phoneForm(form);
         case AuthorizationStep::WaitCode: {
             form.text(codeDeliveryText(details.code))
-                .field(QStringLiteral("Login code"), &_fields.code, InputKind::Number)
+                .field(QStringLiteral("Login code"), &_fields.code, loginCodeInputKind(details.code.delivery))
                 .rejectionLine(rejectionLine())
                 .continueButton(submitting([this] { return _service->submit(telegram_request::CheckCode{sent(_fields.code)}); }));
-            if (details.code.canResend)
-                form.textButton(QStringLiteral("Send the code another way"),
-                                submitting([this] { return _service->submit(telegram_request::ResendCode{}); }));
+            if (details.code.canResend) {
+                TextButton *resend = nullptr;
+                form.textButton(QString(), submitting([this] { return _service->submit(telegram_request::ResendCode{}); }),
+                                &resend);
+                resend->setObjectName(QStringLiteral("resendCode"));
+                _resendButton = resend;
+                updateResendButton(details.code.resendTimeoutSeconds);
+            }
             return wayBack(form).finish();
         }
         case AuthorizationStep::WaitEmailAddress:
@@ -365,6 +389,14 @@ private:
                 .field(QStringLiteral("Email code"), &_fields.emailCode, InputKind::Number)
                 .rejectionLine(rejectionLine())
                 .continueButton(submitting([this] { return _service->submit(telegram_request::CheckEmailCode{sent(_fields.emailCode)}); }));
+            // The other way to a code: a reset of the address sends it to the phone instead.
+            if (details.emailReset.kind != EmailAddressReset::Kind::Unavailable) {
+                form.note(emailResetText(details.emailReset))
+                    .textButton(details.emailReset.kind == EmailAddressReset::Kind::Available
+                                    ? QStringLiteral("Reset email address")
+                                    : QStringLiteral("Reset it now if possible"),
+                                submitting([this] { return _service->submit(telegram_request::ResetEmailAddress{}); }));
+            }
             return wayBack(form).finish();
         case AuthorizationStep::WaitOtherDeviceConfirmation: {
             // Without a link there is nothing to scan yet.
@@ -421,6 +453,25 @@ private:
             break;
         }
         return new ProgressPlaceholder(waitingForTelegram);
+    }
+
+    /// Labels the code form's "Send the code another way" with the time left of `timeoutSeconds`
+    /// since the state arrived, enables it once none is left, and until then comes back when the
+    /// shown second changes.
+    void updateResendButton(int timeoutSeconds)
+    {
+        _resendTick.reset();
+        if (!_resendButton)
+            return;
+        using namespace std::chrono;
+        const milliseconds left = seconds(timeoutSeconds) - (_scope->clock().now() - _codeArrivedAt);
+        const int secondsLeft = left > 0ms ? static_cast<int>((left.count() + 999) / 1000) : 0;
+        _resendButton->setLabel(resendCodeLabel(secondsLeft));
+        _resendButton->setEnabled(secondsLeft == 0);
+        if (secondsLeft == 0)
+            return;
+        const milliseconds toNextSecond = left - seconds(secondsLeft - 1);
+        _resendTick = _scope->clock().startTimer(toNextSecond, [this, timeoutSeconds] { updateResendButton(timeoutSeconds); });
     }
 
     QWidget *phoneForm(FormBuilder &form)
@@ -594,6 +645,10 @@ private:
     QString _rejection;
     QPointer<RejectionLine> _rejectionLine;
     TextFieldModel *_focusOn = nullptr;
+    /// When the login code form's state arrived, on the scope's clock.
+    std::chrono::milliseconds _codeArrivedAt{0};
+    QPointer<TextButton> _resendButton;
+    std::unique_ptr<ClockTimer> _resendTick;
 };
 
 } // namespace

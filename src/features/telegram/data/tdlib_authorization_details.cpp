@@ -2,6 +2,7 @@
 
 #include "features/telegram/data/lenient_json.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -53,7 +54,18 @@ LoginCodeInfo loginCodeInfoOf(const Json *codeInfo)
     info.deliveryDetail = deliveryDetailOf(info.delivery, type);
     info.length = intAt(type, "length");
     info.canResend = objectAt(codeInfo, "next_type") != nullptr;
+    info.resendTimeoutSeconds = std::max(0, intAt(codeInfo, "timeout"));
     return info;
+}
+
+EmailAddressReset emailResetOf(const Json *resetState)
+{
+    const std::string name = stringAt(resetState, "@type");
+    if (name == "emailAddressResetStateAvailable")
+        return {EmailAddressReset::Kind::Available, std::max(0, intAt(resetState, "wait_period"))};
+    if (name == "emailAddressResetStatePending")
+        return {EmailAddressReset::Kind::Pending, std::max(0, intAt(resetState, "reset_in"))};
+    return {};
 }
 
 } // namespace
@@ -74,6 +86,7 @@ AuthorizationDetails authorizationDetailsOf(const TelegramUpdate &update)
         break;
     case AuthorizationStep::WaitEmailCode:
         details.emailAddressPattern = stringAt(objectAt(state, "code_info"), "email_address_pattern");
+        details.emailReset = emailResetOf(objectAt(state, "email_address_reset_state"));
         break;
     case AuthorizationStep::WaitOtherDeviceConfirmation:
         details.link = stringAt(state, "link");

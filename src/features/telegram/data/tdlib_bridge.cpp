@@ -4,6 +4,7 @@
 #include "core/config/application_data_folder.h"
 #include "core/config/version.h"
 #include "core/error/errors.h"
+#include "features/telegram/data/tdlib_device_info.h"
 #include "features/telegram/data/tdlib_errors.h"
 #include "features/telegram/data/tdlib_requests.h"
 #include "features/telegram/data/tdlib_session_decode.h"
@@ -287,8 +288,8 @@ void TdlibBridge::_sendTdlibParameters()
             .set("use_secret_chats", false)
             .set("api_id", _credentials->apiId)
             .set("api_hash", _credentials->apiHash)
-            .set("system_language_code", "en")
-            .set("device_model", "Desktop")
+            .set("system_language_code", systemLanguageCode())
+            .set("device_model", deviceModel())
             .set("application_version", kApplicationVersion);
         // A request like any other, so that its answer comes back to it: TDLib answers "ok", or
         // an error when it cannot start with these parameters (a database it cannot open, say).

@@ -84,6 +84,10 @@ struct Encoder {
     {
         return of("resendAuthenticationCode", {{"reason", Json{{"@type", "resendCodeReasonUserRequest"}}}});
     }
+    JsonObject operator()(const telegram_request::ResetEmailAddress &) const
+    {
+        return of("resetAuthenticationEmailAddress", {});
+    }
     JsonObject operator()(const telegram_request::LogOut &) const { return of("logOut", {}); }
     JsonObject operator()(const telegram_request::AcceptTermsOfService &request) const
     {

@@ -34,8 +34,24 @@ struct LoginCodeInfo {
     int length = 0;
     /// TDLib can send the code another way ("next_type" is present).
     bool canResend = false;
+    /// Seconds, from the state's arrival, before the code may be sent another way; 0 when at once.
+    int resendTimeoutSeconds = 0;
 
     friend bool operator==(const LoginCodeInfo &, const LoginCodeInfo &) = default;
+};
+
+/// Whether the email address that a sign-in code goes to can be reset, so that the code goes to
+/// the phone instead: the state's "email_address_reset_state".
+struct EmailAddressReset {
+    enum class Kind {
+        Unavailable, ///< null, missing, or a kind that a later TDLib adds
+        Available,   ///< a reset may be asked for; it takes `seconds` ("wait_period")
+        Pending,     ///< a reset was asked for; it happens in `seconds` ("reset_in")
+    };
+    Kind kind = Kind::Unavailable;
+    int seconds = 0;
+
+    friend bool operator==(const EmailAddressReset &, const EmailAddressReset &) = default;
 };
 
 /// What the password form tells the user, from the state's members.
@@ -59,6 +75,8 @@ struct AuthorizationDetails {
     PasswordInfo password;
     /// WaitEmailCode: the "email_address_pattern" of its "code_info".
     std::string emailAddressPattern;
+    /// WaitEmailCode.
+    EmailAddressReset emailReset;
     /// WaitOtherDeviceConfirmation: the link to show as a QR code.
     std::string link;
     /// WaitRegistration: the plain text of the terms of service.

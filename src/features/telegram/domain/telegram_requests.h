@@ -174,6 +174,11 @@ struct RequestQrCode {
 struct ResendCode {
     using Answer = Accepted;
 };
+/// Resets the email address that the sign-in code went to, so that the code goes to the phone
+/// instead; while a reset is pending, asks whether it can happen at once.
+struct ResetEmailAddress {
+    using Answer = Accepted;
+};
 /// Asks for a code, sent to the recovery email address, that replaces the password.
 struct RequestPasswordRecovery {
     using Answer = Accepted;
@@ -203,7 +208,8 @@ using TelegramRequest =
     std::variant<telegram_request::LoadChats, telegram_request::DownloadFile, telegram_request::SetPhoneNumber,
                  telegram_request::CheckCode, telegram_request::CheckPassword, telegram_request::SetEmailAddress,
                  telegram_request::CheckEmailCode, telegram_request::RegisterUser, telegram_request::RequestQrCode,
-                 telegram_request::ResendCode, telegram_request::RequestPasswordRecovery,
+                 telegram_request::ResendCode, telegram_request::ResetEmailAddress,
+                 telegram_request::RequestPasswordRecovery,
                  telegram_request::RecoverPassword, telegram_request::GetChatHistory, telegram_request::OpenChat,
                  telegram_request::CloseChat, telegram_request::ViewMessages, telegram_request::SendMessage,
                  telegram_request::ResendMessages, telegram_request::DeleteMessages, telegram_request::SetChatDraft,

@@ -28,10 +28,10 @@ std::exception_ptr tdlibError(const std::string &message, int code = 400)
     return std::make_exception_ptr(tdlibExceptionFrom(code, message));
 }
 
-Json codeState(Json type, bool canResend)
+Json codeState(Json type, bool canResend, int timeout = 60)
 {
     Json info = {{"@type", "authenticationCodeInfo"}, {"phone_number", "+44 20 7946 0000"}, {"type", std::move(type)},
-                 {"timeout", 60}};
+                 {"timeout", timeout}};
     info["next_type"] = canResend ? Json{{"@type", "authenticationCodeTypeSms"}, {"length", 5}} : Json();
     return authorizationStateWith({{"@type", "authorizationStateWaitCode"}, {"code_info", info}});
 }
@@ -164,6 +164,8 @@ TEST_F(SignInFormsTest, TheCodeFormSaysWhereTheCodeWentAndCanAskForAnotherWay)
     publish(codeState({{"@type", "authenticationCodeTypeSms"}, {"length", 5}}, true));
     EXPECT_THAT(app->visibleTexts().join('\n').toStdString(),
                 ::testing::HasSubstr("We sent the code by SMS to +44 20 7946 0000."));
+    app->clock.advance(std::chrono::seconds(60));
+    app->settle();
     app->click(QStringLiteral("Send the code another way"));
     EXPECT_THAT(service->submissions(), ElementsAre(Submission{"resendAuthenticationCode"}));
     reject(0, "SEND_CODE_UNAVAILABLE");
@@ -174,6 +176,121 @@ TEST_F(SignInFormsTest, TheCodeFormSaysWhereTheCodeWentAndCanAskForAnotherWay)
                 ::testing::HasSubstr("We sent the code to the Telegram app on your other device."));
     EXPECT_EQ(app->find<TextButton>(QStringLiteral("Send the code another way")), nullptr)
         << "no next way, no button";
+}
+
+TEST_F(SignInFormsTest, TheCodeCanBeSentAnotherWayOnlyOnceItsTimeoutHasPassed)
+{
+    using std::chrono::milliseconds;
+    const auto resend = [&] { return app->window->findChild<TextButton *>(QStringLiteral("resendCode")); };
+    publish(codeState({{"@type", "authenticationCodeTypeSms"}, {"length", 5}}, true, 65));
+    struct Step {
+        milliseconds advance;
+        const char *label;
+        bool enabled;
+    };
+    const Step steps[] = {
+        {milliseconds(0), "Send the code another way in 1:05", false},
+        {milliseconds(999), "Send the code another way in 1:05", false},
+        {milliseconds(1), "Send the code another way in 1:04", false},
+        {milliseconds(22'000), "Send the code another way in 0:42", false},
+        {milliseconds(41'999), "Send the code another way in 0:01", false},
+        {milliseconds(1), "Send the code another way", true},
+    };
+    for (const Step &step : steps) {
+        app->clock.advance(step.advance);
+        app->settle();
+        ASSERT_NE(resend(), nullptr);
+        EXPECT_EQ(resend()->label(), step.label);
+        EXPECT_EQ(resend()->accessibleName(), step.label);
+        EXPECT_EQ(resend()->isEnabled(), step.enabled) << step.label;
+        if (!step.enabled) {
+            QTest::mouseClick(resend(), Qt::LeftButton);
+            app->settle();
+            EXPECT_TRUE(service->submissions().empty()) << "pressed while it waits: " << step.label;
+        }
+    }
+    EXPECT_EQ(app->clock.pendingTimers(), 0u) << "nothing ticks once it may be pressed";
+    app->click(QStringLiteral("Send the code another way"));
+    EXPECT_THAT(service->submissions(), ElementsAre(Submission{"resendAuthenticationCode"}));
+
+    // The next way's state starts its own wait; TDLib repeating a state does not restart it.
+    publish(codeState({{"@type", "authenticationCodeTypeCall"}, {"length", 5}}, true, 30));
+    EXPECT_EQ(resend()->label(), "Send the code another way in 0:30");
+    app->clock.advance(std::chrono::seconds(10));
+    publish(codeState({{"@type", "authenticationCodeTypeCall"}, {"length", 5}}, true, 30));
+    app->clock.advance(std::chrono::seconds(1));
+    app->settle();
+    EXPECT_EQ(resend()->label(), "Send the code another way in 0:19");
+
+    // A state without a wait can be pressed at once.
+    publish(codeState({{"@type", "authenticationCodeTypeSms"}, {"length", 6}}, true, 0));
+    EXPECT_TRUE(resend()->isEnabled());
+    EXPECT_EQ(resend()->label(), "Send the code another way");
+}
+
+TEST_F(SignInFormsTest, TheCodeFieldTakesTextForAWordOrAPhraseAndDigitsOtherwise)
+{
+    const std::pair<const char *, InputKind> cases[] = {
+        {"authenticationCodeTypeSmsWord", InputKind::PlainText},
+        {"authenticationCodeTypeSmsPhrase", InputKind::PlainText},
+        {"authenticationCodeTypeSms", InputKind::Number},
+        {"authenticationCodeTypeTelegramMessage", InputKind::Number},
+        {"authenticationCodeTypeCall", InputKind::Number},
+        {"authenticationCodeTypeMissedCall", InputKind::Number},
+        {"authenticationCodeTypeFragment", InputKind::Number},
+        {"authenticationCodeTypeFirebaseAndroid", InputKind::Number},
+        {"authenticationCodeTypeCarrierPigeon", InputKind::Number},
+    };
+    for (const auto &[type, kind] : cases) {
+        publish(codeState({{"@type", type}}, false));
+        TextField *code = field(QStringLiteral("Login code"));
+        ASSERT_NE(code, nullptr) << type;
+        EXPECT_EQ(code->inputKind(), kind) << type;
+        EXPECT_EQ(code->inputMethodHints().testFlag(Qt::ImhDigitsOnly), kind == InputKind::Number) << type;
+    }
+    // A phrase is sent as typed between its ends.
+    publish(codeState({{"@type", "authenticationCodeTypeSmsPhrase"}, {"first_word", "blue"}}, false));
+    typeAndContinue(*app, QStringLiteral(" blue sky morning "));
+    EXPECT_THAT(service->submissions(), ElementsAre(Submission{"submitAuthCode", "blue sky morning"}));
+}
+
+TEST_F(SignInFormsTest, TheEmailCodeFormOffersAResetOfTheAddressWhereTdlibAllowsOne)
+{
+    struct Case {
+        Json resetState;
+        const char *note; // nullptr: none
+        const char *button;
+    };
+    const Case cases[] = {
+        {Json(), nullptr, nullptr},
+        {Json{{"@type", "emailAddressResetStateAvailable"}, {"wait_period", 604800}},
+         "No access to this email? Reset the address: it takes 7 days, and the code then goes to your phone.",
+         "Reset email address"},
+        {Json{{"@type", "emailAddressResetStateAvailable"}, {"wait_period", 0}},
+         "No access to this email? Reset the address, and the code goes to your phone.", "Reset email address"},
+        {Json{{"@type", "emailAddressResetStatePending"}, {"reset_in", 90'061}},
+         "The email address will be reset in 1 day 1 hour; the code then goes to your phone.", "Reset it now if possible"},
+    };
+    for (const Case &c : cases) {
+        publish(authorizationStateWith({{"@type", "authorizationStateWaitEmailCode"},
+                                        {"allow_apple_id", false},
+                                        {"allow_google_id", false},
+                                        {"code_info", {{"@type", "emailAddressAuthenticationCodeInfo"}, {"email_address_pattern", "a***@b.c"}, {"length", 6}}},
+                                        {"email_address_reset_state", c.resetState}}));
+        ASSERT_NE(field(QStringLiteral("Email code")), nullptr);
+        const QStringList texts = app->visibleTexts();
+        const bool offered = app->find<TextButton>(QStringLiteral("Reset email address"))
+                             || app->find<TextButton>(QStringLiteral("Reset it now if possible"));
+        if (!c.note) {
+            EXPECT_FALSE(offered) << "no reset, no button";
+            continue;
+        }
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.note))) << texts.join('\n').toStdString();
+        const std::size_t before = service->submissions().size();
+        app->click(QString::fromUtf8(c.button));
+        ASSERT_EQ(service->submissions().size(), before + 1);
+        EXPECT_EQ(service->submissions().back(), Submission{"resetAuthenticationEmailAddress"});
+    }
 }
 
 TEST_F(SignInFormsTest, ThePhoneFormOffersTheQrCodeWhichShowsTheLatestLink)
@@ -412,7 +529,7 @@ TEST_F(SignInFormsTest, TabAndShiftTabGoThroughEveryFormInReadingOrder)
 {
     const std::vector<std::pair<QString, Json>> forms = {
         {"phone", authorizationState("authorizationStateWaitPhoneNumber")},
-        {"code", codeState({{"@type", "authenticationCodeTypeSms"}, {"length", 5}}, true)},
+        {"code", codeState({{"@type", "authenticationCodeTypeSms"}, {"length", 5}}, true, 0)},
         {"email", authorizationState("authorizationStateWaitEmailAddress")},
         {"email code", authorizationState("authorizationStateWaitEmailCode")},
         {"registration", authorizationStateWith({{"@type", "authorizationStateWaitRegistration"},

@@ -58,6 +58,29 @@ TEST(SignInErrorText, SaysWhyInPlainWords)
     EXPECT_EQ(signInErrorText(std::make_exception_ptr(StateError("not started"))), "Bad state: not started");
 }
 
+TEST(ResendCodeLabel, CountsDownInMinutesAndSeconds)
+{
+    const std::pair<int, const char *> cases[] = {
+        {42, "Send the code another way in 0:42"},  {65, "Send the code another way in 1:05"},
+        {1, "Send the code another way in 0:01"},   {600, "Send the code another way in 10:00"},
+        {0, "Send the code another way"},           {-3, "Send the code another way"},
+    };
+    for (const auto &[secondsLeft, label] : cases)
+        EXPECT_EQ(resendCodeLabel(secondsLeft), label) << secondsLeft;
+}
+
+TEST(DurationText, NamesTheTwoLargestUnits)
+{
+    const std::pair<int, const char *> cases[] = {
+        {0, "less than a minute"},       {59, "less than a minute"},  {60, "1 minute"},
+        {150, "2 minutes"},              {3600, "1 hour"},            {3900, "1 hour 5 minutes"},
+        {7260, "2 hours 1 minute"},      {86400, "1 day"},            {604800, "7 days"},
+        {601200, "6 days 23 hours"},     {90061, "1 day 1 hour"},
+    };
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(durationText(seconds), text) << seconds;
+}
+
 TEST(CodeDeliveryText, SaysWhereTheCodeWentForEachWay)
 {
     const std::string phone = "+44 20 7946 0000";

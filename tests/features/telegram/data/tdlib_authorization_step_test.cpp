@@ -83,7 +83,7 @@ TEST(AuthorizationDetails, EachStateGivesWhatItsFormShows)
     const AuthorizationDetails code = detailsOf(
         R"({"@type":"authorizationStateWaitCode","code_info":{"@type":"authenticationCodeInfo","phone_number":"+1 555","type":{"@type":"authenticationCodeTypeMissedCall","phone_number_prefix":"+7 900","length":4},"next_type":{"@type":"authenticationCodeTypeCall","length":5},"timeout":60}})");
     EXPECT_EQ(code.step, AuthorizationStep::WaitCode);
-    EXPECT_EQ(code.code, (LoginCodeInfo{"+1 555", CodeDelivery::MissedCall, "+7 900", 4, true}));
+    EXPECT_EQ(code.code, (LoginCodeInfo{"+1 555", CodeDelivery::MissedCall, "+7 900", 4, true, 60}));
 
     const AuthorizationDetails password = detailsOf(
         R"({"@type":"authorizationStateWaitPassword","password_hint":"cat","has_recovery_email_address":true,"has_passport_data":false,"recovery_email_address_pattern":"a***@b.c"})");
@@ -118,6 +118,27 @@ TEST(AuthorizationDetails, EachStateGivesWhatItsFormShows)
     }
 }
 
+TEST(AuthorizationDetails, TheEmailCodeStateSaysWhetherTheAddressCanBeReset)
+{
+    using Kind = EmailAddressReset::Kind;
+    const std::pair<const char *, EmailAddressReset> cases[] = {
+        {R"(null)", {}},
+        {R"({"@type":"emailAddressResetStateAvailable","wait_period":604800})", {Kind::Available, 604800}},
+        {R"({"@type":"emailAddressResetStateAvailable","wait_period":0})", {Kind::Available, 0}},
+        {R"({"@type":"emailAddressResetStatePending","reset_in":3600})", {Kind::Pending, 3600}},
+        {R"({"@type":"emailAddressResetStatePending","reset_in":-5})", {Kind::Pending, 0}},
+        {R"({"@type":"emailAddressResetStatePending"})", {Kind::Pending, 0}},
+        {R"({"@type":"emailAddressResetStateLater","wait_period":5})", {}},
+        {R"("available")", {}},
+    };
+    for (const auto &[resetState, expected] : cases) {
+        const std::string state =
+            std::string(R"({"@type":"authorizationStateWaitEmailCode","code_info":{"email_address_pattern":"a***@b.c"},"email_address_reset_state":)")
+            + resetState + "}";
+        EXPECT_EQ(detailsOf(state.c_str()).emailReset, expected) << resetState;
+    }
+}
+
 TEST(AuthorizationDetails, AMalformedStateReadsAsEmptyAndStillHasItsStep)
 {
     const char *states[] = {
@@ -128,12 +149,15 @@ TEST(AuthorizationDetails, AMalformedStateReadsAsEmptyAndStillHasItsStep)
         R"({"@type":"authorizationStateWaitCode","code_info":{"type":{"@type":"authenticationCodeTypeSms","length":99999999999}}})",
         R"({"@type":"authorizationStateWaitCode","code_info":{"type":{"@type":"authenticationCodeTypeSms","length":1.5}}})",
         R"({"@type":"authorizationStateWaitCode","code_info":[]})",
+        R"({"@type":"authorizationStateWaitCode","code_info":{"timeout":-60}})",
+        R"({"@type":"authorizationStateWaitCode","code_info":{"timeout":"60"}})",
     };
     for (const char *state : states) {
         const AuthorizationDetails details = detailsOf(state);
         EXPECT_EQ(details.step, AuthorizationStep::WaitCode) << state;
         EXPECT_EQ(details.code.length, 0) << state;
         EXPECT_FALSE(details.code.canResend) << state;
+        EXPECT_EQ(details.code.resendTimeoutSeconds, 0) << state;
         EXPECT_TRUE(details.code.phoneNumber.empty()) << state;
     }
     EXPECT_EQ(detailsOf(R"({"@type":"authorizationStateWaitPassword","password_hint":["x"],"has_recovery_email_address":"yes"})").password,

@@ -1,5 +1,8 @@
 #include "bridge_fixture.h"
 
+#include "core/config/version.h"
+#include "features/telegram/data/tdlib_device_info.h"
+
 #include "core/error/errors.h"
 #include "features/telegram/domain/tdlib_exception.h"
 #include "support/errors.h"
@@ -65,8 +68,9 @@ TEST_F(BridgeTest, WaitTdlibParametersIsAnsweredWithTheParametersEachTime)
     EXPECT_EQ(parameters[0].dump(),
               R"({"@type":"setTdlibParameters","database_directory":")" + directory
                   + R"(","use_message_database":true,"use_secret_chats":false,"api_id":12345,)"
-                    R"("api_hash":"0123456789abcdef0123456789abcdef","system_language_code":"en",)"
-                    R"("device_model":"Desktop","application_version":"0.0.1","@extra":"req0"})");
+                    R"("api_hash":"0123456789abcdef0123456789abcdef","system_language_code":")"
+                  + systemLanguageCode() + R"(","device_model":")" + deviceModel()
+                  + R"(","application_version":")" + kApplicationVersion + R"(","@extra":"req0"})");
     EXPECT_EQ(fake.sent().size(), 3u) << "the start request and two parameter requests, nothing else";
     EXPECT_EQ(steps->front(), AuthorizationStep::WaitTdlibParameters) << "the state itself is in the session too";
 }
@@ -149,6 +153,8 @@ TEST_F(BridgeTest, SignInRequestsGoOutAsTdlibDocumentsThemWithTheTextUnchanged)
         {[&] { return bridge->submit(telegram_request::RequestPasswordRecovery{}); }, R"({"@type":"requestAuthenticationPasswordRecovery","@extra":"req8"})"},
         {[&] { return bridge->submit(telegram_request::RecoverPassword{"123456", " new ", ""}); },
          R"({"@type":"recoverAuthenticationPassword","recovery_code":"123456","new_password":" new ","new_hint":"","@extra":"req9"})"},
+        {[&] { return bridge->submit(telegram_request::ResetEmailAddress{}); },
+         R"({"@type":"resetAuthenticationEmailAddress","@extra":"req10"})"},
     };
     for (const auto &[request, expected] : requests) {
         const auto outcome = awaitTask(request());
