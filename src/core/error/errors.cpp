@@ -14,6 +14,11 @@ Error::Error(std::string message)
 {
 }
 
+Error::Error(std::string message, WithoutStackTrace)
+    : _message(std::move(message))
+{
+}
+
 const char *Error::what() const noexcept
 {
     try {

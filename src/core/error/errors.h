@@ -25,6 +25,12 @@ public:
 
     const char *what() const noexcept override;
 
+protected:
+    /// For failures that are an expected outcome (a peer's refusal, say), which nobody debugs
+    /// from a stack: making them costs no capture.
+    struct WithoutStackTrace {};
+    Error(std::string message, WithoutStackTrace);
+
 private:
     std::string _message;
     StackTrace _stackTrace;

@@ -89,8 +89,10 @@ QCoro::Task<> reportStartRefusal(QCoro::Task<JsonObject> answer, std::shared_ptr
 }
 
 /// Waits for the answer to one registered request, or for its time-out, whichever comes first.
+/// An "error" answer raises its TdlibException when `raiseErrors` is set, and comes back as it
+/// is otherwise.
 QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer, std::shared_ptr<TdlibRequestDeadlines> deadlines,
-                                    TdlibRequestDeadlines::Key deadline)
+                                    TdlibRequestDeadlines::Key deadline, bool raiseErrors)
 {
     // However the wait ends (an answer, the time-out, or the frame taken down unfinished), the
     // request's entry goes with it.
@@ -100,7 +102,7 @@ QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer, std::shared_pt
         ~Forget() { deadlines.forget(key); }
     } forget{*deadlines, deadline};
     JsonObject result = co_await answer;
-    if (result.typeName() == "error") {
+    if (raiseErrors && result.typeName() == "error") {
         const std::int64_t code = result.requireInt("code");
         std::string message = result.requireString("message");
         throw tdlibExceptionFrom(code, std::move(message));
@@ -183,16 +185,17 @@ QCoro::Task<> TdlibBridge::initialize()
 
 QCoro::Task<TelegramAnswer> TdlibBridge::send(TelegramRequest request)
 {
-    // Sent before the first suspension; the bridge is not touched after it.
-    QCoro::Task<JsonObject> answered = _sendForResult(encodeRequest(request), answerTimeoutOf(request));
-    try {
-        const JsonObject answer = co_await std::move(answered);
+    // Sent before the first suspension; the bridge is not touched after it. An "error" answer
+    // comes back as a value and is raised once, unless the request reads it as an answer.
+    QCoro::Task<JsonObject> answered =
+        _sendForResult(encodeRequest(request), answerTimeoutOf(request), AnswerErrors::Returned);
+    const JsonObject answer = co_await std::move(answered);
+    if (answer.typeName() != "error")
         co_return decodeAnswer(request, answer);
-    } catch (const TdlibException &error) {
-        if (auto answer = answerForError(request, error))
-            co_return std::move(*answer);
-        throw;
-    }
+    TdlibException error = tdlibExceptionFrom(answer.requireInt("code"), answer.requireString("message"));
+    if (auto read = answerForError(request, error))
+        co_return std::move(*read);
+    throw std::move(error);
 }
 
 QCoro::Task<> TdlibBridge::dispose()
@@ -226,7 +229,8 @@ QCoro::Task<ClientClose> TdlibBridge::closeClient(std::chrono::milliseconds time
     co_return reported ? ClientClose::Closed : ClientClose::TimedOut;
 }
 
-QCoro::Task<JsonObject> TdlibBridge::_sendForResult(const JsonObject &request, std::chrono::milliseconds timeout)
+QCoro::Task<JsonObject> TdlibBridge::_sendForResult(const JsonObject &request, std::chrono::milliseconds timeout,
+                                                    AnswerErrors errors)
 {
     _requireInitialized();
     if (_clientClosed || _updates.isClosed())
@@ -242,7 +246,7 @@ QCoro::Task<JsonObject> TdlibBridge::_sendForResult(const JsonObject &request, s
     }
     std::string type = request.optionalString("@type").value_or("null");
     const auto deadline = _deadlines->add(answer, std::move(id), std::move(type), timeout);
-    return awaitAnswer(std::move(answer), _deadlines, deadline);
+    return awaitAnswer(std::move(answer), _deadlines, deadline, errors == AnswerErrors::Raised);
 }
 
 void TdlibBridge::_requireInitialized() const

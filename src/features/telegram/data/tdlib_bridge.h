@@ -68,11 +68,15 @@ public:
 private:
     friend class TdlibBridgeTestAccess;
 
+    /// What becomes of an "error" answer: raised as a TdlibException, or returned as it came.
+    enum class AnswerErrors { Raised, Returned };
     /// Tags `request` with a fresh "@extra", sends it and waits at most `timeout` for its answer.
-    /// An "error" answer fails the result with a TdlibException. Raises the state error at the
-    /// call, before anything is registered, when the bridge is not initialized.
+    /// An "error" answer fails the result with a TdlibException, or is the result (`errors`).
+    /// Raises the state error at the call, before anything is registered, when the bridge is not
+    /// initialized.
     QCoro::Task<JsonObject> _sendForResult(const JsonObject &request,
-                                           std::chrono::milliseconds timeout = tdlibRequestTimeout);
+                                           std::chrono::milliseconds timeout = tdlibRequestTimeout,
+                                           AnswerErrors errors = AnswerErrors::Raised);
     /// Asks the receive thread to stop once its current receive call returns and drops what it
     /// has posted and not yet handled; waits for nothing.
     void _stopReceiving();

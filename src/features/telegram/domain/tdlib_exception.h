@@ -45,7 +45,8 @@ class TdlibException : public Error {
 public:
     TdlibException(std::int64_t code, std::string message, TelegramRejection rejection = TelegramRejection::Other,
                    std::int64_t retryAfterSeconds = 0)
-        : Error(std::move(message))
+        // TDLib's "error" answers are outcomes like any other answer: no stack to capture.
+        : Error(std::move(message), WithoutStackTrace{})
         , _code(code)
         , _rejection(rejection)
         , _retryAfterSeconds(retryAfterSeconds)
