@@ -1,5 +1,6 @@
 #include "app/messenger_shell.h"
 
+#include "app/connection_settings.h"
 #include "app/window_geometry.h"
 #include "core/async/post.h"
 #include "core/ui/accessibility.h"
@@ -71,6 +72,7 @@ MessengerShell::MessengerShell(QWidget *parent)
     _chatPane->setMinimumWidth(kMinimumChatWidth);
     connect(_chatList, &ChatListScreen::chatActivated, this, &MessengerShell::openChat);
     connect(_chatList, &ChatListScreen::signOutRequested, this, &MessengerShell::askToSignOut);
+    connect(_chatList, &ChatListScreen::connectionSettingsRequested, this, [this] { openConnectionSettings(this); });
     // The title's unread count, notifications of new messages, and the chat a click on one opens.
     auto *attention = new DesktopAttention(this, [this] { return _conversation ? _conversation->chatId() : ChatId(0); });
     connect(attention, &DesktopAttention::chatRequested, this, &MessengerShell::openChat);

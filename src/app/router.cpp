@@ -4,6 +4,7 @@
 #include "core/ui/material_button.h"
 #include "core/ui/material_color.h"
 #include "core/ui/wrapping_label.h"
+#include "app/connection_settings.h"
 #include "app/messenger_shell.h"
 #include "features/onboarding/presentation/telegram_auth_screen.h"
 #include "features/onboarding/presentation/welcome_screen.h"
@@ -115,6 +116,8 @@ std::vector<Route> appRoutes()
              auto *screen = new WelcomeScreen;
              QObject::connect(screen, &WelcomeScreen::continued, &router,
                               [&router] { router.go(QStringLiteral("/auth")); });
+             QObject::connect(screen, &WelcomeScreen::connectionSettingsRequested, screen,
+                              [screen] { openConnectionSettings(screen); });
              return screen;
          }},
         {QStringLiteral("/auth"),
@@ -122,6 +125,8 @@ std::vector<Route> appRoutes()
              auto *screen = new TelegramAuthScreen;
              QObject::connect(screen, &TelegramAuthScreen::signedIn, &router,
                               [&router] { router.go(QStringLiteral("/main")); });
+             QObject::connect(screen, &TelegramAuthScreen::connectionSettingsRequested, screen,
+                              [screen] { openConnectionSettings(screen); });
              return screen;
          }},
         {QStringLiteral("/main"),

@@ -1,6 +1,7 @@
 // The signed-in shell in the whole program: the window, the real bridge and bindings, and the
 // fake TDLib library playing an account with three chats. Panes as the window's width asks,
 // stepping through chats by key, and signing out back to a new client's phone form.
+#include "features/connection/presentation/connection_settings_dialog.h"
 #include "app/messenger_shell.h"
 #include "app/window_geometry.h"
 #include "core/ui/text_field.h"
@@ -388,6 +389,26 @@ TEST_F(MessengerShellTest, TheDividerIsKeptWithTheWindowsSettings)
     EXPECT_EQ(savedChatListWidth(*settings), dragged);
 }
 
+TEST_F(MessengerShellTest, TheMenusConnectionSettingsOpensOneDialogOnTheSameClient)
+{
+    start({1000, 700});
+    auto *menuButton = app->find<QAbstractButton>(QStringLiteral("Menu"));
+    ASSERT_NE(menuButton, nullptr);
+    QAction *settings = menuButton->findChild<QMenu *>()->actions().value(0);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->text(), QString::fromUtf8(ChatListScreen::connectionSettingsText));
+    settings->trigger();
+    settings->trigger();
+    app->settle();
+    const auto dialogs = app->window->findChildren<ConnectionSettingsDialog *>();
+    ASSERT_EQ(dialogs.size(), 1u) << "the second choice brings the open one forward";
+    EXPECT_TRUE(dialogs[0]->isVisible());
+    EXPECT_EQ(bridges.size(), 1u);
+    dialogs[0]->close();
+    app->settle();
+    EXPECT_TRUE(app->window->findChildren<ConnectionSettingsDialog *>().isEmpty());
+}
+
 TEST_F(MessengerShellTest, SigningOutAsksThenStartsANewClientAtThePhoneFormWithAnEmptyStore)
 {
     start({1000, 700});
@@ -400,7 +421,7 @@ TEST_F(MessengerShellTest, SigningOutAsksThenStartsANewClientAtThePhoneFormWithA
     const auto chooseSignOut = [&] {
         QMenu *menu = menuButton->findChild<QMenu *>();
         EXPECT_NE(menu, nullptr);
-        menu->actions().value(0)->trigger();
+        menu->actions().value(1)->trigger();
         app->settle();
         auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         EXPECT_NE(question, nullptr);
@@ -409,7 +430,7 @@ TEST_F(MessengerShellTest, SigningOutAsksThenStartsANewClientAtThePhoneFormWithA
         return question;
     };
     QTest::mouseClick(menuButton, Qt::LeftButton);
-    ASSERT_EQ(menuButton->findChild<QMenu *>()->actions().value(0)->text(), QString::fromUtf8(ChatListScreen::signOutText));
+    ASSERT_EQ(menuButton->findChild<QMenu *>()->actions().value(1)->text(), QString::fromUtf8(ChatListScreen::signOutText));
     menuButton->findChild<QMenu *>()->hide();
     QMessageBox *question = chooseSignOut();
     ASSERT_NE(question, nullptr);

@@ -895,13 +895,20 @@ def case_keyboard(args, x, folder):
         app.screenshot("welcome", welcome)
         welcome_button = one_button(welcome)
 
-        # Tab reaches "Continue with Telegram", which shows its focus on itself alone.
-        app.key("Tab")
-        focused = app.wait_for_screen("the welcome button with the focus", lambda p: p.difference(welcome) > 0)
-        app.screenshot("welcome-focused", focused)
+        # "Continue with Telegram" has the focus from the start, unmarked: Tab moves it to
+        # "Connection settings" under it, and Tab again brings it back, now shown on the button
+        # alone.
         # The box found spans the pill's width from its top; the pill is 40 pixels high.
         left, top, right, _ = welcome_button
         pill = (left - 2, top - 2, right + 2, top + 41)
+        app.key("Tab")
+        on_settings = app.wait_for_screen("connection settings with the focus", lambda p: p.difference(welcome) > 0)
+        app.screenshot("welcome-settings-focused", on_settings)
+        changed = differing_box(on_settings, welcome)
+        check(changed and changed[1] > pill[3], f"the first Tab changed {changed}, not the button under {pill}")
+        app.key("Tab")
+        focused = app.wait_for_screen("the welcome button with the focus", lambda p: p.difference(on_settings) > 0)
+        app.screenshot("welcome-focused", focused)
         changed = differing_box(focused, welcome)
         check(changed and inside(changed, pill), f"Tab changed {changed} of the welcome screen, not the button {pill} alone")
         check(not app.requests(), "TDLib was used before the user asked to sign in")

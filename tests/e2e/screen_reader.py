@@ -198,12 +198,14 @@ def run(args, x, folder):
                   extra_env=bus.env)
     try:
         reader.pid = app.process.pid
-        reader.expect_screen("the welcome screen", [("label", "Corvelle"), ("push button", "Continue with Telegram")])
+        reader.expect_screen("the welcome screen", [("label", "Corvelle"), ("push button", "Continue with Telegram"),
+                                                    ("push button", "Connection settings")])
         app.wait_for_window()
         app.screenshot("welcome")
         reader.press(reader.shown("push button", "Continue with Telegram"))
 
-        frame = reader.expect_screen("the phone number form", [("text", "Phone number"), ("push button", "Continue")])
+        frame = reader.expect_screen("the phone number form", [("text", "Phone number"), ("push button", "Continue"),
+                                                               ("push button", "Connection settings")])
         check(frame.get_description() == "Telegram sign-in",
               f"the window's description on the sign-in screen is {frame.get_description()!r}")
         phone = reader.shown("text", "Phone number")

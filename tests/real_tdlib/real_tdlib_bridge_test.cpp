@@ -2,6 +2,9 @@
 // for a phone number without any network; and a data directory stays whole across many starts.
 #include "features/telegram/data/tdlib_bridge.h"
 #include "support/app_harness.h"
+#include "core/error/errors.h"
+#include "features/telegram/domain/tdlib_exception.h"
+#include "support/errors.h"
 #include "support/event_loop.h"
 #include "support/task.h"
 
@@ -107,6 +110,55 @@ TEST(RealTdlib, AFreshClientReachesThePhoneNumberStateAndLogsNoSecret)
     EXPECT_TRUE(QDir(dataHome.filePath("Corvelle/tdlib")).exists()) << "TDLib got our database directory";
     EXPECT_FALSE(log.contains(QByteArray::fromStdString(apiHash))) << log.toStdString();
     EXPECT_FALSE(log.contains("15550100987")) << log.toStdString();
+}
+
+TEST(RealTdlib, AProxyIsAddedListedUsedAndRemovedAndTheLogHasNoPassword)
+{
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    const std::string password = "pw-Hq83!zk";
+    // Port 1 on this computer: nothing listens there, so TDLib's ping is refused at once.
+    const ProxySettings socks5{"127.0.0.1", 1, ProxySettings::Kind::Socks5, "ann", password, false, ""};
+    const ProxySettings mtproto{"127.0.0.1", 2, ProxySettings::Kind::Mtproto, "", "", false,
+                                "dd00112233445566778899aabbccddeeff"};
+
+    StderrCapture capture(dataHome.filePath("stderr.txt"));
+    {
+        TdlibBridge bridge(TelegramApiCredentials{94575, std::string(32, 'a')});
+        ASSERT_FALSE(awaitTask(bridge.initialize()).error);
+        const auto first = awaitTask(bridge.request(telegram_request::AddProxy{socks5, false}));
+        ASSERT_FALSE(first.error) << errorText(first.error);
+        EXPECT_EQ(first.value->settings, socks5);
+        EXPECT_FALSE(first.value->isEnabled);
+        const auto second = awaitTask(bridge.request(telegram_request::AddProxy{mtproto, false}));
+        ASSERT_FALSE(second.error) << errorText(second.error);
+
+        const auto listed = awaitTask(bridge.request(telegram_request::GetProxies{}));
+        ASSERT_FALSE(listed.error);
+        ASSERT_EQ(listed.value->proxies.size(), 2u);
+        EXPECT_EQ(listed.value->proxies[0], *first.value);
+        EXPECT_EQ(listed.value->proxies[1].settings, mtproto);
+
+        const auto ping = awaitTask(bridge.request(telegram_request::PingProxy{socks5}), std::chrono::seconds(30));
+        ASSERT_TRUE(ping.error) << "nothing answers on port 1";
+        EXPECT_NE(errorAs<TdlibException>(ping.error), nullptr) << errorText(ping.error);
+
+        ASSERT_FALSE(awaitTask(bridge.request(telegram_request::EnableProxy{first.value->id})).error);
+        EXPECT_TRUE(runUntil([&] { return bridge.session()->state().connection == ConnectionState::ConnectingToProxy; },
+                             std::chrono::seconds(10)))
+            << "TDLib reports going through the proxy";
+        ASSERT_FALSE(awaitTask(bridge.request(telegram_request::DisableProxy{})).error);
+        ASSERT_FALSE(awaitTask(bridge.request(telegram_request::RemoveProxy{second.value->id})).error);
+        const auto left = awaitTask(bridge.request(telegram_request::GetProxies{}));
+        ASSERT_FALSE(left.error);
+        ASSERT_EQ(left.value->proxies.size(), 1u);
+        EXPECT_FALSE(left.value->proxies[0].isEnabled);
+
+        ASSERT_FALSE(awaitTask(bridge.closeClient(std::chrono::seconds(10))).error);
+        awaitTask(bridge.dispose());
+    }
+    const QByteArray log = capture.restore();
+    EXPECT_FALSE(log.contains(QByteArray::fromStdString(password))) << log.toStdString();
 }
 
 TEST(RealTdlib, RefusedParametersEndTheStartWithTdlibsMessage)

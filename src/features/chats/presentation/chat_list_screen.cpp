@@ -181,9 +181,10 @@ QWidget *ChatListScreen::_makePage(BuildContext &context)
     auto *refresh = new IconButton(IconGlyph::Refresh, QStringLiteral("Refresh"));
     connect(refresh, &QAbstractButton::clicked, refresh, refreshChats);
     _bar->addActionWidget(refresh);
-    // The menu of what concerns the whole account, for now signing out.
+    // The menu of what concerns the whole account: the connection, and signing out.
     auto *more = new IconButton(IconGlyph::More, QStringLiteral("Menu"));
     auto *menu = new QMenu(more);
+    menu->addAction(QString::fromUtf8(connectionSettingsText), this, &ChatListScreen::connectionSettingsRequested);
     menu->addAction(QString::fromUtf8(signOutText), this, &ChatListScreen::signOutRequested);
     connect(more, &QAbstractButton::clicked, more, [more, menu] {
         menu->popup(more->mapToGlobal(QPoint(more->width() - menu->sizeHint().width(), more->height())));

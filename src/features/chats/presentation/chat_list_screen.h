@@ -81,6 +81,7 @@ public:
     std::optional<ChatId> chatBeside(std::optional<ChatId> from, int step, bool unreadOnly = false) const;
 
     static constexpr const char *signOutText = "Sign out…";
+    static constexpr const char *connectionSettingsText = "Connection settings…";
 
     /// The list on show: the main list, a folder's, or the archive.
     ChatListRef shownList() const { return _shownList; }
@@ -90,6 +91,8 @@ Q_SIGNALS:
     void chatActivated(ChatId chat);
     /// The user chose "Sign out…" in the bar's menu; nothing is asked or sent yet.
     void signOutRequested();
+    /// The user chose "Connection settings…" in the bar's menu.
+    void connectionSettingsRequested();
 
 protected:
     QWidget *build(BuildContext &context) override;

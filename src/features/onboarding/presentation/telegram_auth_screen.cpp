@@ -699,6 +699,11 @@ QWidget *TelegramAuthScreen::build(BuildContext &context)
                           },
                           [this](const std::monostate &) -> QWidget * { return new AuthBody(_fields); }),
                       1);
+    // Under whatever form shows, and while TDLib starts: a network that blocks Telegram leaves
+    // the screen waiting to connect until a proxy is set.
+    auto *settings = new TextButton(QString::fromLatin1(connectionSettingsLabel));
+    connect(settings, &QAbstractButton::clicked, this, &TelegramAuthScreen::connectionSettingsRequested);
+    layout->addWidget(settings, 0, Qt::AlignHCenter);
     return page;
 }
 

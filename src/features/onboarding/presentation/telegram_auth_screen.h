@@ -29,6 +29,7 @@ public:
     explicit TelegramAuthScreen(QWidget *parent = nullptr);
 
     static constexpr const char *barTitle = "Telegram sign-in";
+    static constexpr const char *connectionSettingsLabel = "Connection settings";
 
     /// The text of every field of the sign-in forms.
     struct Fields {
@@ -47,6 +48,8 @@ public:
 Q_SIGNALS:
     /// TDLib reported the user signed in. Each such update says it again.
     void signedIn();
+    /// The user pressed "Connection settings", under the form.
+    void connectionSettingsRequested();
 
 protected:
     QWidget *build(BuildContext &context) override;

@@ -2,6 +2,7 @@
 
 #include "core/config/application_name.h"
 #include "core/ui/filled_button.h"
+#include "core/ui/text_button.h"
 #include "core/ui/theme.h"
 #include "core/ui/wrapping_label.h"
 
@@ -36,6 +37,10 @@ QWidget *WelcomeScreen::build(BuildContext &)
     auto *button = new FilledButton(QString::fromLatin1(continueLabel));
     connect(button, &QAbstractButton::clicked, this, &WelcomeScreen::continued);
     outer->addWidget(button, 0, Qt::AlignHCenter);
+    outer->addSpacing(8);
+    auto *settings = new TextButton(QString::fromLatin1(connectionSettingsLabel));
+    connect(settings, &QAbstractButton::clicked, this, &WelcomeScreen::connectionSettingsRequested);
+    outer->addWidget(settings, 0, Qt::AlignHCenter);
     outer->addStretch();
     return body;
 }

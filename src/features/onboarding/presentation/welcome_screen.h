@@ -14,10 +14,13 @@ public:
 
     static constexpr const char *description = "Telegram that helps turn communication into organized work.";
     static constexpr const char *continueLabel = "Continue with Telegram";
+    static constexpr const char *connectionSettingsLabel = "Connection settings";
 
 Q_SIGNALS:
     /// The user pressed "Continue with Telegram".
     void continued();
+    /// The user pressed "Connection settings": a proxy, on a network that blocks Telegram.
+    void connectionSettingsRequested();
 
 protected:
     QWidget *build(BuildContext &context) override;

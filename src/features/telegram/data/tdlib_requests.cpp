@@ -165,7 +165,46 @@ struct Encoder {
         return of("searchChatsOnServer", {{"query", request.query}, {"limit", request.limit}});
     }
 
+    JsonObject operator()(const telegram_request::AddProxy &request) const
+    {
+        return of("addProxy", {{"proxy", proxyJson(request.proxy)}, {"enable", request.enable}});
+    }
+    JsonObject operator()(const telegram_request::EnableProxy &request) const
+    {
+        return of("enableProxy", {{"proxy_id", request.proxyId}});
+    }
+    JsonObject operator()(const telegram_request::DisableProxy &) const { return of("disableProxy", {}); }
+    JsonObject operator()(const telegram_request::RemoveProxy &request) const
+    {
+        return of("removeProxy", {{"proxy_id", request.proxyId}});
+    }
+    JsonObject operator()(const telegram_request::GetProxies &) const { return of("getProxies", {}); }
+    JsonObject operator()(const telegram_request::PingProxy &request) const
+    {
+        return of("pingProxy", {{"proxy", proxyJson(request.proxy)}});
+    }
+
 private:
+    static Json proxyJson(const ProxySettings &proxy)
+    {
+        Json type;
+        switch (proxy.kind) {
+        case ProxySettings::Kind::Socks5:
+            type = Json{{"@type", "proxyTypeSocks5"}, {"username", proxy.username}, {"password", proxy.password}};
+            break;
+        case ProxySettings::Kind::Http:
+            type = Json{{"@type", "proxyTypeHttp"},
+                        {"username", proxy.username},
+                        {"password", proxy.password},
+                        {"http_only", proxy.httpOnly}};
+            break;
+        case ProxySettings::Kind::Mtproto:
+            type = Json{{"@type", "proxyTypeMtproto"}, {"secret", proxy.secret}};
+            break;
+        }
+        return Json{{"@type", "proxy"}, {"server", proxy.server}, {"port", proxy.port}, {"type", std::move(type)}};
+    }
+
     /// A plain text as TDLib's formattedText: no entities, so nothing in it is read as markup.
     static Json formattedText(const std::string &text)
     {
@@ -247,6 +286,90 @@ ChatIdList chatsAnswer(const JsonObject &answer)
     return list;
 }
 
+std::string stringOf(const Json &json, const char *key)
+{
+    const auto found = json.find(key);
+    return found != json.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+/// TDLib's "proxy": its server, port and type. A type this program does not know reads as SOCKS5
+/// with no login, so that the proxy is still listed and can be removed.
+ProxySettings proxySettingsOf(const Json &json)
+{
+    ProxySettings proxy;
+    proxy.server = stringOf(json, "server");
+    if (const auto port = json.find("port"); port != json.end() && port->is_number_integer())
+        proxy.port = port->get<int>();
+    const auto type = json.find("type");
+    if (type == json.end() || !type->is_object())
+        return proxy;
+    const std::string typeName = stringOf(*type, "@type");
+    if (typeName == "proxyTypeHttp") {
+        proxy.kind = ProxySettings::Kind::Http;
+        proxy.httpOnly = type->value("http_only", false);
+    } else if (typeName == "proxyTypeMtproto") {
+        proxy.kind = ProxySettings::Kind::Mtproto;
+        proxy.secret = stringOf(*type, "secret");
+        return proxy;
+    }
+    proxy.username = stringOf(*type, "username");
+    proxy.password = stringOf(*type, "password");
+    return proxy;
+}
+
+AddedProxy addedProxyOf(const Json &json)
+{
+    AddedProxy added;
+    const auto id = json.find("id");
+    if (id == json.end() || !id->is_number_integer())
+        throw TypeError("TDLib's \"addedProxy\" has no id.");
+    added.id = id->get<int>();
+    if (const auto date = json.find("last_used_date"); date != json.end() && date->is_number_integer())
+        added.lastUsedDate = date->get<std::int64_t>();
+    added.isEnabled = json.value("is_enabled", false);
+    if (const auto proxy = json.find("proxy"); proxy != json.end() && proxy->is_object())
+        added.settings = proxySettingsOf(*proxy);
+    return added;
+}
+
+AddedProxy addedProxyAnswer(const JsonObject &answer)
+{
+    if (answer.typeName() != "addedProxy")
+        throw TypeError("Expected TDLib's \"addedProxy\", got \"" + answer.typeName().value_or("") + "\".");
+    return addedProxyOf(answer.json());
+}
+
+/// TDLib's "addedProxies": the ones that can be read.
+ProxyList proxiesAnswer(const JsonObject &answer)
+{
+    if (answer.typeName() != "addedProxies")
+        throw TypeError("Expected TDLib's \"addedProxies\", got \"" + answer.typeName().value_or("") + "\".");
+    ProxyList list;
+    const auto found = answer.json().find("proxies");
+    if (found == answer.json().end() || !found->is_array())
+        return list;
+    for (const Json &proxy : *found) {
+        if (!proxy.is_object())
+            continue;
+        try {
+            list.proxies.push_back(addedProxyOf(proxy));
+        } catch (const TypeError &) {
+            // One without an id cannot be enabled or removed; the rest still show.
+        }
+    }
+    return list;
+}
+
+ProxyPing secondsAnswer(const JsonObject &answer)
+{
+    if (answer.typeName() != "seconds")
+        throw TypeError("Expected TDLib's \"seconds\", got \"" + answer.typeName().value_or("") + "\".");
+    const auto seconds = answer.json().find("seconds");
+    if (seconds == answer.json().end() || !seconds->is_number())
+        throw TypeError("TDLib's \"seconds\" has no number.");
+    return ProxyPing{seconds->get<double>()};
+}
+
 } // namespace
 
 TelegramAnswer decodeAnswer(const TelegramRequest &request, const JsonObject &answer)
@@ -270,6 +393,12 @@ TelegramAnswer decodeAnswer(const TelegramRequest &request, const JsonObject &an
     if (std::holds_alternative<telegram_request::SearchChats>(request)
         || std::holds_alternative<telegram_request::SearchChatsOnServer>(request))
         return chatsAnswer(answer);
+    if (std::holds_alternative<telegram_request::AddProxy>(request))
+        return addedProxyAnswer(answer);
+    if (std::holds_alternative<telegram_request::GetProxies>(request))
+        return proxiesAnswer(answer);
+    if (std::holds_alternative<telegram_request::PingProxy>(request))
+        return secondsAnswer(answer);
     return okAnswer(answer);
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/telegram/domain/session_types.h"
 
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -39,6 +40,44 @@ struct ChatIdList {
     int totalCount = 0;
     std::vector<ChatId> chatIds;
     friend bool operator==(const ChatIdList &, const ChatIdList &) = default;
+};
+
+/// A proxy server that TDLib reaches Telegram through, as the user typed it.
+struct ProxySettings {
+    enum class Kind { Socks5, Http, Mtproto };
+    std::string server;
+    int port = 0;
+    Kind kind = Kind::Socks5;
+    /// SOCKS5 and HTTP: the login, empty when the proxy asks for none.
+    std::string username;
+    std::string password;
+    /// HTTP: the proxy only carries HTTP requests (no CONNECT).
+    bool httpOnly = false;
+    /// MTProto: the proxy's secret, in hex or base64 as its owner gave it.
+    std::string secret;
+    friend bool operator==(const ProxySettings &, const ProxySettings &) = default;
+};
+
+/// A proxy that TDLib keeps, under its id.
+struct AddedProxy {
+    int id = 0;
+    /// When TDLib last used it (Unix time), 0 if never.
+    std::int64_t lastUsedDate = 0;
+    bool isEnabled = false;
+    ProxySettings settings;
+    friend bool operator==(const AddedProxy &, const AddedProxy &) = default;
+};
+
+/// The proxies that TDLib keeps, in its order.
+struct ProxyList {
+    std::vector<AddedProxy> proxies;
+    friend bool operator==(const ProxyList &, const ProxyList &) = default;
+};
+
+/// How long a proxy took to answer, in seconds.
+struct ProxyPing {
+    double seconds = 0;
+    friend bool operator==(const ProxyPing &, const ProxyPing &) = default;
 };
 
 namespace telegram_request {
@@ -202,6 +241,37 @@ struct LogOut {
     using Answer = Accepted;
 };
 
+// Proxies. TDLib takes these before signing in, and keeps its proxies across runs.
+
+/// Adds a proxy, and makes it the one in use where `enable` is set.
+struct AddProxy {
+    ProxySettings proxy;
+    bool enable = false;
+    using Answer = AddedProxy;
+};
+/// Makes the proxy the one in use; only one is at a time.
+struct EnableProxy {
+    int proxyId = 0;
+    using Answer = Accepted;
+};
+/// Connects without a proxy.
+struct DisableProxy {
+    using Answer = Accepted;
+};
+struct RemoveProxy {
+    int proxyId = 0;
+    using Answer = Accepted;
+};
+struct GetProxies {
+    using Answer = ProxyList;
+};
+/// Measures how long the proxy takes to reach Telegram; fails with TDLib's reason when it does
+/// not.
+struct PingProxy {
+    ProxySettings proxy;
+    using Answer = ProxyPing;
+};
+
 } // namespace telegram_request
 
 using TelegramRequest =
@@ -215,7 +285,10 @@ using TelegramRequest =
                  telegram_request::ResendMessages, telegram_request::DeleteMessages, telegram_request::SetChatDraft,
                  telegram_request::GetRepliedMessage, telegram_request::SearchChats,
                  telegram_request::SearchChatsOnServer, telegram_request::LogOut,
-                 telegram_request::AcceptTermsOfService>;
-using TelegramAnswer = std::variant<Accepted, ChatsLoaded, MessageList, TelegramMessage, ChatIdList>;
+                 telegram_request::AcceptTermsOfService, telegram_request::AddProxy,
+                 telegram_request::EnableProxy, telegram_request::DisableProxy, telegram_request::RemoveProxy,
+                 telegram_request::GetProxies, telegram_request::PingProxy>;
+using TelegramAnswer =
+    std::variant<Accepted, ChatsLoaded, MessageList, TelegramMessage, ChatIdList, AddedProxy, ProxyList, ProxyPing>;
 
 } // namespace corvelle

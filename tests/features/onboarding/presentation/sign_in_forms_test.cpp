@@ -548,9 +548,10 @@ TEST_F(SignInFormsTest, TabAndShiftTabGoThroughEveryFormInReadingOrder)
         std::reverse(backwards.begin() + 1, backwards.end());
         EXPECT_EQ(focusCycle(*app, Qt::Key_Backtab, Qt::ShiftModifier), backwards);
     };
-    // Each form after the phone number ends with "Use another phone number".
-    const std::map<QString, int> stops = {{"phone", 3},        {"code", 4},         {"email", 3},
-                                          {"email code", 3},   {"registration", 5}, {"password", 4}};
+    // Each form after the phone number ends with "Use another phone number"; "Connection
+    // settings", under every form, is the last stop.
+    const std::map<QString, int> stops = {{"phone", 4},        {"code", 5},         {"email", 4},
+                                          {"email code", 4},   {"registration", 6}, {"password", 5}};
     for (const auto &[name, state] : forms) {
         publish(state);
         if (name == "registration") // the terms come first, above the fields
@@ -562,7 +563,7 @@ TEST_F(SignInFormsTest, TabAndShiftTabGoThroughEveryFormInReadingOrder)
     service->answerSubmission(service->submissions().size() - 1);
     publish(passwordState("my cat", true, "a***@example.com"));
     ASSERT_EQ(shownBody(*app), "form: Recovery code");
-    expectReadingOrder(QStringLiteral("recovery"), 6);
+    expectReadingOrder(QStringLiteral("recovery"), 7);
 }
 
 TEST_F(SignInFormsTest, TheConnectionLineShowsWhileTdlibIsNotConnected)

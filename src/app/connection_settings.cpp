@@ -1,0 +1,24 @@
+#include "app/connection_settings.h"
+
+#include "core/ui/screen.h"
+#include "features/connection/presentation/connection_settings_dialog.h"
+#include "features/telegram/application/telegram_providers.h"
+
+#include <QWidget>
+
+namespace corvelle {
+
+void openConnectionSettings(QWidget *from)
+{
+    QWidget *window = from->window();
+    if (auto *open = window->findChild<ConnectionSettingsDialog *>(QString(), Qt::FindDirectChildrenOnly)) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto *dialog = new ConnectionSettingsDialog(ScopeHost::scopeOf(from).read(telegramServiceProvider), window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+} // namespace corvelle

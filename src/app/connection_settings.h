@@ -1,0 +1,12 @@
+#pragma once
+
+class QWidget;
+
+namespace corvelle {
+
+/// Opens the connection settings over the window of `from`, on the scope's Telegram service
+/// (which starts TDLib if nothing has yet). Brings the one already open forward instead of
+/// opening a second.
+void openConnectionSettings(QWidget *from);
+
+} // namespace corvelle

@@ -1,0 +1,380 @@
+#include "features/connection/presentation/connection_settings_dialog.h"
+
+#include "core/error/errors.h"
+#include "features/telegram/domain/tdlib_exception.h"
+#include "features/telegram/domain/telegram_service.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace corvelle {
+
+std::variant<ProxySettings, QString> readProxyEntry(ProxySettings::Kind kind, const QString &server,
+                                                    const QString &port, const QString &username,
+                                                    const QString &password, bool httpOnly, const QString &secret)
+{
+    const QString host = server.trimmed();
+    if (host.isEmpty())
+        return QStringLiteral("Enter the proxy's server.");
+    if (host.contains(QLatin1Char(' ')))
+        return QStringLiteral("The server is a name or an address, without spaces.");
+    bool isNumber = false;
+    const int portNumber = port.trimmed().toInt(&isNumber);
+    if (!isNumber || portNumber < 1 || portNumber > 65535)
+        return QStringLiteral("The port is a number from 1 to 65535.");
+    ProxySettings proxy;
+    proxy.kind = kind;
+    proxy.server = host.toStdString();
+    proxy.port = portNumber;
+    switch (kind) {
+    case ProxySettings::Kind::Mtproto:
+        if (secret.trimmed().isEmpty())
+            return QStringLiteral("Enter the proxy's secret.");
+        proxy.secret = secret.trimmed().toStdString();
+        break;
+    case ProxySettings::Kind::Http:
+        proxy.httpOnly = httpOnly;
+        [[fallthrough]];
+    case ProxySettings::Kind::Socks5:
+        proxy.username = username.toStdString();
+        proxy.password = password.toStdString();
+        break;
+    }
+    return proxy;
+}
+
+QString pingText(double seconds)
+{
+    return QStringLiteral("Answers in %1 ms").arg(std::lround(seconds * 1000));
+}
+
+namespace {
+
+const char *kindName(ProxySettings::Kind kind)
+{
+    switch (kind) {
+    case ProxySettings::Kind::Socks5:
+        return "SOCKS5";
+    case ProxySettings::Kind::Http:
+        return "HTTP";
+    case ProxySettings::Kind::Mtproto:
+        return "MTProto";
+    }
+    return "";
+}
+
+/// TDLib's reason, or a plain one: never anything typed into the form.
+QString reasonOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TdlibException &tdlib) {
+        return QString::fromStdString(tdlib.message());
+    } catch (const TimeoutException &) {
+        return QStringLiteral("TDLib did not answer in time.");
+    } catch (...) {
+        // What the program itself raised (an answer of the wrong form, say) names TDLib's
+        // objects, never the proxy's settings.
+        qWarning("A proxy request failed: %s", errorText(error).c_str());
+        return QStringLiteral("Something went wrong; the log says what.");
+    }
+}
+
+} // namespace
+
+ConnectionSettingsDialog::ConnectionSettingsDialog(std::shared_ptr<TelegramService> service, QWidget *parent)
+    : QDialog(parent)
+    , _service(service)
+{
+    setWindowTitle(QString::fromLatin1(title));
+    setObjectName(QStringLiteral("connectionSettings"));
+    auto *outer = new QVBoxLayout(this);
+
+    auto *form = new QFormLayout;
+    _kind = new QComboBox;
+    _kind->setObjectName(QStringLiteral("proxyKind"));
+    for (auto kind : {ProxySettings::Kind::Socks5, ProxySettings::Kind::Http, ProxySettings::Kind::Mtproto})
+        _kind->addItem(QString::fromLatin1(kindName(kind)), static_cast<int>(kind));
+    form->addRow(QStringLiteral("Proxy type"), _kind);
+    auto field = [&](QLineEdit *&edit, const char *name, const QString &label, QLabel **labelWidget = nullptr) {
+        edit = new QLineEdit;
+        edit->setObjectName(QString::fromLatin1(name));
+        auto *text = new QLabel(label);
+        text->setBuddy(edit);
+        edit->setAccessibleName(label);
+        form->addRow(text, edit);
+        if (labelWidget)
+            *labelWidget = text;
+    };
+    field(_server, "proxyServer", QStringLiteral("Server"));
+    field(_port, "proxyPort", QStringLiteral("Port"));
+    field(_username, "proxyUsername", QStringLiteral("Username"), &_usernameLabel);
+    field(_password, "proxyPassword", QStringLiteral("Password"), &_passwordLabel);
+    _password->setEchoMode(QLineEdit::Password);
+    _httpOnly = new QCheckBox(QStringLiteral("Only for HTTP requests"));
+    _httpOnly->setObjectName(QStringLiteral("proxyHttpOnly"));
+    form->addRow(QString(), _httpOnly);
+    field(_secret, "proxySecret", QStringLiteral("Secret"), &_secretLabel);
+    _secret->setEchoMode(QLineEdit::Password);
+    outer->addLayout(form);
+
+    _message = new QLabel;
+    _message->setObjectName(QStringLiteral("proxyMessage"));
+    _message->setWordWrap(true);
+    outer->addWidget(_message);
+
+    auto *actions = new QHBoxLayout;
+    _check = new QPushButton(QStringLiteral("Check"));
+    _check->setObjectName(QStringLiteral("proxyCheck"));
+    _addButton = new QPushButton(QStringLiteral("Add and use"));
+    _addButton->setObjectName(QStringLiteral("proxyAdd"));
+    actions->addWidget(_check);
+    actions->addWidget(_addButton);
+    actions->addStretch();
+    outer->addLayout(actions);
+
+    outer->addWidget(new QLabel(QStringLiteral("Proxies")));
+    _list = new QListWidget;
+    _list->setObjectName(QStringLiteral("proxyList"));
+    _list->setAccessibleName(QStringLiteral("Proxies"));
+    outer->addWidget(_list);
+    auto *listActions = new QHBoxLayout;
+    _use = new QPushButton(QStringLiteral("Use"));
+    _use->setObjectName(QStringLiteral("proxyUse"));
+    _stop = new QPushButton(QStringLiteral("Connect without a proxy"));
+    _stop->setObjectName(QStringLiteral("proxyStop"));
+    _remove = new QPushButton(QStringLiteral("Remove"));
+    _remove->setObjectName(QStringLiteral("proxyRemove"));
+    listActions->addWidget(_use);
+    listActions->addWidget(_stop);
+    listActions->addWidget(_remove);
+    listActions->addStretch();
+    outer->addLayout(listActions);
+    _listMessage = new QLabel;
+    _listMessage->setObjectName(QStringLiteral("proxyListMessage"));
+    _listMessage->setWordWrap(true);
+    outer->addWidget(_listMessage);
+
+    auto *close = new QPushButton(QStringLiteral("Close"));
+    connect(close, &QAbstractButton::clicked, this, &QDialog::accept);
+    outer->addWidget(close, 0, Qt::AlignRight);
+
+    connect(_kind, &QComboBox::currentIndexChanged, this, [this] { _showKind(); });
+    connect(_check, &QAbstractButton::clicked, this, [this] { _ping(); });
+    connect(_addButton, &QAbstractButton::clicked, this, [this] { _add(); });
+    connect(_use, &QAbstractButton::clicked, this, [this] { _enableSelected(); });
+    connect(_stop, &QAbstractButton::clicked, this, [this] { _disable(); });
+    connect(_remove, &QAbstractButton::clicked, this, [this] { _removeSelected(); });
+    _showKind();
+    _setActionsEnabled(false);
+    _start();
+}
+
+void ConnectionSettingsDialog::_setActionsEnabled(bool enabled)
+{
+    for (QPushButton *button : {_check, _addButton, _use, _stop, _remove})
+        button->setEnabled(enabled);
+}
+
+QCoro::Task<> ConnectionSettingsDialog::_start()
+{
+    QPointer<ConnectionSettingsDialog> alive(this);
+    auto service = _service.lock();
+    if (!service)
+        co_return;
+    // Idempotent: the sign-in screen's start of the client and this one are the same.
+    QCoro::Task<> started = service->initialize();
+    service.reset();
+    try {
+        co_await std::move(started);
+    } catch (...) {
+        if (alive)
+            _listMessage->setText(QStringLiteral("TDLib did not start: ") + reasonOf(std::current_exception()));
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    _setActionsEnabled(true);
+    _refresh();
+}
+
+std::variant<ProxySettings, QString> ConnectionSettingsDialog::_entry() const
+{
+    return readProxyEntry(static_cast<ProxySettings::Kind>(_kind->currentData().toInt()), _server->text(),
+                          _port->text(), _username->text(), _password->text(), _httpOnly->isChecked(),
+                          _secret->text());
+}
+
+void ConnectionSettingsDialog::_showKind()
+{
+    const auto kind = static_cast<ProxySettings::Kind>(_kind->currentData().toInt());
+    const bool login = kind != ProxySettings::Kind::Mtproto;
+    for (QWidget *widget : std::initializer_list<QWidget *>{_username, _usernameLabel, _password, _passwordLabel})
+        widget->setVisible(login);
+    _httpOnly->setVisible(kind == ProxySettings::Kind::Http);
+    _secret->setVisible(!login);
+    _secretLabel->setVisible(!login);
+}
+
+void ConnectionSettingsDialog::_fail(const QString &what, std::exception_ptr error)
+{
+    _listMessage->setText(what + QStringLiteral(": ") + reasonOf(error));
+}
+
+void ConnectionSettingsDialog::_showList(const ProxyList &list)
+{
+    _proxies = list;
+    const int selected = _list->currentRow();
+    _list->clear();
+    for (const AddedProxy &proxy : list.proxies) {
+        QString line = QStringLiteral("%1 %2:%3")
+                           .arg(QString::fromLatin1(kindName(proxy.settings.kind)),
+                                QString::fromStdString(proxy.settings.server))
+                           .arg(proxy.settings.port);
+        if (proxy.isEnabled)
+            line += QStringLiteral(" — in use");
+        _list->addItem(line);
+    }
+    if (selected >= 0 && selected < _list->count())
+        _list->setCurrentRow(selected);
+    else if (_list->count() > 0)
+        _list->setCurrentRow(0);
+}
+
+QCoro::Task<> ConnectionSettingsDialog::_refresh()
+{
+    QPointer<ConnectionSettingsDialog> alive(this);
+    auto service = _service.lock();
+    if (!service)
+        co_return;
+    QCoro::Task<ProxyList> sent = service->request(telegram_request::GetProxies{});
+    service.reset();
+    try {
+        ProxyList list = co_await std::move(sent);
+        if (alive)
+            _showList(list);
+    } catch (...) {
+        if (alive)
+            _fail(QStringLiteral("Could not read the proxies"), std::current_exception());
+    }
+}
+
+QCoro::Task<> ConnectionSettingsDialog::_ping()
+{
+    QPointer<ConnectionSettingsDialog> alive(this);
+    auto entry = _entry();
+    if (const QString *problem = std::get_if<QString>(&entry)) {
+        _message->setText(*problem);
+        co_return;
+    }
+    auto service = _service.lock();
+    if (!service)
+        co_return;
+    _message->setText(QStringLiteral("Checking…"));
+    telegram_request::PingProxy request{std::get<ProxySettings>(std::move(entry))};
+    QCoro::Task<ProxyPing> sent = service->request(std::move(request));
+    service.reset();
+    try {
+        const ProxyPing ping = co_await std::move(sent);
+        if (alive)
+            _message->setText(pingText(ping.seconds));
+    } catch (...) {
+        if (alive)
+            _message->setText(QStringLiteral("Does not answer: ") + reasonOf(std::current_exception()));
+    }
+}
+
+QCoro::Task<> ConnectionSettingsDialog::_add()
+{
+    QPointer<ConnectionSettingsDialog> alive(this);
+    auto entry = _entry();
+    if (const QString *problem = std::get_if<QString>(&entry)) {
+        _message->setText(*problem);
+        co_return;
+    }
+    auto service = _service.lock();
+    if (!service)
+        co_return;
+    _message->clear();
+    telegram_request::AddProxy request{std::get<ProxySettings>(std::move(entry)), true};
+    QCoro::Task<AddedProxy> sent = service->request(std::move(request));
+    service.reset();
+    try {
+        co_await std::move(sent);
+        if (!alive)
+            co_return;
+        _message->setText(QStringLiteral("Added; Telegram is reached through it."));
+        _refresh();
+    } catch (...) {
+        if (alive)
+            _message->setText(QStringLiteral("Could not add the proxy: ") + reasonOf(std::current_exception()));
+    }
+}
+
+QCoro::Task<> ConnectionSettingsDialog::_enableSelected()
+{
+    QPointer<ConnectionSettingsDialog> alive(this);
+    const int row = _list->currentRow();
+    auto service = _service.lock();
+    if (!service || row < 0 || row >= static_cast<int>(_proxies.proxies.size()))
+        co_return;
+    QCoro::Task<corvelle::Accepted> sent = service->request(telegram_request::EnableProxy{_proxies.proxies[row].id});
+    service.reset();
+    try {
+        co_await std::move(sent);
+        if (alive)
+            _refresh();
+    } catch (...) {
+        if (alive)
+            _fail(QStringLiteral("Could not use the proxy"), std::current_exception());
+    }
+}
+
+QCoro::Task<> ConnectionSettingsDialog::_disable()
+{
+    QPointer<ConnectionSettingsDialog> alive(this);
+    auto service = _service.lock();
+    if (!service)
+        co_return;
+    QCoro::Task<corvelle::Accepted> sent = service->request(telegram_request::DisableProxy{});
+    service.reset();
+    try {
+        co_await std::move(sent);
+        if (alive)
+            _refresh();
+    } catch (...) {
+        if (alive)
+            _fail(QStringLiteral("Could not stop using the proxy"), std::current_exception());
+    }
+}
+
+QCoro::Task<> ConnectionSettingsDialog::_removeSelected()
+{
+    QPointer<ConnectionSettingsDialog> alive(this);
+    const int row = _list->currentRow();
+    auto service = _service.lock();
+    if (!service || row < 0 || row >= static_cast<int>(_proxies.proxies.size()))
+        co_return;
+    QCoro::Task<corvelle::Accepted> sent = service->request(telegram_request::RemoveProxy{_proxies.proxies[row].id});
+    service.reset();
+    try {
+        co_await std::move(sent);
+        if (alive)
+            _refresh();
+    } catch (...) {
+        if (alive)
+            _fail(QStringLiteral("Could not remove the proxy"), std::current_exception());
+    }
+}
+
+} // namespace corvelle

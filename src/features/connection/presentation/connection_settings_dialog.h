@@ -1,0 +1,82 @@
+#pragma once
+
+#include "features/telegram/domain/telegram_requests.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+#include <variant>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace corvelle {
+
+class TelegramService;
+
+/// What was typed for a proxy, read: the proxy, or why it cannot be one. The port must be a
+/// number from 1 to 65535 and the server must be named; the texts go to TDLib as they are typed.
+std::variant<ProxySettings, QString> readProxyEntry(ProxySettings::Kind kind, const QString &server,
+                                                    const QString &port, const QString &username,
+                                                    const QString &password, bool httpOnly, const QString &secret);
+
+/// "Answers in 120 ms", from a ping's seconds.
+QString pingText(double seconds);
+
+/// The proxies that TDLib reaches Telegram through: adds a SOCKS5, HTTP or MTProto proxy, checks
+/// whether it answers and how fast, switches one on or off, lists those TDLib keeps and removes
+/// them. TDLib keeps them across runs and takes them before signing in; the dialog starts the
+/// client if nothing has yet, and its buttons wait for that. No password or secret is
+/// ever shown once typed, nor put in a message.
+class ConnectionSettingsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ConnectionSettingsDialog(std::shared_ptr<TelegramService> service, QWidget *parent = nullptr);
+
+    static constexpr const char *title = "Connection settings";
+
+private:
+    std::variant<ProxySettings, QString> _entry() const;
+    void _showKind();
+    QCoro::Task<> _start();
+    void _setActionsEnabled(bool enabled);
+    QCoro::Task<> _refresh();
+    QCoro::Task<> _ping();
+    QCoro::Task<> _add();
+    QCoro::Task<> _enableSelected();
+    QCoro::Task<> _disable();
+    QCoro::Task<> _removeSelected();
+    void _showList(const ProxyList &list);
+    void _fail(const QString &what, std::exception_ptr error);
+
+    std::weak_ptr<TelegramService> _service;
+    ProxyList _proxies;
+
+    QComboBox *_kind = nullptr;
+    QLineEdit *_server = nullptr;
+    QLineEdit *_port = nullptr;
+    QLineEdit *_username = nullptr;
+    QLineEdit *_password = nullptr;
+    QCheckBox *_httpOnly = nullptr;
+    QLineEdit *_secret = nullptr;
+    QLabel *_usernameLabel = nullptr;
+    QLabel *_passwordLabel = nullptr;
+    QLabel *_secretLabel = nullptr;
+    QLabel *_message = nullptr;
+    QPushButton *_check = nullptr;
+    QPushButton *_addButton = nullptr;
+    QListWidget *_list = nullptr;
+    QPushButton *_use = nullptr;
+    QPushButton *_stop = nullptr;
+    QPushButton *_remove = nullptr;
+    QLabel *_listMessage = nullptr;
+};
+
+} // namespace corvelle
