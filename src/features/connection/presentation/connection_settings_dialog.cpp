@@ -172,9 +172,16 @@ ConnectionSettingsDialog::ConnectionSettingsDialog(std::shared_ptr<TelegramServi
     connect(_kind, &QComboBox::currentIndexChanged, this, [this] { _showKind(); });
     connect(_check, &QAbstractButton::clicked, this, [this] { _ping(); });
     connect(_addButton, &QAbstractButton::clicked, this, [this] { _add(); });
-    connect(_use, &QAbstractButton::clicked, this, [this] { _enableSelected(); });
-    connect(_stop, &QAbstractButton::clicked, this, [this] { _disable(); });
-    connect(_remove, &QAbstractButton::clicked, this, [this] { _removeSelected(); });
+    connect(_use, &QAbstractButton::clicked, this, [this] {
+        if (const auto id = _selectedId())
+            _change(telegram_request::EnableProxy{*id}, QStringLiteral("Could not use the proxy"));
+    });
+    connect(_stop, &QAbstractButton::clicked, this,
+            [this] { _change(telegram_request::DisableProxy{}, QStringLiteral("Could not stop using the proxy")); });
+    connect(_remove, &QAbstractButton::clicked, this, [this] {
+        if (const auto id = _selectedId())
+            _change(telegram_request::RemoveProxy{*id}, QStringLiteral("Could not remove the proxy"));
+    });
     _showKind();
     _setActionsEnabled(false);
     _start();
@@ -321,32 +328,22 @@ QCoro::Task<> ConnectionSettingsDialog::_add()
     }
 }
 
-QCoro::Task<> ConnectionSettingsDialog::_enableSelected()
+std::optional<int> ConnectionSettingsDialog::_selectedId() const
 {
-    QPointer<ConnectionSettingsDialog> alive(this);
     const int row = _list->currentRow();
-    auto service = _service.lock();
-    if (!service || row < 0 || row >= static_cast<int>(_proxies.proxies.size()))
-        co_return;
-    QCoro::Task<corvelle::Accepted> sent = service->request(telegram_request::EnableProxy{_proxies.proxies[row].id});
-    service.reset();
-    try {
-        co_await std::move(sent);
-        if (alive)
-            _refresh();
-    } catch (...) {
-        if (alive)
-            _fail(QStringLiteral("Could not use the proxy"), std::current_exception());
-    }
+    if (row < 0 || row >= static_cast<int>(_proxies.proxies.size()))
+        return std::nullopt;
+    return _proxies.proxies[std::size_t(row)].id;
 }
 
-QCoro::Task<> ConnectionSettingsDialog::_disable()
+QCoro::Task<> ConnectionSettingsDialog::_change(TelegramRequest request, QString failure)
 {
     QPointer<ConnectionSettingsDialog> alive(this);
     auto service = _service.lock();
     if (!service)
         co_return;
-    QCoro::Task<corvelle::Accepted> sent = service->request(telegram_request::DisableProxy{});
+    // Started before the wait, which holds nothing of the service.
+    QCoro::Task<TelegramAnswer> sent = service->send(std::move(request));
     service.reset();
     try {
         co_await std::move(sent);
@@ -354,26 +351,7 @@ QCoro::Task<> ConnectionSettingsDialog::_disable()
             _refresh();
     } catch (...) {
         if (alive)
-            _fail(QStringLiteral("Could not stop using the proxy"), std::current_exception());
-    }
-}
-
-QCoro::Task<> ConnectionSettingsDialog::_removeSelected()
-{
-    QPointer<ConnectionSettingsDialog> alive(this);
-    const int row = _list->currentRow();
-    auto service = _service.lock();
-    if (!service || row < 0 || row >= static_cast<int>(_proxies.proxies.size()))
-        co_return;
-    QCoro::Task<corvelle::Accepted> sent = service->request(telegram_request::RemoveProxy{_proxies.proxies[row].id});
-    service.reset();
-    try {
-        co_await std::move(sent);
-        if (alive)
-            _refresh();
-    } catch (...) {
-        if (alive)
-            _fail(QStringLiteral("Could not remove the proxy"), std::current_exception());
+            _fail(failure, std::current_exception());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <variant>
 
 class QCheckBox;
@@ -50,9 +51,11 @@ private:
     QCoro::Task<> _refresh();
     QCoro::Task<> _ping();
     QCoro::Task<> _add();
-    QCoro::Task<> _enableSelected();
-    QCoro::Task<> _disable();
-    QCoro::Task<> _removeSelected();
+    /// The proxy of the list's current row, if there is one.
+    std::optional<int> _selectedId() const;
+    /// Sends a change of the proxies (use one, use none, remove one), then shows the list again;
+    /// a refusal is said after `failure`.
+    QCoro::Task<> _change(TelegramRequest request, QString failure);
     void _showList(const ProxyList &list);
     void _fail(const QString &what, std::exception_ptr error);
 
