@@ -276,19 +276,27 @@ QCoro::Task<> ConnectionSettingsDialog::_refresh()
     }
 }
 
-QCoro::Task<> ConnectionSettingsDialog::_ping()
+std::optional<ProxySettings> ConnectionSettingsDialog::_validEntry()
 {
-    QPointer<ConnectionSettingsDialog> alive(this);
     auto entry = _entry();
     if (const QString *problem = std::get_if<QString>(&entry)) {
         _message->setText(*problem);
-        co_return;
+        return std::nullopt;
     }
+    return std::get<ProxySettings>(std::move(entry));
+}
+
+QCoro::Task<> ConnectionSettingsDialog::_ping()
+{
+    QPointer<ConnectionSettingsDialog> alive(this);
+    std::optional<ProxySettings> entry = _validEntry();
+    if (!entry)
+        co_return;
     auto service = _service.lock();
     if (!service)
         co_return;
     _message->setText(QStringLiteral("Checking…"));
-    telegram_request::PingProxy request{std::get<ProxySettings>(std::move(entry))};
+    telegram_request::PingProxy request{std::move(*entry)};
     QCoro::Task<ProxyPing> sent = service->request(std::move(request));
     service.reset();
     try {
@@ -304,16 +312,14 @@ QCoro::Task<> ConnectionSettingsDialog::_ping()
 QCoro::Task<> ConnectionSettingsDialog::_add()
 {
     QPointer<ConnectionSettingsDialog> alive(this);
-    auto entry = _entry();
-    if (const QString *problem = std::get_if<QString>(&entry)) {
-        _message->setText(*problem);
+    std::optional<ProxySettings> entry = _validEntry();
+    if (!entry)
         co_return;
-    }
     auto service = _service.lock();
     if (!service)
         co_return;
     _message->clear();
-    telegram_request::AddProxy request{std::get<ProxySettings>(std::move(entry)), true};
+    telegram_request::AddProxy request{std::move(*entry), true};
     QCoro::Task<AddedProxy> sent = service->request(std::move(request));
     service.reset();
     try {

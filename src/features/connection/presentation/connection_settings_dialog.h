@@ -45,6 +45,8 @@ public:
 
 private:
     std::variant<ProxySettings, QString> _entry() const;
+    /// The form's proxy, or nothing after saying under the form what is wrong with it.
+    std::optional<ProxySettings> _validEntry();
     void _showKind();
     QCoro::Task<> _start();
     void _setActionsEnabled(bool enabled);
