@@ -13,6 +13,7 @@
 #include "features/chats/presentation/chat_list_model.h"
 #include "features/chats/presentation/chat_search_model.h"
 #include "features/chats/presentation/chat_tile_delegate.h"
+#include "features/telegram/application/background_request.h"
 #include "features/telegram/application/connection_status.h"
 #include "features/telegram/application/telegram_providers.h"
 
@@ -34,17 +35,6 @@
 namespace corvelle {
 
 namespace {
-
-/// Follows a download that nobody waits for, holding nothing of the service; a failure only
-/// costs that photo.
-QCoro::Task<> download(QCoro::Task<Accepted> started)
-{
-    try {
-        co_await std::move(started);
-    } catch (...) {
-        qWarning("A chat photo could not be downloaded: %s", errorText(std::current_exception()).c_str());
-    }
-}
 
 /// The lists' views. The mouse and the keys never select a row: they move the current row and
 /// open it. The one way a row gets selected is a screen reader's "Toggle", the action that Qt
@@ -671,7 +661,7 @@ QCoro::Task<> ChatListScreen::_load(ChatListRef list)
 void ChatListScreen::_requestDownload(FileId file)
 {
     if (_service)
-        backgroundWork::start(download(_service->request(telegram_request::DownloadFile{file, 1})), "downloading a chat photo");
+        sendInBackground(_service, telegram_request::DownloadFile{file, 1}, "Downloading a chat photo");
 }
 
 bool ChatListScreen::_searching() const
