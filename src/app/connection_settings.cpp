@@ -18,6 +18,9 @@ void openConnectionSettings(QWidget *from)
     }
     auto *dialog = new ConnectionSettingsDialog(ScopeHost::scopeOf(from).read(telegramServiceProvider), window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The dialog speaks to the client of the screen that opened it: when that screen goes (the
+    // session ended, and the sign-in starts over on a new client), so does the dialog.
+    QObject::connect(from, &QObject::destroyed, dialog, &QWidget::close);
     dialog->open();
 }
 

@@ -6,7 +6,7 @@ namespace corvelle {
 
 /// Opens the connection settings over the window of `from`, on the scope's Telegram service
 /// (which starts TDLib if nothing has yet). Brings the one already open forward instead of
-/// opening a second.
+/// opening a second. The dialog closes when `from` goes.
 void openConnectionSettings(QWidget *from);
 
 } // namespace corvelle

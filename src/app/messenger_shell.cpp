@@ -2,7 +2,9 @@
 
 #include "app/connection_settings.h"
 #include "app/window_geometry.h"
+#include "core/async/background_work.h"
 #include "core/async/post.h"
+#include "core/error/errors.h"
 #include "core/ui/accessibility.h"
 #include "core/ui/material_color.h"
 #include "core/ui/message_panel.h"
@@ -11,20 +13,23 @@
 #include "features/notifications/presentation/desktop_attention.h"
 #include "features/telegram/application/background_request.h"
 #include "features/telegram/application/telegram_providers.h"
+#include "features/telegram/domain/tdlib_exception.h"
+#include "features/telegram/domain/telegram_service.h"
 
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QVBoxLayout>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -37,6 +42,39 @@ constexpr int kDefaultListWidth = 320;
 /// Neither pane gets narrower than this by the divider.
 constexpr int kMinimumListWidth = 240;
 constexpr int kMinimumChatWidth = 360;
+
+/// Waits for TDLib's answer to the user's "logOut". TDLib signs out offline too, so a refusal
+/// is rare; when one comes and the session goes on, the user hears why, and the mark that they
+/// asked is taken back, so that a session that ends later unasked still says so. An answer cut
+/// short by the close that the sign-out itself brings is no refusal.
+QCoro::Task<> awaitSignOut(QCoro::Task<TelegramAnswer> sent, std::weak_ptr<TelegramService> client,
+                           std::shared_ptr<SessionEnding> ending, QPointer<QWidget> shell)
+{
+    try {
+        co_await std::move(sent);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        const auto service = client.lock();
+        if (!service || service->session()->state().authorization.step != AuthorizationStep::Ready)
+            co_return;
+        ending->signOutRefused();
+        qWarning("Signing out failed: %s", errorText(error).c_str());
+        if (!shell)
+            co_return;
+        // TDLib's reason as TDLib words it; anything else was the program's, and the log has it.
+        QString reason = QStringLiteral("something went wrong; the log says what.");
+        try {
+            std::rethrow_exception(error);
+        } catch (const TdlibException &refused) {
+            reason = QString::fromStdString(refused.message());
+        } catch (...) {
+        }
+        auto *refusal = new QMessageBox(QMessageBox::Warning, QStringLiteral("Sign out"),
+                                        QStringLiteral("Could not sign out: ") + reason, QMessageBox::Ok, shell);
+        refusal->setAttribute(Qt::WA_DeleteOnClose);
+        refusal->open();
+    }
+}
 
 } // namespace
 
@@ -269,8 +307,12 @@ void MessengerShell::askToSignOut()
         // TDLib answers once the session is gone; the shell leaves as soon as TDLib reports that
         // it is signing out. The sign-in screen that follows knows that the user asked for it.
         ServiceScope &scope = ScopeHost::scopeOf(this);
-        scope.read(sessionEndingProvider)->userSignsOut();
-        sendInBackground(scope.read(telegramServiceProvider), telegram_request::LogOut{}, "Signing out");
+        auto ending = scope.read(sessionEndingProvider);
+        ending->userSignsOut();
+        const auto service = scope.read(telegramServiceProvider);
+        backgroundWork::start(awaitSignOut(service->send(telegram_request::LogOut{}), service, std::move(ending),
+                                           QPointer<QWidget>(this)),
+                              "Signing out");
     });
     question->open();
 }

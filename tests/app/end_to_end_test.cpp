@@ -198,17 +198,20 @@ TEST(EndToEnd, ARefusedStartSaysWhyAndTryAgainStartsANewClient)
             }
             fake.pushObject({{"@type", "ok"}, {"@extra", request["@extra"]}});
             fake.pushObject(authorizationState("authorizationStateWaitPhoneNumber"));
+        } else if (type == "close") {
+            fake.pushObject(authorizationState("authorizationStateClosing"));
+            fake.pushObject(authorizationState("authorizationStateClosed"));
         }
     });
 
-    // Made and disposed as the program's provider does: the refused client's receive loop ends
-    // with its bridge.
+    // Made and let go of as the program's provider does: the refused client is closed, and its
+    // receive loop ends with its bridge.
     std::vector<std::shared_ptr<TdlibBridge>> bridges;
     const auto prepareScope = [&](ServiceScope &scope) {
         scope.overrideWith(telegramServiceProvider, [&](CreationContext &context) -> std::shared_ptr<TelegramService> {
             auto bridge = std::make_shared<TdlibBridge>(credentials);
             bridges.push_back(bridge);
-            context.onDispose([bridge] { backgroundWork::start(bridge->dispose(), "disposing a bridge"); });
+            context.onDispose([bridge] { releaseTdlibBridge(bridge); });
             return bridge;
         });
     };
@@ -227,6 +230,8 @@ TEST(EndToEnd, ARefusedStartSaysWhyAndTryAgainStartsANewClient)
     EXPECT_EQ(fake.clientsCreated(), 2);
     EXPECT_EQ(bridges.size(), 2u);
     EXPECT_EQ(fake.sentOfType("setTdlibParameters").size(), 2u);
+    EXPECT_EQ(fake.sentOfType("close").size(), 1u) << "the refused client is closed, not left inside TDLib";
+    EXPECT_EQ(bridges[0]->session()->state().authorization.step, AuthorizationStep::Closed);
 
     app.reset();
     for (const auto &bridge : bridges)

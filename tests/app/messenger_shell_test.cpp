@@ -89,11 +89,11 @@ Json annHistory()
 }
 
 /// Plays TDLib: a signed-in account on the first client, with a folder of the user's and Ann's
-/// short history; after "logOut", the states TDLib goes through to "Closed"; a later client
-/// starts over at the phone number.
-void playTdlib(FakeTdjson &fake)
+/// short history; after "logOut", the states TDLib goes through to "Closed", or a refusal while
+/// `refuseLogOut` is set; a later client starts over at the phone number.
+void playTdlib(FakeTdjson &fake, const bool &refuseLogOut)
 {
-    fake.setResponder([&fake, clients = 0, chatsSent = false](const Json &request) mutable {
+    fake.setResponder([&fake, &refuseLogOut, clients = 0, chatsSent = false](const Json &request) mutable {
         const std::string type = request.value("@type", "");
         auto reply = [&](Json object) {
             if (request.contains("@extra"))
@@ -127,6 +127,8 @@ void playTdlib(FakeTdjson &fake)
             const bool first = request.value("from_message_id", std::int64_t(0)) == 0;
             const Json messages = request.value("chat_id", std::int64_t(0)) == 1 && first ? annHistory() : Json::array();
             reply({{"@type", "messages"}, {"total_count", messages.size()}, {"messages", messages}});
+        } else if (type == "logOut" && refuseLogOut) {
+            reply({{"@type", "error"}, {"code", 500}, {"message", "Internal Server Error"}});
         } else if (type == "logOut") {
             fake.pushObject(authorization("authorizationStateLoggingOut"));
             reply({{"@type", "ok"}});
@@ -143,7 +145,7 @@ protected:
     void start(QSize size, std::function<void(ServiceScope &)> prepareScope = nullptr)
     {
         qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-        playTdlib(fake);
+        playTdlib(fake, refuseLogOut);
         app.emplace(AppHarness::Options{.initialRoute = QStringLiteral("/auth"),
                                         .createService =
                                             [this] {
@@ -204,6 +206,7 @@ protected:
 
     QTemporaryDir dataHome;
     FakeTdjson fake;
+    bool refuseLogOut = false;
     std::vector<std::shared_ptr<TdlibBridge>> bridges;
     std::optional<AppHarness> app;
 };
@@ -465,6 +468,11 @@ TEST_F(MessengerShellTest, ASessionEndedElsewhereStartsOverAtThePhoneFormAndSays
     start({1000, 700});
     openByClick(0);
 
+    // The connection settings, open as it happens, go with the client they speak to.
+    app->find<QAbstractButton>(QStringLiteral("Menu"))->findChild<QMenu *>()->actions().value(0)->trigger();
+    app->settle();
+    ASSERT_EQ(app->window->findChildren<ConnectionSettingsDialog *>().size(), 1u);
+
     // Ended from another device: TDLib logs out and closes the client by itself.
     fake.pushObject(authorization("authorizationStateLoggingOut"));
     fake.pushObject(authorization("authorizationStateClosing"));
@@ -477,6 +485,7 @@ TEST_F(MessengerShellTest, ASessionEndedElsewhereStartsOverAtThePhoneFormAndSays
     EXPECT_TRUE(app->scope().read(telegramServiceProvider)->session()->state().chats.empty()) << "and an empty store";
     EXPECT_TRUE(app->visibleTexts().contains(QStringLiteral("You were signed out."))) << app->visibleTexts().join(" | ").toStdString();
     EXPECT_TRUE(fake.sentOfType("logOut").empty());
+    EXPECT_TRUE(app->window->findChildren<ConnectionSettingsDialog *>().isEmpty()) << "no dialog on the old client";
 
     // Once signing in goes past the phone number, the notice has served.
     fake.pushObject(authorization("authorizationStateWaitCode"));
@@ -484,6 +493,38 @@ TEST_F(MessengerShellTest, ASessionEndedElsewhereStartsOverAtThePhoneFormAndSays
     app->click(QStringLiteral("Use another phone number"));
     ASSERT_NE(app->find<TextField>(QStringLiteral("Phone number")), nullptr);
     EXPECT_FALSE(app->visibleTexts().contains(QStringLiteral("You were signed out.")));
+}
+
+TEST_F(MessengerShellTest, ARefusedSignOutSaysWhyAndASessionEndedLaterStillSaysSo)
+{
+    refuseLogOut = true;
+    start({1000, 700});
+    app->find<QAbstractButton>(QStringLiteral("Menu"))->findChild<QMenu *>()->actions().value(1)->trigger();
+    app->settle();
+    auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_NE(question, nullptr);
+    for (QAbstractButton *button : question->buttons())
+        if (button->text() == QStringLiteral("Sign out"))
+            button->click();
+
+    QMessageBox *refusal = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        refusal = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        return refusal && refusal != question;
+    }));
+    EXPECT_EQ(refusal->text(), QStringLiteral("Could not sign out: Internal Server Error"));
+    EXPECT_EQ(fake.sentOfType("logOut").size(), 1u);
+    refusal->close();
+    app->settle();
+    EXPECT_NE(shell(), nullptr) << "the session goes on";
+
+    // The session ends from elsewhere later: that close was not the user's.
+    fake.pushObject(authorization("authorizationStateLoggingOut"));
+    fake.pushObject(authorization("authorizationStateClosing"));
+    fake.pushObject(authorization("authorizationStateClosed"));
+    ASSERT_TRUE(runUntil([&] { return app->find<TextField>(QStringLiteral("Phone number")) != nullptr; }));
+    EXPECT_TRUE(app->visibleTexts().contains(QStringLiteral("You were signed out.")))
+        << app->visibleTexts().join(" | ").toStdString();
 }
 
 } // namespace

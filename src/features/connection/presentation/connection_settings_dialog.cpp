@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 namespace corvelle {
 
@@ -90,6 +92,30 @@ QString reasonOf(std::exception_ptr error)
     }
 }
 
+/// Keeps the buttons that sent a request disabled until its answer, so that a second press
+/// does not send it twice. Buttons gone meanwhile (the dialog closed) are left alone.
+class DisabledWhileOut {
+public:
+    DisabledWhileOut(std::initializer_list<QPushButton *> buttons)
+    {
+        for (QPushButton *button : buttons) {
+            button->setEnabled(false);
+            _buttons.emplace_back(button);
+        }
+    }
+    DisabledWhileOut(const DisabledWhileOut &) = delete;
+    DisabledWhileOut &operator=(const DisabledWhileOut &) = delete;
+    ~DisabledWhileOut()
+    {
+        for (const QPointer<QPushButton> &button : _buttons)
+            if (button)
+                button->setEnabled(true);
+    }
+
+private:
+    std::vector<QPointer<QPushButton>> _buttons;
+};
+
 } // namespace
 
 ConnectionSettingsDialog::ConnectionSettingsDialog(std::shared_ptr<TelegramService> service, QWidget *parent)
@@ -138,6 +164,8 @@ ConnectionSettingsDialog::ConnectionSettingsDialog(std::shared_ptr<TelegramServi
     _check->setObjectName(QStringLiteral("proxyCheck"));
     _addButton = new QPushButton(QStringLiteral("Add and use"));
     _addButton->setObjectName(QStringLiteral("proxyAdd"));
+    // Enter in the form adds what it says.
+    _addButton->setDefault(true);
     actions->addWidget(_check);
     actions->addWidget(_addButton);
     actions->addStretch();
@@ -184,6 +212,8 @@ ConnectionSettingsDialog::ConnectionSettingsDialog(std::shared_ptr<TelegramServi
     });
     _showKind();
     _setActionsEnabled(false);
+    // The dialog is opened to say where the proxy is.
+    _server->setFocus();
     _start();
 }
 
@@ -296,6 +326,7 @@ QCoro::Task<> ConnectionSettingsDialog::_ping()
     if (!service)
         co_return;
     _message->setText(QStringLiteral("Checking…"));
+    const DisabledWhileOut out{_check};
     telegram_request::PingProxy request{std::move(*entry)};
     QCoro::Task<ProxyPing> sent = service->request(std::move(request));
     service.reset();
@@ -319,6 +350,7 @@ QCoro::Task<> ConnectionSettingsDialog::_add()
     if (!service)
         co_return;
     _message->clear();
+    const DisabledWhileOut out{_addButton};
     telegram_request::AddProxy request{std::move(*entry), true};
     QCoro::Task<AddedProxy> sent = service->request(std::move(request));
     service.reset();
@@ -348,6 +380,7 @@ QCoro::Task<> ConnectionSettingsDialog::_change(TelegramRequest request, QString
     auto service = _service.lock();
     if (!service)
         co_return;
+    const DisabledWhileOut out{_use, _stop, _remove};
     // Started before the wait, which holds nothing of the service.
     QCoro::Task<TelegramAnswer> sent = service->send(std::move(request));
     service.reset();

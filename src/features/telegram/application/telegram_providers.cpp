@@ -10,11 +10,18 @@ namespace corvelle {
 
 namespace {
 
-/// Runs the bridge's dispose to its end without anybody waiting for it, except the program's
-/// exit (background_work.h). The coroutine frame keeps the bridge alive until then; QCoro frees
-/// the frame when the coroutine ends.
-QCoro::Task<> disposeInBackground(std::shared_ptr<TdlibBridge> bridge)
+/// How long the close of a client that refused to start may take: TDLib has opened nothing for it.
+constexpr std::chrono::seconds refusedClientCloseTime{2};
+
+/// Runs the bridge's dispose to its end. The coroutine frame keeps the bridge alive until then;
+/// QCoro frees the frame when the coroutine ends.
+QCoro::Task<> disposeToTheEnd(std::shared_ptr<TdlibBridge> bridge)
 {
+    // A client that refused its parameters still runs inside TDLib: it is closed before the
+    // bridge lets go of it, or TDLib would keep it to the program's end. Any other client that
+    // goes has closed already, or is closed by the program's exit before its scope goes.
+    if (bridge->session()->state().authorization.step == AuthorizationStep::StartRefused)
+        co_await bridge->closeClient(refusedClientCloseTime);
     co_await bridge->dispose();
 }
 
@@ -51,10 +58,15 @@ Stream<T> sessionValues(std::shared_ptr<SessionStore> store, bool (*concerns)(co
 
 } // namespace
 
+void releaseTdlibBridge(std::shared_ptr<TdlibBridge> bridge)
+{
+    backgroundWork::start(disposeToTheEnd(std::move(bridge)), "disposing the TDLib bridge");
+}
+
 const Provider<std::shared_ptr<TelegramService>> telegramServiceProvider{
     [](CreationContext &context) -> std::shared_ptr<TelegramService> {
         auto bridge = std::make_shared<TdlibBridge>(context.clock());
-        context.onDispose([bridge] { backgroundWork::start(disposeInBackground(bridge), "disposing the TDLib bridge"); });
+        context.onDispose([bridge] { releaseTdlibBridge(bridge); });
         return bridge;
     }};
 

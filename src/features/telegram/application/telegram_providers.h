@@ -9,6 +9,13 @@
 
 namespace corvelle {
 
+class TdlibBridge;
+
+/// Lets go of a bridge whose scope went: disposes it without anybody waiting, except the
+/// program's exit (background_work.h). A client that refused to start is closed first, so that
+/// TDLib does not keep it to the end.
+void releaseTdlibBridge(std::shared_ptr<TdlibBridge> bridge);
+
 /// The one TelegramService of the scope: a TdlibBridge, which loads TDLib when it is made. A
 /// library that cannot be loaded is an argument error, never retried; whatever observes the
 /// service then fails with a DependencyError. Disposing the value starts the bridge's dispose.
@@ -22,6 +29,9 @@ public:
     /// The user asked to end the session (signing out, or giving up a half-made sign-in): the
     /// close that follows is theirs.
     void userSignsOut() { _userAsked = true; }
+    /// TDLib refused the user's sign-out, and the session goes on: a close that comes later is
+    /// not theirs.
+    void signOutRefused() { _userAsked = false; }
     /// A closed client is being replaced by a new one: its session ended unasked unless the user
     /// asked for it. The new client starts with no request of the user's.
     void clientReplaced()

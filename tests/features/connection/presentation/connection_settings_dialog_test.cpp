@@ -108,6 +108,8 @@ TEST_F(ConnectionSettingsDialogTest, TheEdgePortsAreTaken)
         const auto pings = service->requestsOf<telegram_request::PingProxy>();
         ASSERT_FALSE(pings.empty());
         EXPECT_EQ(pings.back().proxy.port, row.expected);
+        service->answerAll<telegram_request::PingProxy>(ProxyPing{0.05});
+        drainEvents();
     }
 }
 
@@ -136,15 +138,47 @@ TEST_F(ConnectionSettingsDialogTest, AddSendsExactlyWhatWasTypedAndUsesIt)
         ASSERT_FALSE(adds.empty());
         EXPECT_EQ(adds.back().proxy, row.expected);
         EXPECT_TRUE(adds.back().enable);
+        // TDLib's answer brings the list again, with the proxy in use.
+        service->answerAll<telegram_request::AddProxy>(added(1, "proxy.example", 1080, true));
+        drainEvents();
     }
-    // TDLib's answer brings the list again, with the proxy in use.
-    service->answerAll<telegram_request::AddProxy>(added(1, "proxy.example", 1080, true));
-    drainEvents();
     service->answerAll<telegram_request::GetProxies>(ProxyList{{added(1, "proxy.example", 1080, true)}});
     drainEvents();
     auto *list = child<QListWidget>("proxyList");
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("SOCKS5 proxy.example:1080 — in use"));
+}
+
+TEST_F(ConnectionSettingsDialogTest, EnterInTheFormAddsAndEachButtonWaitsForItsAnswer)
+{
+    auto *server = child<QLineEdit>("proxyServer");
+    EXPECT_EQ(dialog->focusWidget(), server) << "the dialog opens at the server's field";
+    type("proxyServer", "127.0.0.1");
+    type("proxyPort", "1080");
+    QTest::keyClick(server, Qt::Key_Return);
+    drainEvents();
+    ASSERT_EQ(service->pendingOf<telegram_request::AddProxy>(), 1u);
+
+    // A second Enter or press while TDLib has not answered sends nothing twice.
+    EXPECT_FALSE(child<QPushButton>("proxyAdd")->isEnabled());
+    QTest::keyClick(server, Qt::Key_Return);
+    press("proxyAdd");
+    EXPECT_EQ(service->requestsOf<telegram_request::AddProxy>().size(), 1u);
+    press("proxyCheck");
+    press("proxyCheck");
+    EXPECT_EQ(service->requestsOf<telegram_request::PingProxy>().size(), 1u);
+    press("proxyStop");
+    press("proxyRemove");
+    EXPECT_EQ(service->requestsOf<telegram_request::DisableProxy>().size(), 1u);
+    EXPECT_FALSE(child<QPushButton>("proxyRemove")->isEnabled()) << "the list's buttons wait together";
+
+    // Answered, or refused, each button takes presses again.
+    service->answerAll<telegram_request::AddProxy>(added(1, "127.0.0.1", 1080, true));
+    service->failAll<telegram_request::PingProxy>(std::make_exception_ptr(TdlibException(400, "Connection refused")));
+    service->answerAll<telegram_request::DisableProxy>(Accepted{});
+    drainEvents();
+    for (const char *button : {"proxyAdd", "proxyCheck", "proxyUse", "proxyStop", "proxyRemove"})
+        EXPECT_TRUE(child<QPushButton>(button)->isEnabled()) << button;
 }
 
 TEST_F(ConnectionSettingsDialogTest, ThePingSaysHowFastOrWhyNotWithoutTheSecret)
@@ -195,6 +229,8 @@ TEST_F(ConnectionSettingsDialogTest, TheListedProxiesAreUsedSwitchedOffAndRemove
     press("proxyUse");
     ASSERT_EQ(service->requestsOf<telegram_request::EnableProxy>().size(), 1u);
     EXPECT_EQ(service->requestsOf<telegram_request::EnableProxy>()[0].proxyId, 3);
+    service->answerAll<telegram_request::EnableProxy>(Accepted{});
+    drainEvents();
 
     list->setCurrentRow(1);
     press("proxyRemove");
