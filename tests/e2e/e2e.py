@@ -18,6 +18,11 @@ Cases:
   real_tdlib       the pinned TDLib, offline: the phone form, a number submitted, the connection
                    line read by OCR (tesseract), close, and a second start on the same data
                    directory
+  real_tdlib_proxy the pinned TDLib, offline, with a SOCKS5 proxy of the test's own on 127.0.0.1:
+                   the connection settings opened from the phone form by a click on their text
+                   (found by OCR), the proxy typed in and added with Enter; the proxy hears TDLib's
+                   greeting with the login exactly as typed, the connection line reads
+                   "Connecting to proxy", and the password appears in no output
   second_instance  a second start while the first runs raises the first window and ends; a
                    killed instance's lock does not block the next start
   closing_restart  a start while the previous copy still closes TDLib waits for it
@@ -65,10 +70,12 @@ import random
 import re
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import xml.etree.ElementTree as ElementTree
 import zlib
@@ -654,14 +661,36 @@ def expect_no_secrets(program, secrets=SECRETS):
 CONNECTION_LINES = ("Waiting for network", "Connecting")
 
 
-def connection_line(program, picture):
-    """Which of CONNECTION_LINES the strip under the application bar shows, read by tesseract,
-    or None."""
+def connection_line(program, picture, lines=CONNECTION_LINES):
+    """Which of `lines` the strip under the application bar shows, read by tesseract, or None."""
     strip = picture.crop(0, 64, picture.width, 24).scaled(4)
     path = program.folder / f"{program.name}-connection-line.png"
     strip.save_png(path)
     read = subprocess.run(["tesseract", str(path), "-", "--psm", "7"], capture_output=True, text=True).stdout
-    return next((line for line in CONNECTION_LINES if line in read), None)
+    return next((line for line in lines if line in read), None)
+
+
+def text_box(program, picture, *words):
+    """Where tesseract reads `words` one after another in the picture: the box (left, top, right,
+    bottom) around them, in the picture's pixels, or None."""
+    path = program.folder / f"{program.name}-words.png"
+    picture.scaled(2).save_png(path)
+    tsv = subprocess.run(["tesseract", str(path), "-", "--psm", "11", "tsv"], capture_output=True, text=True).stdout
+    found = []
+    for line in tsv.splitlines()[1:]:
+        fields = line.split("\t")
+        if len(fields) == 12 and fields[11].strip():
+            left, top, width, height = (int(value) // 2 for value in fields[6:10])
+            found.append((fields[11].strip(), (left, top, width, height)))
+    for start in range(len(found) - len(words) + 1):
+        run = found[start:start + len(words)]
+        if [word for word, _ in run] == list(words):
+            left = min(box[0] for _, box in run)
+            top = min(box[1] for _, box in run)
+            right = max(box[0] + box[2] for _, box in run)
+            bottom = max(box[1] + box[3] for _, box in run)
+            return left, top, right, bottom
+    return None
 
 
 def one_button(picture):
@@ -1037,6 +1066,137 @@ def case_real_tdlib(args, x, folder):
     run_real_tdlib(args, x, folder, "real-first", data_home)
     check((data_home / "Corvelle" / "tdlib").is_dir(), "TDLib kept no database in the data directory")
     run_real_tdlib(args, x, folder, "real-second", data_home)
+
+
+class Socks5Proxy:
+    """A SOCKS5 proxy on 127.0.0.1 that goes no further (RFC 1928, with RFC 1929's login): it
+    records each greeting's login and the address asked for, then refuses the connection
+    ("general SOCKS server failure"), so that the client keeps trying to connect through it."""
+
+    def __init__(self):
+        self.server = socket.create_server(("127.0.0.1", 0))
+        self.port = self.server.getsockname()[1]
+        self.logins = []  # (username, password) of each greeting, as received
+        self.destinations = []  # (address type, port) of each CONNECT
+        self.lock = threading.Lock()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._serve, args=(connection,), daemon=True).start()
+
+    @staticmethod
+    def _read(connection, count):
+        data = b""
+        while len(data) < count:
+            chunk = connection.recv(count - len(data))
+            if not chunk:
+                raise ConnectionError("closed")
+            data += chunk
+        return data
+
+    def _serve(self, connection):
+        with connection:
+            try:
+                connection.settimeout(10)
+                version, count = self._read(connection, 2)
+                methods = self._read(connection, count)
+                if version != 5:
+                    return
+                if 2 not in methods:  # no username and password offered
+                    connection.sendall(b"\x05\xff")
+                    return
+                connection.sendall(b"\x05\x02")
+                _, length = self._read(connection, 2)
+                username = self._read(connection, length).decode(errors="replace")
+                length = self._read(connection, 1)[0]
+                password = self._read(connection, length).decode(errors="replace")
+                with self.lock:
+                    self.logins.append((username, password))
+                connection.sendall(b"\x01\x00")
+                _, command, _, address_type = self._read(connection, 4)
+                address_length = {1: 4, 4: 16}.get(address_type) or self._read(connection, 1)[0]
+                self._read(connection, address_length)
+                port = int.from_bytes(self._read(connection, 2), "big")
+                with self.lock:
+                    self.destinations.append((address_type, port))
+                connection.sendall(b"\x05\x01\x00\x01\x00\x00\x00\x00\x00\x00")
+            except (OSError, ConnectionError, ValueError):
+                pass
+
+    def close(self):
+        self.server.close()
+
+
+PROXY_USERNAME = "e2e-user"
+PROXY_PASSWORD = "pr0xy-s3cret"
+
+
+def case_real_tdlib_proxy(args, x, folder):
+    proxy = Socks5Proxy()
+    app = Program(x, args.program, folder, "proxy", folder / "data")
+    try:
+        app.wait_for_window()
+        welcome = app.wait_for_screen("the welcome screen", one_button)
+        welcome_button = one_button(welcome)
+        app.click(*centre(welcome_button))
+        found = {}
+
+        def settings_link(picture):
+            button = one_button(picture)
+            if not button or same_box(button, welcome_button):
+                return None
+            found["box"] = text_box(app, picture, "Connection", "settings")
+            return found["box"]
+        phone_form = app.wait_for_screen("the phone number form with its connection settings", settings_link,
+                                         timeout=REAL_TDLIB_TIMEOUT)
+        app.screenshot("phone-form", phone_form)
+        app.click(*centre(found["box"]))
+
+        def dialog_window():
+            out = x.xdotool("search", "--all", "--onlyvisible", "--pid", app.process.pid, "--name", "^Connection settings",
+                            check_status=False)
+            return int(out.split()[0]) if out.split() else None
+        dialog = wait_until(dialog_window, STATE_TIMEOUT, "the connection settings dialog")
+        x.xdotool("windowfocus", "--sync", dialog)
+        # The dialog opens at the server's field; Enter adds the proxy and uses it.
+        app.type("127.0.0.1")
+        app.key("Tab")
+        app.type(str(proxy.port))
+        app.key("Tab")
+        app.type(PROXY_USERNAME)
+        app.key("Tab")
+        app.type(PROXY_PASSWORD)
+        typed = x.capture(dialog)
+        if typed:
+            app.screenshot("dialog-typed", typed)
+        app.key("Return")
+        try:
+            wait_until(lambda: proxy.logins, REAL_TDLIB_TIMEOUT, "TDLib's greeting at the proxy")
+        finally:
+            added = x.capture(dialog)
+            if added:
+                app.screenshot("dialog-added", added)
+        check(set(proxy.logins) == {(PROXY_USERNAME, PROXY_PASSWORD)},
+              f"the proxy was greeted with other logins than the one typed: {len(proxy.logins)} greetings")
+        app.key("Escape")
+        wait_until(lambda: dialog_window() is None, STATE_TIMEOUT, "the dialog to close")
+
+        line, reading = app.wait_to_read("the connection line through the proxy",
+                                         lambda p: connection_line(app, p, ("Connecting to proxy",)),
+                                         timeout=REAL_TDLIB_TIMEOUT)
+        app.screenshot("connecting-to-proxy", line)
+        print(f"proxy: the connection line reads {reading!r}; the proxy was asked for "
+              f"{len(proxy.destinations)} connection(s), to ports {sorted({port for _, port in proxy.destinations})}")
+        expect_clean_exit(app)
+        expect_no_secrets(app, [PROXY_PASSWORD, API_HASH])
+    finally:
+        app.finish()
+        proxy.close()
 
 
 def tree(folder):
@@ -1953,21 +2113,23 @@ def case_notifications(args, x, folder):
         app.finish()
 
 
-CASES = {"fake_sign_in": case_fake_sign_in, "keyboard": case_keyboard, "real_tdlib": case_real_tdlib, "second_instance": case_second_instance,
+CASES = {"fake_sign_in": case_fake_sign_in, "keyboard": case_keyboard, "real_tdlib": case_real_tdlib,
+         "real_tdlib_proxy": case_real_tdlib_proxy, "second_instance": case_second_instance,
          "closing_restart": case_closing_restart, "exit_signals": case_exit_signals,
          "window_geometry": case_window_geometry, "kill_cycles": case_kill_cycles, "data_folder": case_data_folder,
          "installed": case_installed, "conversation": case_conversation,
          "conversation_keyboard": case_conversation_keyboard, "notifications": case_notifications}
 # What each case needs besides its output folder.
 CASE_ARGUMENTS = {"fake_sign_in": ("program", "fake_tdjson_dir"), "keyboard": ("program", "fake_tdjson_dir"),
-                  "real_tdlib": ("program",),
+                  "real_tdlib": ("program",), "real_tdlib_proxy": ("program",),
                   "second_instance": ("corvelle", "fake_tdjson_dir"),
                   "closing_restart": ("program", "fake_tdjson_dir"), "exit_signals": ("program", "fake_tdjson_dir"),
                   "window_geometry": ("program",), "kill_cycles": ("program",), "data_folder": ("program",),
                   "installed": ("version",), "conversation": ("program", "fake_tdjson_dir"),
                   "conversation_keyboard": ("program", "fake_tdjson_dir"),
                   "notifications": ("program", "fake_tdjson_dir")}
-CASE_TOOLS = {"notifications": ("dbus-daemon", "dbus-send"), "fake_sign_in": ("tesseract",), "conversation": ("tesseract",), "conversation_keyboard": ("tesseract",), "real_tdlib": ("tesseract",), "data_folder": ("tesseract", "mount"),
+CASE_TOOLS = {"notifications": ("dbus-daemon", "dbus-send"), "fake_sign_in": ("tesseract",), "conversation": ("tesseract",), "conversation_keyboard": ("tesseract",), "real_tdlib": ("tesseract",),
+              "real_tdlib_proxy": ("tesseract",), "data_folder": ("tesseract", "mount"),
               "installed": ("xprop", "desktop-file-validate", "appstreamcli", "readelf")}
 
 
