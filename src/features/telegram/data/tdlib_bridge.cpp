@@ -91,6 +91,28 @@ QCoro::Task<> reportStartRefusal(QCoro::Task<JsonObject> answer, std::shared_ptr
 /// Waits for the answer to one registered request, or for its time-out, whichever comes first.
 /// An "error" answer raises its TdlibException when `raiseErrors` is set, and comes back as it
 /// is otherwise.
+/// Gives a received object back to the receive thread when the scope ends (TdlibInbox::giveBack),
+/// or lets it go here if the inbox is gone.
+class GiveBack {
+public:
+    GiveBack(std::weak_ptr<TdlibInbox> inbox, JsonObject &object)
+        : _inbox(std::move(inbox))
+        , _object(object)
+    {
+    }
+    GiveBack(const GiveBack &) = delete;
+    GiveBack &operator=(const GiveBack &) = delete;
+    ~GiveBack()
+    {
+        if (auto inbox = _inbox.lock())
+            inbox->giveBack(std::move(_object));
+    }
+
+private:
+    std::weak_ptr<TdlibInbox> _inbox;
+    JsonObject &_object;
+};
+
 QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer, std::shared_ptr<TdlibRequestDeadlines> deadlines,
                                     TdlibRequestDeadlines::Key deadline, bool raiseErrors)
 {
@@ -189,7 +211,10 @@ QCoro::Task<TelegramAnswer> TdlibBridge::send(TelegramRequest request)
     // comes back as a value and is raised once, unless the request reads it as an answer.
     QCoro::Task<JsonObject> answered =
         _sendForResult(encodeRequest(request), answerTimeoutOf(request), AnswerErrors::Returned);
-    const JsonObject answer = co_await std::move(answered);
+    std::weak_ptr<TdlibInbox> receivedThrough = _receivePort;
+    JsonObject answer = co_await std::move(answered);
+    // Read into the answer's own types, the object goes back to the receive thread.
+    const GiveBack giveBack{receivedThrough, answer};
     if (answer.typeName() != "error")
         co_return decodeAnswer(request, answer);
     TdlibException error = tdlibExceptionFrom(answer.requireInt("code"), answer.requireString("message"));
@@ -257,6 +282,9 @@ void TdlibBridge::_requireInitialized() const
 
 void TdlibBridge::_handleInboxObject(JsonObject object)
 {
+    // Whatever is left of the object (nothing, when an answer or an update took it) goes back to
+    // the receive thread.
+    const GiveBack giveBack{_receivePort, object};
     if (_correlator->tryComplete(object))
         return;
     if (auto event = decodeSessionEvent(object)) {
@@ -309,8 +337,13 @@ void TdlibBridge::_sendTdlibParameters()
 void TdlibBridge::_receiveLoop(std::stop_token stop, TdlibInbox::Sender inbox)
 {
     struct Running {
-        ~Running() { --runningReceiveLoops; }
-    } running;
+        const TdlibInbox::Sender &inbox;
+        ~Running()
+        {
+            inbox.receiverEnds();
+            --runningReceiveLoops;
+        }
+    } running{inbox};
     std::optional<TdjsonFfiBindings> bindings;
     try {
         bindings.emplace();
@@ -334,14 +367,16 @@ void TdlibBridge::_receiveLoop(std::stop_token stop, TdlibInbox::Sender inbox)
         }
         if (stop.stop_requested())
             return;
-        if (!object)
-            continue;
-        // The client's last word: the loop ends with it, so that a client made next receives
-        // all of its own.
-        const bool last = reportsClientClosed(*object);
-        inbox.post(std::move(*object));
-        if (last)
-            return;
+        if (object) {
+            // The client's last word: the loop ends with it, so that a client made next receives
+            // all of its own.
+            const bool last = reportsClientClosed(*object);
+            inbox.post(std::move(*object));
+            if (last)
+                return;
+        }
+        // While the main thread handles what came, this thread takes down what it has handled.
+        inbox.destroyGivenBack();
     }
 }
 

@@ -7,12 +7,21 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace corvelle {
+
+namespace {
+
+/// The lists' buffers are kept between turns up to this many objects; one that a burst grew
+/// beyond it is let go once emptied, so that an idle inbox holds little.
+constexpr std::size_t keptListCapacity = 256;
+
+} // namespace
 
 TdlibInbox::TdlibInbox()
     : _wakeUp(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
@@ -88,7 +97,10 @@ void TdlibInbox::wake()
 
 void TdlibInbox::drain()
 {
-    std::deque<JsonObject> batch;
+    // Handed over one object at a time: a handler may run the event loop (a modal dialog), and a
+    // drain that it starts takes a batch of its own.
+    std::vector<JsonObject> batch = std::move(_batch);
+    batch.clear();
     {
         std::lock_guard lock(_mutex);
         _drainScheduled = false;
@@ -102,6 +114,40 @@ void TdlibInbox::drain()
             return;
         _handler(std::move(object));
     }
+    // Only moved-from objects are left: the list's buffer is kept for the next swap, unless a
+    // burst made it large.
+    batch.clear();
+    if (batch.capacity() <= keptListCapacity)
+        _batch = std::move(batch);
+}
+
+void TdlibInbox::giveBack(JsonObject object) noexcept
+{
+    if (object.json().is_null())
+        return;
+    std::unique_lock lock(_mutex);
+    if (_receiverEnded) {
+        lock.unlock();
+        return; // destroyed here, as the receive thread is gone
+    }
+    try {
+        _givenBack.push_back(std::move(object));
+    } catch (const std::bad_alloc &) {
+        // No room to hand it over: destroyed here, as it would be without the hand-back.
+    }
+}
+
+void TdlibInbox::destroyGivenBack(bool receiverEnds)
+{
+    {
+        std::lock_guard lock(_mutex);
+        _dying.swap(_givenBack);
+        if (receiverEnds)
+            _receiverEnded = true;
+    }
+    _dying.clear();
+    if (_dying.capacity() > keptListCapacity)
+        std::vector<JsonObject>().swap(_dying);
 }
 
 } // namespace corvelle

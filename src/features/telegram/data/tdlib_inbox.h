@@ -4,10 +4,10 @@
 
 #include <QObject>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -16,6 +16,11 @@ namespace corvelle {
 /// The main thread's inbox for what the receive thread decodes: first in, first out. Objects
 /// wait until a handler is attached and are then handed to it on the main thread. It is the only
 /// thing the two threads share.
+///
+/// What the main thread is done with goes back the same way (giveBack): the receive thread, which
+/// took the object's memory, destroys it between two receive calls, while the main thread goes on.
+/// Each thread so frees only what it allocated, which every allocator serves from the thread's
+/// own cache, and the main thread never walks a received tree to take it down.
 ///
 /// The receive thread wakes the main thread through an event counter of the kernel (an eventfd)
 /// that the main thread's event loop watches: one write per burst of objects, made after the lock
@@ -34,6 +39,11 @@ public:
         }
         /// Dropped once the inbox is closed.
         void post(JsonObject object) const { _inbox->post(std::move(object)); }
+        /// Destroys what the main thread has given back so far.
+        void destroyGivenBack() const { _inbox->destroyGivenBack(false); }
+        /// The receive thread ends: it destroys what was given back, and whatever comes back
+        /// later is destroyed where it is given.
+        void receiverEnds() const { _inbox->destroyGivenBack(true); }
 
     private:
         std::shared_ptr<TdlibInbox> _inbox;
@@ -56,8 +66,15 @@ public:
     /// for wake-ups. Call it before the last reference on the main thread goes.
     void close();
 
+    /// Main thread. Hands an object that came through the inbox back to the receive thread, which
+    /// destroys it at its next wake (an object or a receive call's time-out). Once that thread has
+    /// ended, the object is destroyed here and now. An empty (moved-from) object is left alone.
+    /// Raises nothing: it is called from destructors.
+    void giveBack(JsonObject object) noexcept;
+
 private:
     void post(JsonObject object);
+    void destroyGivenBack(bool receiverEnds);
     /// Wakes the main thread; called without the lock, once per drain pending.
     void wake();
     void drain();
@@ -65,7 +82,12 @@ private:
     /// The eventfd; lives as long as the inbox, so that a late post still writes to it.
     int _wakeUp = -1;
     std::mutex _mutex;
-    std::deque<JsonObject> _queue;
+    // Each thread swaps the other's list for one of its own, emptied, so that the lists' buffers
+    // pass back and forth and are seldom made anew.
+    std::vector<JsonObject> _queue;
+    std::vector<JsonObject> _givenBack;
+    /// The receive thread has ended: nothing given back would be destroyed. Under the lock.
+    bool _receiverEnded = false;
     /// Written by the main thread only, under the lock.
     bool _closed = false;
     bool _attached = false;
@@ -73,6 +95,9 @@ private:
     // Touched on the main thread only.
     std::unique_ptr<QSocketNotifier> _notifier;
     Handler _handler;
+    std::vector<JsonObject> _batch;
+    // Touched on the receive thread only.
+    std::vector<JsonObject> _dying;
 };
 
 } // namespace corvelle
