@@ -11,6 +11,10 @@
 //
 // Sign-in: each run gets an empty data directory; the programs time themselves and print
 // microseconds and their peak resident memory (sign_in/).
+//
+// Idle: the bare window, and the program signed in over the stand-in TDLib (idle/), each hidden
+// once ready (its window unmapped, as a desktop does on minimising it): how often the process's
+// threads were put on a processor over a minute, from /proc.
 #include <benchmark/benchmark.h>
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -28,8 +32,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -115,6 +121,40 @@ public:
         }
     }
 
+    /// The next line the child writes, without its end; nothing if none comes within `timeout`.
+    std::optional<std::string> readLine(std::chrono::seconds timeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        std::string line;
+        while (Clock::now() < deadline) {
+            pollfd readable{_output, POLLIN, 0};
+            if (::poll(&readable, 1, 100) <= 0)
+                continue;
+            char c;
+            if (::read(_output, &c, 1) != 1)
+                return std::nullopt;
+            if (c == '\n')
+                return line;
+            line += c;
+        }
+        return std::nullopt;
+    }
+
+    /// How many times each of the child's threads has been put on a processor so far, summed
+    /// (the second figure of /proc/<pid>/task/<tid>/schedstat): each wake-up is one.
+    long long timesScheduled() const
+    {
+        long long total = 0;
+        std::error_code ignored;
+        for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+            std::ifstream stat(task.path() / "schedstat");
+            long long onCpu = 0, waiting = 0, slices = 0;
+            if (stat >> onCpu >> waiting >> slices)
+                total += slices;
+        }
+        return total;
+    }
+
     /// Everything the child writes until it exits.
     std::string readAll()
     {
@@ -197,6 +237,25 @@ public:
         return false;
     }
 
+    /// Unmaps every top-level window that shows, as a desktop does when the user minimises it:
+    /// the program hears that its window is hidden.
+    void hideTopLevelWindows()
+    {
+        auto *tree = xcb_query_tree_reply(_connection, xcb_query_tree(_connection, _root), nullptr);
+        if (!tree)
+            return;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            auto *attributes = xcb_get_window_attributes_reply(
+                _connection, xcb_get_window_attributes(_connection, children[i]), nullptr);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+                xcb_unmap_window(_connection, children[i]);
+            std::free(attributes);
+        }
+        std::free(tree);
+        xcb_aux_sync();
+    }
+
     /// Drops the events of earlier runs.
     void drain()
     {
@@ -274,6 +333,45 @@ void signIn(benchmark::State &state, const std::string &program, bool dataDirect
     }
 }
 
+/// How long the idle figure counts wake-ups.
+constexpr std::chrono::seconds kIdleSpan{60};
+
+/// Starts `program`, waits until it is ready (it prints "idle", or else shows its first frame),
+/// hides its window, lets a second pass for the hiding, and counts the process's wake-ups over
+/// kIdleSpan.
+void idle(benchmark::State &state, const std::string &program, bool saysWhenIdle)
+{
+    const std::string path = (binDirectory() / program).string();
+    std::vector<double> perSecond;
+    for (auto _ : state) {
+        TemporaryDirectory data;
+        frameWatch().drain();
+        Child child({path}, {"XDG_DATA_HOME=" + data.path.string()}, saysWhenIdle);
+        const bool ready = saysWhenIdle ? child.readLine(std::chrono::seconds(60)) == std::optional<std::string>("idle")
+                                        : frameWatch().waitForFirstFrame(std::chrono::seconds(30));
+        if (!ready) {
+            state.SkipWithError((program + " did not get ready within a minute").c_str());
+            break;
+        }
+        frameWatch().hideTopLevelWindows();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const long long before = child.timesScheduled();
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(kIdleSpan);
+        const long long after = child.timesScheduled();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        perSecond.push_back(double(after - before) / seconds);
+    }
+    if (!perSecond.empty()) {
+        std::sort(perSecond.begin(), perSecond.end());
+        state.counters["wakeups_per_second"] = perSecond[perSecond.size() / 2];
+    }
+}
+
+void BM_Idle_BareWindow(benchmark::State &state) { idle(state, "corvelle_bench_bare_window", false); }
+void BM_Idle_Corvelle(benchmark::State &state) { idle(state, "corvelle_bench_idle_probe", true); }
+
 void BM_SignIn_BareWindowTdlib(benchmark::State &state) { signIn(state, "corvelle_bench_bare_window_tdlib_sign_in", true); }
 void BM_SignIn_Corvelle(benchmark::State &state) { signIn(state, "corvelle_bench_sign_in_probe", false); }
 
@@ -284,5 +382,8 @@ BENCHMARK(BM_StartUp_BareWindow)->UseManualTime()->Iterations(3)->Unit(benchmark
 BENCHMARK(BM_StartUp_Corvelle)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SignIn_BareWindowTdlib)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SignIn_Corvelle)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+// A minute each, once per run: the count varies little, and each sample costs a minute.
+BENCHMARK(BM_Idle_BareWindow)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Idle_Corvelle)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

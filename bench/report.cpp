@@ -37,7 +37,8 @@ struct Samples {
 /// The counters of their own that benchmarks report and the table reads.
 const char *const kCounters[] = {"main_us_per_update", "process_us_per_update", "loaded_kib", "main_cpu_ms",
                                  "frame_p99_us", "frame_median_us", "frames", "layouts_at_load", "layouts_per_pass",
-                                 "layouts_repainting", "layouts_heights_again", "layouts_per_open"};
+                                 "layouts_repainting", "layouts_heights_again", "layouts_per_open",
+                                 "wakeups_per_second"};
 
 /// By run name ("BM_RoundTrip_Bare/real_time").
 std::map<std::string, Samples> samples;
@@ -120,42 +121,84 @@ std::string number(double value, const char *format)
     return text;
 }
 
+/// What a figure's target bounds: its ratio to the baseline, its ratio to its floor (what any
+/// design with a receive thread handing over to the main event loop costs, none of the program's
+/// code), or its own value.
+enum class Bound { Ratio, Floor, Value };
+
 struct Row {
     std::string figure;
     std::string baselineIs;
-    std::string corvelle;
-    std::string baseline;
+    std::string corvelle = "missing";
+    std::string baseline = "missing";
     std::optional<double> ratio;
+    std::string floor = "–";
+    std::optional<double> floorRatio;
     std::string target;
-    bool atMost; // the ratio must not exceed the bound, or else not fall below it
+    bool atMost; // the bounded quantity must not exceed the bound, or else not fall below it
     double bound;
+    Bound bounds = Bound::Ratio;
+    std::optional<double> value;
 };
 
 std::vector<Row> rows;
 
-/// One figure beside its baseline: `measure` takes the value out of each benchmark's medians,
-/// `show` writes it, and the ratio is Corvelle's value over the baseline's.
+/// One figure beside its baseline, and its floor where `floor` names one: `measure` takes the
+/// value out of each benchmark's medians, `show` writes it, and the ratios are Corvelle's value
+/// over the baseline's and over the floor's. `bounds` says which of them the target bounds.
 void addRow(const std::string &figure, const std::string &baselineIs, const std::string &corvelle,
             const std::string &baseline, bool atMost, double bound, double (*measure)(const Figure &),
-            std::string (*show)(double))
+            std::string (*show)(double), const std::string &floor = {}, Bound bounds = Bound::Ratio,
+            const char *unit = "")
 {
-    Row row{figure, baselineIs, "missing", "missing", std::nullopt,
-            (atMost ? "≤ " : "≥ ") + number(bound, "%.3g"), atMost, bound};
+    const std::string sign = atMost ? "≤ " : "≥ ";
+    Row row{figure, baselineIs};
+    row.atMost = atMost;
+    row.bound = bound;
+    row.bounds = bounds;
+    row.target = bounds == Bound::Floor ? sign + number(bound, "%.3g") + " × floor"
+                 : bounds == Bound::Value ? sign + number(bound, "%.3g") + unit
+                                          : sign + number(bound, "%.3g");
     const auto a = find(corvelle);
     const auto b = find(baseline);
-    if (a)
-        row.corvelle = show(measure(*a));
+    if (a) {
+        row.value = measure(*a);
+        row.corvelle = show(*row.value);
+    }
     if (b)
         row.baseline = show(measure(*b));
     if (a && b)
         row.ratio = measure(*a) / measure(*b);
+    if (!floor.empty()) {
+        row.floor = "missing";
+        if (const auto f = find(floor)) {
+            row.floor = show(measure(*f));
+            if (a)
+                row.floorRatio = measure(*a) / measure(*f);
+        }
+    }
     rows.push_back(row);
 }
 
 void timeRow(const std::string &figure, const std::string &baselineIs, const std::string &corvelle,
-             const std::string &baseline, double bound)
+             const std::string &baseline, double bound, const std::string &floor = {})
 {
-    addRow(figure, baselineIs, corvelle, baseline, true, bound, [](const Figure &f) { return f.seconds; }, duration);
+    addRow(figure, baselineIs, corvelle, baseline, true, bound, [](const Figure &f) { return f.seconds; }, duration,
+           floor, floor.empty() ? Bound::Ratio : Bound::Floor);
+}
+
+/// The quantity that a row's target bounds, if it was measured.
+std::optional<double> bounded(const Row &row)
+{
+    switch (row.bounds) {
+    case Bound::Ratio:
+        return row.ratio;
+    case Bound::Floor:
+        return row.floorRatio;
+    case Bound::Value:
+        return row.value;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -177,7 +220,7 @@ int main(int argc, char **argv)
     for (const auto &[argument, request] : roundTrips) {
         timeRow(std::string("Round trip through _sendForResult, real TDLib: ") + request,
                 "one thread: td_send, td_receive until the answer, same parser", std::string("BM_RealRoundTrip_Corvelle/") + argument,
-                std::string("BM_RealRoundTrip_Bare/") + argument, 1.3);
+                std::string("BM_RealRoundTrip_Bare/") + argument, 1.1, std::string("BM_RealRoundTrip_HandOffFloor/") + argument);
     }
     addRow("Receive throughput, real TDLib: 2,000 answers of 2 kB asked for at once, each to its caller",
            "one thread: 2,000 td_send, td_receive until all answered, same parser", "BM_RealReceive_Corvelle",
@@ -188,11 +231,11 @@ int main(int argc, char **argv)
     timeRow("Chat list load through loadChats, 50 chats (stand-in answering from its own thread, pages of 50 "
             "until 404)",
             "one thread: loadChats, td_receive until its answer, same parser and decoder", "BM_ChatListLoad_Corvelle/50",
-            "BM_ChatListLoad_Bare/50", 1.3);
+            "BM_ChatListLoad_Bare/50", 1.1, "BM_ChatListLoad_HandOffFloor/50");
     timeRow("Chat list load through loadChats, 1,000 chats (stand-in answering from its own thread, pages of 50 "
             "until 404)",
             "one thread: loadChats, td_receive until its answer, same parser and decoder",
-            "BM_ChatListLoad_Corvelle/1000", "BM_ChatListLoad_Bare/1000", 1.3);
+            "BM_ChatListLoad_Corvelle/1000", "BM_ChatListLoad_Bare/1000", 1.1, "BM_ChatListLoad_HandOffFloor/1000");
     timeRow("Chat list screen: load completed (10,000 chats in the session store) to first frame of the list",
             "the same with 50 chats", "BM_ChatListScreen/10000", "BM_ChatListScreen/50", 1.5);
     const char *bareLiveList = "bare Qt program: receive thread, same parser and decoder, a sorted std::vector and an "
@@ -234,17 +277,24 @@ int main(int argc, char **argv)
     addRow("Sign-in start, real TDLib: peak resident memory at that paint", bareWindowTdlib, "BM_SignIn_Corvelle",
            "BM_SignIn_BareWindowTdlib", true, 1.1, [](const Figure &f) { return f.peakResidentKiB; },
            [](double kib) { return number(kib / 1024, "%.1f MiB"); });
+    addRow("Idle: wake-ups per second over 60 seconds, signed in (stand-in) with 50 chats, the window hidden, "
+           "nothing arriving; every thread of the process",
+           "bare Qt Widgets window, hidden the same way", "BM_Idle_Corvelle", "BM_Idle_BareWindow", true, 1.0,
+           [](const Figure &f) { return f.counters.count("wakeups_per_second") ? f.counters.at("wakeups_per_second") : 0.0; },
+           [](double perSecond) { return number(perSecond, "%.2f /s"); }, {}, Bound::Value, " /s");
 
-    std::printf("| figure | Corvelle | baseline | baseline is | ratio | target | met |\n");
-    std::printf("|---|---:|---:|---|---:|---|---|\n");
+    std::printf("| figure | Corvelle | baseline | baseline is | ratio | floor | ratio to floor | target | met |\n");
+    std::printf("|---|---:|---:|---|---:|---:|---:|---|---|\n");
     int missed = 0;
     for (const Row &row : rows) {
-        const bool met = row.ratio && (row.atMost ? *row.ratio <= row.bound : *row.ratio >= row.bound);
+        const auto quantity = bounded(row);
+        const bool met = quantity && (row.atMost ? *quantity <= row.bound : *quantity >= row.bound);
         missed += !met;
-        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.figure.c_str(), row.corvelle.c_str(),
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.figure.c_str(), row.corvelle.c_str(),
                     row.baseline.c_str(), row.baselineIs.c_str(),
-                    row.ratio ? number(*row.ratio, "%.2f").c_str() : "–", row.target.c_str(),
-                    !row.ratio ? "missing" : met ? "yes" : "**no**");
+                    row.ratio ? number(*row.ratio, "%.2f").c_str() : "–", row.floor.c_str(),
+                    row.floorRatio ? number(*row.floorRatio, "%.2f").c_str() : "–", row.target.c_str(),
+                    !quantity ? "missing" : met ? "yes" : "**no**");
     }
     std::size_t fewest = 0;
     for (const auto &[name, of] : samples)

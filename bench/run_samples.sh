@@ -22,6 +22,8 @@ sample=0
 for ((round = 1; round <= rounds; ++round)); do
   echo "Round $round of $rounds: ${#entries[@]} benchmarks" >&2
   while read -r program name; do
+    # The idle figures take a minute a sample: IDLE_ROUNDS (3 by default) of the rounds run them.
+    case $name in BM_Idle_*) [ "$round" -le "${IDLE_ROUNDS:-3}" ] || continue ;; esac
     sample=$((sample + 1))
     # The chat list screen paints offscreen; the programs that start-up and sign-in start show
     # their windows on the X server.

@@ -13,7 +13,8 @@
 // (TDLib's offset 0). Every other request gets "ok". Each answer carries the request's "@extra",
 // which is found by a plain text search: the benchmarks' requests are ours. Besides, a benchmark
 // can stage any objects and let td_receive hand them all out at once (bench_tdjson_stage_update,
-// bench_tdjson_release_staged), as TDLib sends a burst of updates.
+// bench_tdjson_release_staged), as TDLib sends a burst of updates. Told to
+// (bench_tdjson_play_sign_in), it plays the start of a client whose account is signed in.
 #include "tdlib_objects.h"
 
 #include <chrono>
@@ -54,6 +55,8 @@ struct Fake {
     std::int64_t historyChatId = 0;
     std::vector<std::string> history;
     int nextClientId = 1;
+    /// bench_tdjson_play_sign_in: the start of a client goes on to a signed-in account.
+    bool playSignIn = false;
 };
 
 void answer(Fake &f, std::string_view request);
@@ -106,11 +109,24 @@ std::int64_t integerMember(std::string_view text, std::string_view key)
     return start == std::string_view::npos ? 0 : std::strtoll(text.data() + start + pattern.size(), nullptr, 10);
 }
 
+std::string authorizationUpdate(const char *state)
+{
+    return std::string("{\"@type\":\"updateAuthorizationState\",\"authorization_state\":{\"@type\":\"") + state
+        + "\"},\"@client_id\":1}";
+}
+
 /// Must hold the lock. Queues the request's answer, and before it what the request brings.
 void answer(Fake &f, std::string_view request)
 {
     const std::string_view type = stringMember(request, "@type");
     std::string answer;
+    if (f.playSignIn && type == "setLogVerbosityLevel" && request.find("\"@extra\":") == std::string_view::npos) {
+        // A client's first request starts it, and TDLib asks for its parameters.
+        f.answers.push_back(authorizationUpdate("authorizationStateWaitTdlibParameters"));
+        return;
+    }
+    if (f.playSignIn && type == "setTdlibParameters")
+        f.answers.push_back(authorizationUpdate("authorizationStateReady"));
     if (type == "loadChats") {
         if (f.chatsSent == f.newChatUpdates.size()) {
             answer = "{\"@type\":\"error\",\"code\":404,\"message\":\"Not Found\"";
@@ -278,6 +294,14 @@ BENCH_TDJSON_EXPORT void bench_tdjson_interrupt_receive()
         ++fake().interrupts;
     }
     fake().ready.notify_one();
+}
+
+/// From now on a client's start goes on as an account's that is signed in: its first request brings
+/// "authorizationStateWaitTdlibParameters", and "setTdlibParameters" "authorizationStateReady".
+BENCH_TDJSON_EXPORT void bench_tdjson_play_sign_in()
+{
+    std::lock_guard lock(fake().mutex);
+    fake().playSignIn = true;
 }
 
 /// Drops answers and updates not handed out yet, and starts the chat list's loading over.

@@ -20,5 +20,6 @@ void bench_tdjson_set_history(std::int64_t chatId, std::size_t count);
 void bench_tdjson_stage_update(const char *object);
 void bench_tdjson_release_staged();
 void bench_tdjson_interrupt_receive();
+void bench_tdjson_play_sign_in();
 void bench_tdjson_reset();
 }
