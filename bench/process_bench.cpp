@@ -14,7 +14,7 @@
 //
 // Idle: the bare window, and the program signed in over the stand-in TDLib (idle/), each hidden
 // once ready (its window unmapped, as a desktop does on minimising it): how often the process's
-// threads were put on a processor over a minute, from /proc.
+// threads were put on a processor over a minute, read from /proc every half second.
 #include <benchmark/benchmark.h>
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -31,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -140,19 +141,19 @@ public:
         return std::nullopt;
     }
 
-    /// How many times each of the child's threads has been put on a processor so far, summed
-    /// (the second figure of /proc/<pid>/task/<tid>/schedstat): each wake-up is one.
-    long long timesScheduled() const
+    /// How many times each of the child's threads has been put on a processor so far (the second
+    /// figure of /proc/<pid>/task/<tid>/schedstat), by thread: each wake-up is one.
+    std::map<long, long long> timesScheduled() const
     {
-        long long total = 0;
+        std::map<long, long long> byThread;
         std::error_code ignored;
         for (const auto &task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
             std::ifstream stat(task.path() / "schedstat");
             long long onCpu = 0, waiting = 0, slices = 0;
             if (stat >> onCpu >> waiting >> slices)
-                total += slices;
+                byThread[std::strtol(task.path().filename().c_str(), nullptr, 10)] = slices;
         }
-        return total;
+        return byThread;
     }
 
     /// Everything the child writes until it exits.
@@ -355,13 +356,24 @@ void idle(benchmark::State &state, const std::string &program, bool saysWhenIdle
         }
         frameWatch().hideTopLevelWindows();
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const long long before = child.timesScheduled();
+        // Each thread's count when first seen and when last seen. Threads come and go (Qt's pool
+        // lets its idle threads end): the counts are read every half second, so a thread that
+        // ends loses at most that much of its count, and one that starts counts from zero.
+        std::map<long, std::pair<long long, long long>> seen;
+        for (const auto &[thread, count] : child.timesScheduled())
+            seen[thread] = {count, count};
         const auto start = Clock::now();
-        std::this_thread::sleep_for(kIdleSpan);
-        const long long after = child.timesScheduled();
+        while (Clock::now() - start < kIdleSpan) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            for (const auto &[thread, count] : child.timesScheduled())
+                seen.try_emplace(thread, 0, count).first->second.second = count;
+        }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        long long wakeUps = 0;
+        for (const auto &[thread, counts] : seen)
+            wakeUps += counts.second - counts.first;
         state.SetIterationTime(seconds);
-        perSecond.push_back(double(after - before) / seconds);
+        perSecond.push_back(double(wakeUps) / seconds);
     }
     if (!perSecond.empty()) {
         std::sort(perSecond.begin(), perSecond.end());
