@@ -10,6 +10,7 @@
 // thread, the inbox, the correlator, the deadlines, the coroutines.
 #include "core/async/completer.h"
 #include "features/telegram/data/tdlib_bridge.h"
+#include "features/telegram/data/tdlib_errors.h"
 #include "features/telegram/domain/tdlib_exception.h"
 #include "support/bridge_access.h"
 #include "support/event_loop.h"
@@ -221,13 +222,13 @@ void BM_RealRoundTrip_HandOffFloor(benchmark::State &state)
 
 // The error path's own share ----------------------------------------------------------------
 
-/// As the bridge ends a request: the answer, or for TDLib's "error" object a TdlibException (its
-/// stack trace captured where it is made).
+/// As the bridge ends a request: the answer, or for TDLib's "error" object the TdlibException that
+/// the bridge makes of it (no stack trace; the message read for the kind of refusal).
 QCoro::Task<JsonObject> requestEnding(corvelle::Completer<JsonObject> answer)
 {
     JsonObject result = co_await answer;
     if (result.typeName() == "error")
-        throw corvelle::TdlibException(result.requireInt("code"), result.requireString("message"));
+        throw corvelle::tdlibExceptionFrom(result.requireInt("code"), result.requireString("message"));
     co_return result;
 }
 

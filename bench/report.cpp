@@ -320,7 +320,7 @@ int main(int argc, char **argv)
     const auto endingFailed = find("BM_RequestEnding/1");
     if (endingAnswered && endingFailed) {
         std::printf("A request's ending on the main thread (no TDLib, no thread): %s with an answer, %s with TDLib's "
-                    "error, which raises a TdlibException (its stack trace captured) and catches it in the caller: "
+                    "error, which raises a TdlibException (no stack trace) and catches it in the caller: "
                     "%s more.\n",
                     duration(endingAnswered->seconds).c_str(), duration(endingFailed->seconds).c_str(),
                     duration(endingFailed->seconds - endingAnswered->seconds).c_str());

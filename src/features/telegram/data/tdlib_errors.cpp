@@ -1,8 +1,5 @@
 #include "features/telegram/data/tdlib_errors.h"
 
-#include <QRegularExpression>
-#include <QString>
-
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -37,16 +34,26 @@ constexpr std::pair<std::string_view, TelegramRejection> kNames[] = {
     {"Message is too long", TelegramRejection::MessageTooLong},
 };
 
-/// The seconds of a flood wait, in either of TDLib's forms, or nothing.
-std::optional<long long> floodWaitSeconds(const std::string &message)
+/// The seconds of a flood wait, in either of TDLib's forms ("Too Many Requests: retry after 90",
+/// "FLOOD_WAIT_90": one to twelve ASCII digits, nothing after them), or nothing. Read by hand: every
+/// error answer comes through here, and most are not flood waits.
+std::optional<long long> floodWaitSeconds(std::string_view message)
 {
-    static const QRegularExpression forms(
-        QStringLiteral(R"(^(?:Too Many Requests: retry after (\d{1,12})|FLOOD_WAIT_(\d{1,12}))$)"));
-    const QRegularExpressionMatch match = forms.match(QString::fromStdString(message));
-    if (!match.hasMatch())
-        return std::nullopt;
-    const QString seconds = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
-    return seconds.toLongLong();
+    for (const std::string_view form : {std::string_view("Too Many Requests: retry after "), std::string_view("FLOOD_WAIT_")}) {
+        if (!message.starts_with(form))
+            continue;
+        const std::string_view digits = message.substr(form.size());
+        if (digits.empty() || digits.size() > 12)
+            return std::nullopt;
+        long long seconds = 0;
+        for (const char digit : digits) {
+            if (digit < '0' || digit > '9')
+                return std::nullopt;
+            seconds = seconds * 10 + (digit - '0');
+        }
+        return seconds;
+    }
+    return std::nullopt;
 }
 
 } // namespace
