@@ -5,11 +5,10 @@
 // started (photos asked for, read marks), it prints "idle" and from then on does nothing of its
 // own: the benchmark hides the window and counts the process's wake-ups. The data directory is
 // the one of the environment (XDG_DATA_HOME), which the benchmark makes fresh for each run.
-#include "app/app.h"
-#include "core/ui/screen.h"
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/onboarding/presentation/welcome_screen.h"
 #include "support/bench_tdjson_control.h"
+#include "support/probe_window.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -49,16 +48,8 @@ int main(int argc, char *argv[])
     bench_tdjson_play_sign_in();
     bench_tdjson_set_chat_count(kChats);
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvelle"));
-    QTimer::singleShot(60000, [] {
-        std::fprintf(stderr, "the chat list did not appear within a minute\n");
-        std::_Exit(1);
-    });
-
-    corvelle::ScopeHost window(std::make_unique<corvelle::ServiceScope>());
-    window.setChild(new corvelle::App);
-    window.resize(480, 800);
-    window.show();
+    const auto shown = corvelle::bench::showProgramWindow("the chat list");
+    const QWidget &window = *shown;
 
     const QString continueLabel = QString::fromLatin1(corvelle::WelcomeScreen::continueLabel);
     QAbstractButton *button = nullptr;

@@ -3,9 +3,8 @@
 // with Telegram" and prints the time, in microseconds, until the phone number form has been
 // painted, and the process's peak resident memory then, in KiB. The data directory is the one of the environment (XDG_DATA_HOME), which the
 // benchmark makes fresh for each run.
-#include "app/app.h"
-#include "core/ui/screen.h"
 #include "features/onboarding/presentation/welcome_screen.h"
+#include "support/probe_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -63,16 +62,8 @@ void runUntil(const bool &done)
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvelle"));
-    QTimer::singleShot(60000, [] {
-        std::fprintf(stderr, "the phone number form did not appear within a minute\n");
-        std::_Exit(1);
-    });
-
-    corvelle::ScopeHost window(std::make_unique<corvelle::ServiceScope>());
-    window.setChild(new corvelle::App);
-    window.resize(480, 800);
-    window.show();
+    const auto shown = corvelle::bench::showProgramWindow("the phone number form");
+    corvelle::ScopeHost &window = *shown;
 
     const QString continueLabel = QString::fromLatin1(corvelle::WelcomeScreen::continueLabel);
     auto isContinue = [&](QWidget *widget) {

@@ -2165,22 +2165,39 @@ def main():
             print(f"{tool} is missing; scripts/setup installs it", file=sys.stderr)
             return 1
     folder = args.output / args.case
-    shutil.rmtree(folder, ignore_errors=True)
-    folder.mkdir(parents=True)
-    x = XServer(folder)
-    try:
-        CASES[args.case](args, x, folder)
-    except Failure as failure:
-        print(f"FAILED: {failure}\n(screenshots and output: {folder})", file=sys.stderr)
-        return 1
-    except Skipped as skipped:
-        # CTest reports the case as skipped (SKIP_RETURN_CODE), never as passed.
-        print(f"SKIPPED: {skipped}\n(screenshots and output: {folder})")
-        return SKIP_STATUS
-    finally:
-        x.close()
-    print(f"passed (screenshots and output: {folder})")
-    return 0
+    for attempt in (1, 2):
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+        x = XServer(folder)
+        try:
+            CASES[args.case](args, x, folder)
+        except Failure as failure:
+            if attempt == 1 and leak_check_crashed(str(failure)):
+                # Not a leak report: LeakSanitizer's own tracer crashed while it stopped the
+                # threads at the program's exit, now and then, after everything the case checks
+                # had passed (google/sanitizers#1353). That run's leak check is void; the case
+                # runs once more for one that counts.
+                print("LeakSanitizer's tracer crashed at the program's exit (no leak was reported); running the case again")
+                continue
+            print(f"FAILED: {failure}\n(screenshots and output: {folder})", file=sys.stderr)
+            return 1
+        except Skipped as skipped:
+            # CTest reports the case as skipped (SKIP_RETURN_CODE), never as passed.
+            print(f"SKIPPED: {skipped}\n(screenshots and output: {folder})")
+            return SKIP_STATUS
+        finally:
+            x.close()
+        print(f"passed (screenshots and output: {folder})")
+        return 0
+    return 1
+
+
+def leak_check_crashed(text):
+    """Whether a failure is LeakSanitizer's tracer crashing at exit and nothing else: its fatal
+    error, and no report of a leak or of another sanitizer's finding."""
+    return ("Tracer caught signal" in text and "LeakSanitizer has encountered a fatal error" in text
+            and "detected memory leaks" not in text and "ERROR: AddressSanitizer" not in text
+            and "runtime error" not in text)
 
 
 if __name__ == "__main__":

@@ -88,9 +88,6 @@ QCoro::Task<> reportStartRefusal(QCoro::Task<JsonObject> answer, std::shared_ptr
     session->apply(session_event::Authorization{std::move(refused)});
 }
 
-/// Waits for the answer to one registered request, or for its time-out, whichever comes first.
-/// An "error" answer raises its TdlibException when `raiseErrors` is set, and comes back as it
-/// is otherwise.
 /// Gives a received object back to the receive thread when the scope ends (TdlibInbox::giveBack),
 /// or lets it go here if the inbox is gone.
 class GiveBack {
@@ -113,6 +110,9 @@ private:
     JsonObject &_object;
 };
 
+/// Waits for the answer to one registered request, or for its time-out, whichever comes first.
+/// An "error" answer raises its TdlibException when `raiseErrors` is set, and comes back as it
+/// is otherwise.
 QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer, std::shared_ptr<TdlibRequestDeadlines> deadlines,
                                     TdlibRequestDeadlines::Key deadline, bool raiseErrors)
 {

@@ -97,8 +97,8 @@ void TdlibInbox::wake()
 
 void TdlibInbox::drain()
 {
-    // Handed over one object at a time: a handler may run the event loop (a modal dialog), and a
-    // drain that it starts takes a batch of its own.
+    // The buffer kept from the last drain; none in a drain that a handler starts by running the
+    // event loop (a modal dialog), which takes a batch of its own.
     std::vector<JsonObject> batch = std::move(_batch);
     batch.clear();
     {
