@@ -92,6 +92,32 @@ QString reasonOf(std::exception_ptr error)
     }
 }
 
+QPushButton *namedButton(const QString &text, const char *name)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+/// A line under the form or the list that says how a request went; it wraps.
+QLabel *messageLabel(const char *name)
+{
+    auto *label = new QLabel;
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    return label;
+}
+
+/// Buttons side by side from the left.
+QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    for (QPushButton *button : buttons)
+        row->addWidget(button);
+    row->addStretch();
+    return row;
+}
+
 /// Keeps the buttons that sent a request disabled until its answer, so that a second press
 /// does not send it twice. Buttons gone meanwhile (the dialog closed) are left alone.
 class DisabledWhileOut {
@@ -154,43 +180,25 @@ ConnectionSettingsDialog::ConnectionSettingsDialog(std::shared_ptr<TelegramServi
     _secret->setEchoMode(QLineEdit::Password);
     outer->addLayout(form);
 
-    _message = new QLabel;
-    _message->setObjectName(QStringLiteral("proxyMessage"));
-    _message->setWordWrap(true);
+    _message = messageLabel("proxyMessage");
     outer->addWidget(_message);
 
-    auto *actions = new QHBoxLayout;
-    _check = new QPushButton(QStringLiteral("Check"));
-    _check->setObjectName(QStringLiteral("proxyCheck"));
-    _addButton = new QPushButton(QStringLiteral("Add and use"));
-    _addButton->setObjectName(QStringLiteral("proxyAdd"));
+    _check = namedButton(QStringLiteral("Check"), "proxyCheck");
+    _addButton = namedButton(QStringLiteral("Add and use"), "proxyAdd");
     // Enter in the form adds what it says.
     _addButton->setDefault(true);
-    actions->addWidget(_check);
-    actions->addWidget(_addButton);
-    actions->addStretch();
-    outer->addLayout(actions);
+    outer->addLayout(buttonRow({_check, _addButton}));
 
     outer->addWidget(new QLabel(QStringLiteral("Proxies")));
     _list = new QListWidget;
     _list->setObjectName(QStringLiteral("proxyList"));
     _list->setAccessibleName(QStringLiteral("Proxies"));
     outer->addWidget(_list);
-    auto *listActions = new QHBoxLayout;
-    _use = new QPushButton(QStringLiteral("Use"));
-    _use->setObjectName(QStringLiteral("proxyUse"));
-    _stop = new QPushButton(QStringLiteral("Connect without a proxy"));
-    _stop->setObjectName(QStringLiteral("proxyStop"));
-    _remove = new QPushButton(QStringLiteral("Remove"));
-    _remove->setObjectName(QStringLiteral("proxyRemove"));
-    listActions->addWidget(_use);
-    listActions->addWidget(_stop);
-    listActions->addWidget(_remove);
-    listActions->addStretch();
-    outer->addLayout(listActions);
-    _listMessage = new QLabel;
-    _listMessage->setObjectName(QStringLiteral("proxyListMessage"));
-    _listMessage->setWordWrap(true);
+    _use = namedButton(QStringLiteral("Use"), "proxyUse");
+    _stop = namedButton(QStringLiteral("Connect without a proxy"), "proxyStop");
+    _remove = namedButton(QStringLiteral("Remove"), "proxyRemove");
+    outer->addLayout(buttonRow({_use, _stop, _remove}));
+    _listMessage = messageLabel("proxyListMessage");
     outer->addWidget(_listMessage);
 
     auto *close = new QPushButton(QStringLiteral("Close"));
