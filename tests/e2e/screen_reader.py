@@ -74,7 +74,7 @@ class Reader:
         import gi
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi, GLib
-        self.Atspi, self.context = Atspi, GLib.MainContext.default()
+        self.Atspi, self.GLib, self.context = Atspi, GLib, GLib.MainContext.default()
         self.pid = None  # the program's, once it runs
         self.heard = []  # (event type, role, name, detail1)
         self.listener = Atspi.EventListener.new(self._hear)
@@ -93,7 +93,12 @@ class Reader:
     def wait(self, what, find, timeout=STATE_TIMEOUT):
         def found():
             self.pump()
-            return find()
+            try:
+                return find()
+            except self.GLib.GError:
+                # A node went away while the tree was being read (the screen is still changing):
+                # read it again on the next round.
+                return None
         return wait_until(found, timeout, what)
 
     # -- the tree
