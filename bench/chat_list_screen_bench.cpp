@@ -31,13 +31,14 @@ public:
 
     std::shared_ptr<SessionStore> session() override { return _session; }
     QCoro::Task<> initialize() override { co_return; }
-    QCoro::Task<TelegramAnswer> send(TelegramRequest request) override
+    QCoro::Task<TelegramReply> send(TelegramRequest request) override
     {
         if (!std::holds_alternative<telegram_request::LoadChats>(request))
-            co_return Accepted{};
+            co_return TelegramAnswer(Accepted{});
         Completer<ChatsLoaded> pending;
         _pending.push_back(pending);
-        co_return co_await pending;
+        const ChatsLoaded loaded = co_await pending;
+        co_return TelegramAnswer(loaded);
     }
 
     QCoro::Task<ClientClose> closeClient(std::chrono::milliseconds) override { co_return ClientClose::NotStarted; }

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -167,14 +168,11 @@ void BM_RealRoundTrip_Corvelle(benchmark::State &state)
     const JsonObject request = testRequest(state.range(0));
     const bool failing = request.json().at("@type") == "testReturnError";
     for (auto _ : state) {
-        try {
-            benchmark::DoNotOptimize(await(TdlibBridgeTestAccess::sendForResult(*live.bridge, request)));
-            if (failing)
-                state.SkipWithError("testReturnError did not fail");
-        } catch (const corvelle::TdlibException &) {
-            if (!failing)
-                state.SkipWithError("a test request failed");
-        }
+        // As send() takes every request: TDLib's refusal (testReturnError's answer) is a value.
+        auto reply = await(TdlibBridgeTestAccess::reply(*live.bridge, request));
+        if (std::holds_alternative<corvelle::TdlibException>(reply) != failing)
+            state.SkipWithError("a test request ended the other way");
+        benchmark::DoNotOptimize(reply);
     }
 }
 
@@ -222,8 +220,8 @@ void BM_RealRoundTrip_HandOffFloor(benchmark::State &state)
 
 // The error path's own share ----------------------------------------------------------------
 
-/// As the bridge ends a request: the answer, or for TDLib's "error" object the TdlibException that
-/// the bridge makes of it (no stack trace; the message read for the kind of refusal).
+/// As request() ends a typed request for a caller that handles every failure in one place: the
+/// answer, or TDLib's refusal raised as its TdlibException (no stack trace).
 QCoro::Task<JsonObject> requestEnding(corvelle::Completer<JsonObject> answer)
 {
     JsonObject result = co_await answer;
@@ -246,7 +244,8 @@ QCoro::Task<bool> requestCaller(corvelle::Completer<JsonObject> answer)
 /// event loop runs a queued call that completes a waiting request with `answer` (as the inbox's
 /// handler does), and its caller resumes; with TDLib's error answer (argument 1) the request's
 /// coroutine raises the TdlibException and the caller catches it, otherwise (0) the answer comes
-/// through. The difference of the two is what an error costs beyond an answer.
+/// through. The difference of the two is what raising a refusal costs a caller of request()
+/// beyond the value that send() gives.
 void BM_RequestEnding(benchmark::State &state)
 {
     const bool failing = state.range(0) == 1;

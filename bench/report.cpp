@@ -215,10 +215,10 @@ int main(int argc, char **argv)
         {"3", "testCallString, 2 kB"},
         {"4", "testCallString, 20 kB"},
         {"5", "testCallVectorStringObject, 500 strings"},
-        {"6", "testReturnError (the error path)"},
+        {"6", "testReturnError (the error path: TDLib's refusal as a value)"},
     };
     for (const auto &[argument, request] : roundTrips) {
-        timeRow(std::string("Round trip through _sendForResult, real TDLib: ") + request,
+        timeRow(std::string("Round trip through the bridge's request path, real TDLib: ") + request,
                 "one thread: td_send, td_receive until the answer, same parser", std::string("BM_RealRoundTrip_Corvelle/") + argument,
                 std::string("BM_RealRoundTrip_Bare/") + argument, 1.1, std::string("BM_RealRoundTrip_HandOffFloor/") + argument);
     }
@@ -319,9 +319,9 @@ int main(int argc, char **argv)
     const auto endingAnswered = find("BM_RequestEnding/0");
     const auto endingFailed = find("BM_RequestEnding/1");
     if (endingAnswered && endingFailed) {
-        std::printf("A request's ending on the main thread (no TDLib, no thread): %s with an answer, %s with TDLib's "
-                    "error, which raises a TdlibException (no stack trace) and catches it in the caller: "
-                    "%s more.\n",
+        std::printf("A typed request's ending on the main thread (no TDLib, no thread): %s with an answer, %s with "
+                    "TDLib's error raised as a TdlibException (no stack trace) for a caller of request() that "
+                    "catches it: %s more than the value that send() gives.\n",
                     duration(endingAnswered->seconds).c_str(), duration(endingFailed->seconds).c_str(),
                     duration(endingFailed->seconds - endingAnswered->seconds).c_str());
     }

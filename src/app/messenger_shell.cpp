@@ -47,33 +47,34 @@ constexpr int kMinimumChatWidth = 360;
 /// is rare; when one comes and the session goes on, the user hears why, and the mark that they
 /// asked is taken back, so that a session that ends later unasked still says so. An answer cut
 /// short by the close that the sign-out itself brings is no refusal.
-QCoro::Task<> awaitSignOut(QCoro::Task<TelegramAnswer> sent, std::weak_ptr<TelegramService> client,
+QCoro::Task<> awaitSignOut(QCoro::Task<TelegramReply> sent, std::weak_ptr<TelegramService> client,
                            std::shared_ptr<SessionEnding> ending, QPointer<QWidget> shell)
 {
+    // TDLib's reason as TDLib words it; anything else was the program's, and the log has it.
+    QString reason;
+    std::string logged;
     try {
-        co_await std::move(sent);
+        const TelegramReply reply = co_await std::move(sent);
+        const auto *refusal = std::get_if<TdlibException>(&reply);
+        if (!refusal)
+            co_return;
+        logged = refusal->text();
+        reason = QString::fromStdString(refusal->message());
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        const auto service = client.lock();
-        if (!service || service->session()->state().authorization.step != AuthorizationStep::Ready)
-            co_return;
-        ending->signOutRefused();
-        qWarning("Signing out failed: %s", errorText(error).c_str());
-        if (!shell)
-            co_return;
-        // TDLib's reason as TDLib words it; anything else was the program's, and the log has it.
-        QString reason = QStringLiteral("something went wrong; the log says what.");
-        try {
-            std::rethrow_exception(error);
-        } catch (const TdlibException &refused) {
-            reason = QString::fromStdString(refused.message());
-        } catch (...) {
-        }
-        auto *refusal = new QMessageBox(QMessageBox::Warning, QStringLiteral("Sign out"),
-                                        QStringLiteral("Could not sign out: ") + reason, QMessageBox::Ok, shell);
-        refusal->setAttribute(Qt::WA_DeleteOnClose);
-        refusal->open();
+        logged = errorText(std::current_exception());
+        reason = QStringLiteral("something went wrong; the log says what.");
     }
+    const auto service = client.lock();
+    if (!service || service->session()->state().authorization.step != AuthorizationStep::Ready)
+        co_return;
+    ending->signOutRefused();
+    qWarning("Signing out failed: %s", logged.c_str());
+    if (!shell)
+        co_return;
+    auto *refusal = new QMessageBox(QMessageBox::Warning, QStringLiteral("Sign out"),
+                                    QStringLiteral("Could not sign out: ") + reason, QMessageBox::Ok, shell);
+    refusal->setAttribute(Qt::WA_DeleteOnClose);
+    refusal->open();
 }
 
 } // namespace

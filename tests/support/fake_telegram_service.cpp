@@ -111,6 +111,18 @@ std::optional<FakeTelegramService::Submission> submissionOf(const TelegramReques
     return std::nullopt;
 }
 
+/// The reply to a request answered through `answered`: TDLib's refusal as a value, as the bridge
+/// gives it; any other failure raised.
+QCoro::Task<TelegramReply> replyOf(QCoro::Task<TelegramAnswer> answered)
+{
+    try {
+        TelegramAnswer answer = co_await std::move(answered);
+        co_return std::move(answer);
+    } catch (const TdlibException &refusal) {
+        co_return refusal;
+    }
+}
+
 QCoro::Task<TelegramAnswer> accepted(QCoro::Task<> submitted)
 {
     co_await std::move(submitted);
@@ -119,13 +131,13 @@ QCoro::Task<TelegramAnswer> accepted(QCoro::Task<> submitted)
 
 } // namespace
 
-QCoro::Task<TelegramAnswer> FakeTelegramService::send(TelegramRequest request)
+QCoro::Task<TelegramReply> FakeTelegramService::send(TelegramRequest request)
 {
     if (auto submission = submissionOf(request))
-        return accepted(_submit(std::move(*submission)));
+        return replyOf(accepted(_submit(std::move(*submission))));
     _requests.push_back(request);
     _pendingRequests.push_back({std::move(request), {}});
-    return waitFor(_pendingRequests.back().answer);
+    return replyOf(waitFor(_pendingRequests.back().answer));
 }
 
 void FakeTelegramService::_answerPending(const std::function<bool(const TelegramRequest &)> &which,

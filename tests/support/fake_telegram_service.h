@@ -55,8 +55,9 @@ public:
     void apply(SessionEvent event) { _session->apply(std::move(event)); }
 
     /// Records the request and leaves it pending until the test answers it: a sign-in request
-    /// as a submission (answerSubmission), any other through answerAll and failAll.
-    QCoro::Task<TelegramAnswer> send(TelegramRequest request) override;
+    /// as a submission (answerSubmission), any other through answerAll and failAll. A
+    /// TdlibException given as the failure comes back as the reply's refusal, as from the bridge.
+    QCoro::Task<TelegramReply> send(TelegramRequest request) override;
     const std::vector<TelegramRequest> &requests() const { return _requests; }
     /// The requests of one kind, in order.
     template<typename Request>

@@ -390,16 +390,22 @@ QCoro::Task<> ConnectionSettingsDialog::_change(TelegramRequest request, QString
         co_return;
     const DisabledWhileOut out{_use, _stop, _remove};
     // Started before the wait, which holds nothing of the service.
-    QCoro::Task<TelegramAnswer> sent = service->send(std::move(request));
+    QCoro::Task<TelegramReply> sent = service->send(std::move(request));
     service.reset();
+    std::exception_ptr problem;
     try {
-        co_await std::move(sent);
-        if (alive)
-            _refresh();
+        TelegramReply reply = co_await std::move(sent);
+        if (auto *refusal = std::get_if<TdlibException>(&reply))
+            problem = std::make_exception_ptr(std::move(*refusal));
     } catch (...) {
-        if (alive)
-            _fail(failure, std::current_exception());
+        problem = std::current_exception();
     }
+    if (!alive)
+        co_return;
+    if (problem)
+        _fail(failure, problem);
+    else
+        _refresh();
 }
 
 } // namespace corvelle

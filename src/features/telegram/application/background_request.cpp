@@ -9,10 +9,12 @@ namespace {
 
 /// Waits for a request sent already, holding nothing of the service (see TelegramService): an
 /// answer that never comes must not keep it.
-QCoro::Task<> awaitUnawaited(QCoro::Task<TelegramAnswer> sent, const char *what)
+QCoro::Task<> awaitUnawaited(QCoro::Task<TelegramReply> sent, const char *what)
 {
     try {
-        co_await std::move(sent);
+        const TelegramReply reply = co_await std::move(sent);
+        if (const auto *refusal = std::get_if<TdlibException>(&reply))
+            qWarning("%s failed: %s", what, refusal->text().c_str());
     } catch (...) {
         qWarning("%s failed: %s", what, errorText(std::current_exception()).c_str());
     }

@@ -205,10 +205,10 @@ QCoro::Task<> TdlibBridge::initialize()
     _bindings.send(*_clientId, startRequest);
 }
 
-QCoro::Task<TelegramAnswer> TdlibBridge::send(TelegramRequest request)
+QCoro::Task<TelegramReply> TdlibBridge::send(TelegramRequest request)
 {
     // Sent before the first suspension; the bridge is not touched after it. An "error" answer
-    // comes back as a value and is raised once, unless the request reads it as an answer.
+    // comes back as a value, read as an answer by the requests that expect one.
     QCoro::Task<JsonObject> answered =
         _sendForResult(encodeRequest(request), answerTimeoutOf(request), AnswerErrors::Returned);
     std::weak_ptr<TdlibInbox> receivedThrough = _receivePort;
@@ -217,10 +217,10 @@ QCoro::Task<TelegramAnswer> TdlibBridge::send(TelegramRequest request)
     const GiveBack giveBack{receivedThrough, answer};
     if (answer.typeName() != "error")
         co_return decodeAnswer(request, answer);
-    TdlibException error = tdlibExceptionFrom(answer.requireInt("code"), answer.requireString("message"));
-    if (auto read = answerForError(request, error))
+    TdlibException refusal = tdlibExceptionFrom(answer.requireInt("code"), answer.requireString("message"));
+    if (auto read = answerForError(request, refusal))
         co_return std::move(*read);
-    throw std::move(error);
+    co_return std::move(refusal);
 }
 
 QCoro::Task<> TdlibBridge::dispose()

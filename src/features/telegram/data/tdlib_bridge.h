@@ -47,7 +47,7 @@ public:
     /// Creates the TDLib client and starts the receive thread. Completes at once when that is
     /// done already.
     QCoro::Task<> initialize() override;
-    QCoro::Task<TelegramAnswer> send(TelegramRequest request) override;
+    QCoro::Task<TelegramReply> send(TelegramRequest request) override;
 
     /// Stops receiving: the receive thread stops once its current receive call returns, objects
     /// not yet handled are dropped, and the update stream ends. Waiting requests end at once

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/telegram/domain/session_store.h"
+#include "features/telegram/domain/tdlib_exception.h"
 #include "features/telegram/domain/telegram_requests.h"
 
 #include <QCoro/QCoroTask>
@@ -22,6 +23,12 @@ enum class ClientClose {
     TimedOut,
 };
 
+/// What TDLib made of a request: its answer, or its refusal. TDLib says no with an answer of its
+/// own (an "error" object), as ordinary as any other, so the refusal comes back as a value like
+/// the answer; only what went wrong around the request (no answer in time, the client gone, an
+/// answer the program cannot read) is raised.
+using TelegramReply = std::variant<TelegramAnswer, TdlibException>;
+
 /// What providers and screens use to reach the Telegram client. Its tasks may outlive it: those
 /// who wait on them do not keep the service alive meanwhile, so that work still waiting when the
 /// scope goes does not hold the service (and TDLib's client) past the scope's disposal. A task
@@ -38,18 +45,21 @@ public:
     virtual std::shared_ptr<SessionStore> session() = 0;
     virtual QCoro::Task<> initialize() = 0;
 
-    /// Sends a request and completes with its answer once TDLib has given it, failing with a
-    /// TdlibException when TDLib rejects it and with a TimeoutException when no answer comes in
+    /// Sends a request and completes with TDLib's reply once TDLib has given it: its answer, or its
+    /// refusal as a TdlibException value. Fails with a TimeoutException when no answer comes in
     /// time. What the request brings besides its answer arrives in the session first.
-    virtual QCoro::Task<TelegramAnswer> send(TelegramRequest request) = 0;
+    virtual QCoro::Task<TelegramReply> send(TelegramRequest request) = 0;
 
-    /// send() for one kind of request, completing with that request's kind of answer.
+    /// send() for one kind of request, completing with that request's kind of answer and raising
+    /// TDLib's refusal (for the callers that handle every failure of a request in one place).
     template<typename Request>
     QCoro::Task<typename Request::Answer> request(Request request)
     {
-        QCoro::Task<TelegramAnswer> sent = send(std::move(request));
-        TelegramAnswer answer = co_await std::move(sent);
-        co_return std::get<typename Request::Answer>(std::move(answer));
+        QCoro::Task<TelegramReply> sent = send(std::move(request));
+        TelegramReply reply = co_await std::move(sent);
+        if (auto *refusal = std::get_if<TdlibException>(&reply))
+            throw std::move(*refusal);
+        co_return std::get<typename Request::Answer>(std::get<TelegramAnswer>(std::move(reply)));
     }
 
     /// request() for a request whose answer only says that TDLib took it (the sign-in's).

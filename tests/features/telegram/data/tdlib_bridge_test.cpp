@@ -182,6 +182,47 @@ TEST_F(BridgeTest, ASignInRequestFailsWithTdlibsErrorAndOnlyItsOwnAnswerEndsIt)
     EXPECT_EQ(error->message(), "PHONE_CODE_INVALID");
 }
 
+TEST_F(BridgeTest, SendGivesTdlibsRefusalAsAValueAndRaisesOnlyAnAnswerItCannotRead)
+{
+    initialize();
+    struct Case {
+        const char *what;
+        Json answer;
+        std::optional<TelegramRejection> refused; // nothing: the answer itself
+        bool raised = false;
+    };
+    const std::vector<Case> cases = {
+        {"an ok", {{"@type", "ok"}}, std::nullopt},
+        {"a flood wait", {{"@type", "error"}, {"code", 429}, {"message", "FLOOD_WAIT_30"}}, TelegramRejection::FloodWait},
+        {"any other refusal", {{"@type", "error"}, {"code", 400}, {"message", "SOMETHING_ELSE"}}, TelegramRejection::Other},
+        {"an error without its code", {{"@type", "error"}, {"message", "NO_CODE"}}, std::nullopt, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto sent = bridge->send(telegram_request::LogOut{});
+        Json answer = c.answer;
+        answer["@extra"] = fake.sent().back()["@extra"];
+        fake.pushObject(std::move(answer));
+        const auto outcome = awaitTask(std::move(sent));
+        if (c.raised) {
+            EXPECT_TRUE(outcome.error);
+            continue;
+        }
+        ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+        ASSERT_TRUE(outcome.value);
+        const auto *refusal = std::get_if<TdlibException>(&*outcome.value);
+        if (!c.refused) {
+            EXPECT_EQ(refusal, nullptr);
+            continue;
+        }
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_EQ(refusal->rejection(), *c.refused);
+        EXPECT_EQ(refusal->message(), c.answer["message"]);
+        if (c.refused == TelegramRejection::FloodWait)
+            EXPECT_EQ(refusal->retryAfterSeconds(), 30);
+    }
+}
+
 TEST_F(BridgeTest, OperationsBeforeInitializeFailWithTheStateErrorAndSendNothing)
 {
     const std::vector<std::function<QCoro::Task<>()>> submits = {
