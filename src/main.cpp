@@ -15,6 +15,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -63,11 +66,21 @@ Start takeInstanceLock(std::optional<corvelle::InstanceLock> &lock, const QStrin
 }
 
 /// The windows' icon: its sizes, rendered from data/io.github.corvelle.Corvelle.svg at build time.
+/// Read as PNG by Qt's own reader: left to find the format itself, a reader loads every image
+/// format plugin installed (and the libraries they need, libjpeg among them) to ask each whether
+/// it reads PNG, at every start.
 void setApplicationIcon()
 {
     QIcon icon;
-    for (const QFileInfo &size : QDir(QStringLiteral(":/icon")).entryInfoList())
-        icon.addFile(size.filePath());
+    for (const QFileInfo &size : QDir(QStringLiteral(":/icon")).entryInfoList()) {
+        QImageReader reader(size.filePath(), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (image.isNull())
+            qWarning("The window icon %s cannot be read: %s", qPrintable(size.filePath()), qPrintable(reader.errorString()));
+        else
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
     QApplication::setWindowIcon(icon);
 }
 
