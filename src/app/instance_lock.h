@@ -11,10 +11,12 @@ namespace corvelle {
 /// refuses a database that another process has open, which would leave the second copy's user
 /// at a spinner; the second copy stops before its window opens instead.
 ///
-/// The lock is a file in the directory (QLockFile: the owner's process id, name and host), held
-/// for the object's life. A lock left by a process that no longer runs, such as one that
-/// crashed or was killed, is taken over. A lock of a running process is never taken over,
-/// however old it is.
+/// The lock is the kernel's lock (flock) on a file in the directory, held for the object's life;
+/// the file holds the owner's process id, for whoever looks, and goes when the lock is let go.
+/// The kernel lets the lock go with the process however it ends, so a file left by a process
+/// that crashed or was killed is taken over, and a running process keeps its lock however old
+/// the file is. Where the file system has no such locks, a QLockFile (the owner's process id,
+/// name and host) stands in, with the same rules.
 class InstanceLock {
 public:
     enum class Status {
@@ -40,7 +42,12 @@ public:
     static constexpr const char *fileName = "corvelle.lock";
 
 private:
+    void _lockWithQLockFile();
+
     QString _directory;
+    /// The locked file, while the kernel's lock is held.
+    int _descriptor = -1;
+    /// Where the file system has no flock.
     std::unique_ptr<QLockFile> _file;
     Status _status = Status::Unavailable;
     QString _errorText;

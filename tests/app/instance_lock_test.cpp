@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace corvelle::testing {
 namespace {
@@ -65,6 +68,38 @@ TEST(InstanceLock, TheLockOfAProcessThatHasGoneIsTakenOver)
     file.write(contents);
     file.close();
 
+    InstanceLock next(home.path());
+    EXPECT_EQ(next.status(), Status::Acquired);
+}
+
+TEST(InstanceLock, AnotherProcesssLockKeepsThisOneOutUntilThatProcessIsKilled)
+{
+    QTemporaryDir home;
+    const QString path = QDir(home.path()).filePath(QString::fromLatin1(InstanceLock::fileName));
+    // util-linux's flock(1) holds the kernel's lock on the file, as a running copy does; killed,
+    // it leaves the file behind, as a crashed copy does. (Its sleep does not hold the lock.)
+    QProcess holder;
+    holder.start(QStringLiteral("flock"),
+                 {QStringLiteral("--nonblock"), QStringLiteral("--close"), path, QStringLiteral("sleep"), QStringLiteral("60")});
+    ASSERT_TRUE(holder.waitForStarted());
+    // flock(1) runs sleep once it holds the lock.
+    QProcess sleeping;
+    for (int i = 0; i < 200; ++i) {
+        sleeping.start(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(holder.processId()), QStringLiteral("sleep")});
+        sleeping.waitForFinished();
+        if (sleeping.exitCode() == 0)
+            break;
+        QThread::msleep(10);
+    }
+    ASSERT_EQ(sleeping.exitCode(), 0) << "flock(1) did not take the lock";
+    EXPECT_EQ(InstanceLock(home.path()).status(), Status::HeldByAnotherInstance);
+
+    const pid_t sleep = pid_t(QString::fromLatin1(sleeping.readAllStandardOutput()).trimmed().toLongLong());
+    ::kill(pid_t(holder.processId()), SIGKILL);
+    ASSERT_TRUE(holder.waitForFinished());
+    if (sleep > 0)
+        ::kill(sleep, SIGKILL);
+    ASSERT_TRUE(QFile::exists(path));
     InstanceLock next(home.path());
     EXPECT_EQ(next.status(), Status::Acquired);
 }
