@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
@@ -21,8 +22,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -84,6 +87,33 @@ void setApplicationIcon()
     QApplication::setWindowIcon(icon);
 }
 
+/// Calls `then` once, right after `window` has painted its first frame: for what the window
+/// manager wants of the window but its first frame does not need (its icon).
+class AfterFirstFrame : public QObject {
+public:
+    AfterFirstFrame(QWidget &window, std::function<void()> then)
+        : QObject(&window)
+        , _then(std::move(then))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // On the next turn of the event loop: the frame goes to the screen after painting.
+            QTimer::singleShot(0, std::move(_then));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> _then;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -128,7 +158,6 @@ int main(int argc, char *argv[])
     }
 
     QApplication application(argc, argv);
-    setApplicationIcon();
     corvelle::installAccessibility();
     // Closing the window, the session's end and Ctrl+C all leave through the same door.
     const corvelle::ExitSignals exitSignals([] { QApplication::closeAllWindows(); });
@@ -141,6 +170,7 @@ int main(int argc, char *argv[])
     auto window = std::make_unique<corvelle::ScopeHost>(std::move(scope));
     window->setChild(new corvelle::App);
     corvelle::restoreWindowGeometry(*window, *settings);
+    new AfterFirstFrame(*window, setApplicationIcon);
     window->show();
 
     corvelle::InstanceServer instances;
