@@ -2,7 +2,10 @@
 
 #include "features/telegram/data/tdlib_bridge.h"
 #include "features/telegram/data/tdlib_errors.h"
+#include "features/telegram/data/tdlib_inbox.h"
 
+#include <cstddef>
+#include <memory>
 #include <variant>
 
 namespace corvelle {
@@ -16,16 +19,22 @@ public:
         return bridge._sendForResult(request);
     }
 
-    /// A request as send() takes it, up to the reading of the answer into a request's own types:
-    /// the answer, or TDLib's refusal read into its TdlibException and given as a value.
-    static QCoro::Task<std::variant<JsonObject, TdlibException>> reply(TdlibBridge &bridge, const JsonObject &request)
+    /// A request as send() takes it: TDLib's refusal read into its TdlibException and given as a
+    /// value; an answer read on the main thread (here only its number of members, as the test
+    /// requests have no types of their own to be read into) and then handed back to the receive
+    /// thread, which destroys it.
+    static QCoro::Task<std::variant<std::size_t, TdlibException>> reply(TdlibBridge &bridge, const JsonObject &request)
     {
         QCoro::Task<JsonObject> answered =
             bridge._sendForResult(request, tdlibRequestTimeout, TdlibBridge::AnswerErrors::Returned);
+        std::weak_ptr<TdlibInbox> receivedThrough = bridge._receivePort;
         JsonObject answer = co_await std::move(answered);
-        if (answer.typeName() != "error")
-            co_return std::move(answer);
-        co_return tdlibExceptionFrom(answer.requireInt("code"), answer.requireString("message"));
+        std::variant<std::size_t, TdlibException> read = answer.size();
+        if (answer.typeName() == "error")
+            read = tdlibExceptionFrom(answer.requireInt("code"), answer.requireString("message"));
+        if (auto inbox = receivedThrough.lock())
+            inbox->giveBack(std::move(answer));
+        co_return read;
     }
 };
 
