@@ -226,7 +226,7 @@ QCoro::Task<JsonObject> requestEnding(corvelle::Completer<JsonObject> answer)
 {
     JsonObject result = co_await answer;
     if (result.typeName() == "error")
-        throw corvelle::tdlibExceptionFrom(result.requireInt("code"), result.requireString("message"));
+        throw corvelle::tdlibExceptionFrom(result);
     co_return result;
 }
 

@@ -31,7 +31,7 @@ public:
         JsonObject answer = co_await std::move(answered);
         std::variant<std::size_t, TdlibException> read = answer.size();
         if (answer.typeName() == "error")
-            read = tdlibExceptionFrom(answer.requireInt("code"), answer.requireString("message"));
+            read = tdlibExceptionFrom(answer);
         if (auto inbox = receivedThrough.lock())
             inbox->giveBack(std::move(answer));
         co_return read;

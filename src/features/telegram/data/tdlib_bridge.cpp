@@ -124,11 +124,8 @@ QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer, std::shared_pt
         ~Forget() { deadlines.forget(key); }
     } forget{*deadlines, deadline};
     JsonObject result = co_await answer;
-    if (raiseErrors && result.typeName() == "error") {
-        const std::int64_t code = result.requireInt("code");
-        std::string message = result.requireString("message");
-        throw tdlibExceptionFrom(code, std::move(message));
-    }
+    if (raiseErrors && result.typeName() == "error")
+        throw tdlibExceptionFrom(result);
     co_return result;
 }
 
@@ -217,7 +214,7 @@ QCoro::Task<TelegramReply> TdlibBridge::send(TelegramRequest request)
     const GiveBack giveBack{receivedThrough, answer};
     if (answer.typeName() != "error")
         co_return decodeAnswer(request, answer);
-    TdlibException refusal = tdlibExceptionFrom(answer.requireInt("code"), answer.requireString("message"));
+    TdlibException refusal = tdlibExceptionFrom(answer);
     if (auto read = answerForError(request, refusal))
         co_return std::move(*read);
     co_return std::move(refusal);

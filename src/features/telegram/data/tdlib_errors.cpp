@@ -58,6 +58,13 @@ std::optional<long long> floodWaitSeconds(std::string_view message)
 
 } // namespace
 
+TdlibException tdlibExceptionFrom(JsonObjectView error)
+{
+    // In this order: of an error that lacks both, the missing code is what is reported.
+    const std::int64_t code = error.requireInt("code");
+    return tdlibExceptionFrom(code, error.requireString("message"));
+}
+
 TdlibException tdlibExceptionFrom(std::int64_t code, std::string message)
 {
     if (code == 406)

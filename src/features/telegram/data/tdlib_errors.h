@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json/json_object.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
 #include <cstdint>
@@ -11,5 +12,9 @@ namespace corvelle {
 /// (Telegram's error names that the sign-in requests document, TDLib's two forms of a flood wait,
 /// and code 406, which must not be shown).
 TdlibException tdlibExceptionFrom(std::int64_t code, std::string message);
+
+/// The same, read from TDLib's "error" object; raises a TypeError when its code or message is
+/// missing.
+TdlibException tdlibExceptionFrom(JsonObjectView error);
 
 } // namespace corvelle
