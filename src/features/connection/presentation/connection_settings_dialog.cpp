@@ -392,20 +392,15 @@ QCoro::Task<> ConnectionSettingsDialog::_change(TelegramRequest request, QString
     // Started before the wait, which holds nothing of the service.
     QCoro::Task<TelegramReply> sent = service->send(std::move(request));
     service.reset();
-    std::exception_ptr problem;
     try {
         TelegramReply reply = co_await std::move(sent);
-        if (auto *refusal = std::get_if<TdlibException>(&reply))
-            problem = std::make_exception_ptr(std::move(*refusal));
+        answerOf(std::move(reply));
+        if (alive)
+            _refresh();
     } catch (...) {
-        problem = std::current_exception();
+        if (alive)
+            _fail(failure, std::current_exception());
     }
-    if (!alive)
-        co_return;
-    if (problem)
-        _fail(failure, problem);
-    else
-        _refresh();
 }
 
 } // namespace corvelle

@@ -12,9 +12,8 @@ namespace {
 QCoro::Task<> awaitUnawaited(QCoro::Task<TelegramReply> sent, const char *what)
 {
     try {
-        const TelegramReply reply = co_await std::move(sent);
-        if (const auto *refusal = std::get_if<TdlibException>(&reply))
-            qWarning("%s failed: %s", what, refusal->text().c_str());
+        TelegramReply reply = co_await std::move(sent);
+        answerOf(std::move(reply));
     } catch (...) {
         qWarning("%s failed: %s", what, errorText(std::current_exception()).c_str());
     }

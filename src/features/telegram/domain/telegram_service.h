@@ -29,6 +29,15 @@ enum class ClientClose {
 /// answer the program cannot read) is raised.
 using TelegramReply = std::variant<TelegramAnswer, TdlibException>;
 
+/// The answer of `reply`, raising TDLib's refusal: for the callers that handle every failure of
+/// a request in one place.
+inline TelegramAnswer answerOf(TelegramReply reply)
+{
+    if (auto *refusal = std::get_if<TdlibException>(&reply))
+        throw std::move(*refusal);
+    return std::get<TelegramAnswer>(std::move(reply));
+}
+
 /// What providers and screens use to reach the Telegram client. Its tasks may outlive it: those
 /// who wait on them do not keep the service alive meanwhile, so that work still waiting when the
 /// scope goes does not hold the service (and TDLib's client) past the scope's disposal. A task
@@ -57,9 +66,7 @@ public:
     {
         QCoro::Task<TelegramReply> sent = send(std::move(request));
         TelegramReply reply = co_await std::move(sent);
-        if (auto *refusal = std::get_if<TdlibException>(&reply))
-            throw std::move(*refusal);
-        co_return std::get<typename Request::Answer>(std::get<TelegramAnswer>(std::move(reply)));
+        co_return std::get<typename Request::Answer>(answerOf(std::move(reply)));
     }
 
     /// request() for a request whose answer only says that TDLib took it (the sign-in's).
