@@ -93,7 +93,7 @@ public:
     JsonObject receiveUntil(const std::string &extra)
     {
         for (;;) {
-            std::optional<JsonObject> object = _td.receive(TdlibBridge::receiveTimeoutSeconds);
+            std::optional<JsonObject> object = _td.receive(TdlibBridge::kReceiveTimeoutSeconds);
             if (!object)
                 continue;
             if (const Json *tag = object->view().find("@extra"); tag && tag->is_string() && tag->get_ref<const std::string &>() == extra)
@@ -105,7 +105,7 @@ public:
     void receiveAnswers(std::size_t count)
     {
         while (count) {
-            std::optional<JsonObject> object = _td.receive(TdlibBridge::receiveTimeoutSeconds);
+            std::optional<JsonObject> object = _td.receive(TdlibBridge::kReceiveTimeoutSeconds);
             if (object && object->view().find("@extra")) {
                 benchmark::DoNotOptimize(object->json());
                 --count;

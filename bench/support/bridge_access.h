@@ -26,7 +26,7 @@ public:
     static QCoro::Task<std::variant<std::size_t, TdlibException>> reply(TdlibBridge &bridge, const JsonObject &request)
     {
         QCoro::Task<JsonObject> answered =
-            bridge._sendForResult(request, tdlibRequestTimeout, TdlibBridge::AnswerErrors::Returned);
+            bridge._sendForResult(request, kTdlibRequestTimeout, TdlibBridge::AnswerErrors::Returned);
         std::weak_ptr<TdlibInbox> receivedThrough = bridge._receivePort;
         JsonObject answer = co_await std::move(answered);
         std::variant<std::size_t, TdlibException> read = answer.size();

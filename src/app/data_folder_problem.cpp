@@ -31,7 +31,7 @@ std::unique_ptr<QWidget> dataFolderProblemWindow(const QString &folder, const QS
     layout->setSpacing(0);
     layout->addWidget(new AppBar(QString::fromLatin1(applicationName)));
     layout->addWidget(new MessagePanel(dataFolderProblemText(folder, reason)), 1);
-    window->resize(defaultWindowSize);
+    window->resize(kDefaultWindowSize);
     return window;
 }
 

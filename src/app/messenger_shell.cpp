@@ -211,7 +211,7 @@ void MessengerShell::resizeEvent(QResizeEvent *event)
 
 void MessengerShell::_arrange()
 {
-    const bool two = width() >= twoPaneWidth;
+    const bool two = width() >= kTwoPaneWidth;
     const bool changed = two != _twoPanes;
     _twoPanes = two;
     QWidget *focused = focusWidget();

@@ -21,7 +21,7 @@ namespace corvelle {
 class ChatListScreen;
 
 /// What a signed-in user sees: the chat list and the open chat's conversation. From
-/// `twoPaneWidth` on they stand side by side, split by a divider that the user can drag (its
+/// `kTwoPaneWidth` on they stand side by side, split by a divider that the user can drag (its
 /// place is kept with the window's); with no chat open the right pane says so. Narrower, one
 /// pane shows at a time: the list, or the open conversation in its place. Closing the
 /// conversation (Esc, or its back button) returns to the list with the same row current.
@@ -40,7 +40,7 @@ public:
     explicit MessengerShell(QWidget *parent = nullptr);
     ~MessengerShell() override;
 
-    static constexpr int twoPaneWidth = 720;
+    static constexpr int kTwoPaneWidth = 720;
     static constexpr const char *noChatText = "Select a chat to start messaging";
     static constexpr const char *signOutQuestion = "Sign out of Telegram on this computer?";
 

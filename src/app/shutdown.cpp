@@ -12,7 +12,7 @@ namespace {
 
 /// The bridge's disposal ends within a few turns of the event loop and its destructor within one
 /// receive time-out; this bound only keeps a fault from hanging the exit.
-constexpr std::chrono::milliseconds disposalTimeout{10000};
+constexpr std::chrono::milliseconds kDisposalTimeout{10000};
 
 } // namespace
 
@@ -33,7 +33,7 @@ ClientClose shutDown(std::unique_ptr<ScopeHost> window, std::chrono::millisecond
                  static_cast<long long>(closeTimeout.count()));
 
     window.reset();
-    if (!backgroundWork::waitUntilDone(disposalTimeout))
+    if (!backgroundWork::waitUntilDone(kDisposalTimeout))
         qWarning("%zu disposals did not end in time.", backgroundWork::pending());
     return outcome;
 }

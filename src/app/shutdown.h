@@ -9,7 +9,7 @@
 namespace corvelle {
 
 /// How long the exit waits for TDLib to close its client.
-inline constexpr std::chrono::milliseconds tdlibCloseTimeout{5000};
+inline constexpr std::chrono::milliseconds kTdlibCloseTimeout{5000};
 
 /// Takes the program down after its window has closed, in the order that leaves TDLib's
 /// database whole and no thread of ours inside TDLib when the process ends:
@@ -28,6 +28,6 @@ inline constexpr std::chrono::milliseconds tdlibCloseTimeout{5000};
 ///
 /// Gives what became of the client: NotStarted also when no service was made (the window closed
 /// before the sign-in screen).
-ClientClose shutDown(std::unique_ptr<ScopeHost> window, std::chrono::milliseconds closeTimeout = tdlibCloseTimeout);
+ClientClose shutDown(std::unique_ptr<ScopeHost> window, std::chrono::milliseconds closeTimeout = kTdlibCloseTimeout);
 
 } // namespace corvelle

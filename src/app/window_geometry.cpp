@@ -41,7 +41,7 @@ void restoreWindowGeometry(QWidget &window, QSettings &settings)
         if (settings.value(kMaximizedKey).toBool())
             window.setWindowState(window.windowState() | Qt::WindowMaximized);
     } else {
-        window.resize(defaultWindowSize);
+        window.resize(kDefaultWindowSize);
     }
 }
 

@@ -15,7 +15,7 @@ class QWidget;
 namespace corvelle {
 
 /// The window's size on a first run, and whenever the saved place cannot be used.
-inline constexpr QSize defaultWindowSize{480, 800};
+inline constexpr QSize kDefaultWindowSize{480, 800};
 
 /// Whether a saved window geometry (the window's own area, without the frame) can be used on
 /// the screens there are now (their available areas): it can when enough of it lies on one of

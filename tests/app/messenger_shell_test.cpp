@@ -324,14 +324,14 @@ TEST_F(MessengerShellTest, ResizingAcrossTheThresholdKeepsTheOpenChatAndTheCurre
     openByClick(1);
     ConversationScreen *open = shell()->conversation();
 
-    resize(MessengerShell::twoPaneWidth - 1);
+    resize(MessengerShell::kTwoPaneWidth - 1);
     EXPECT_FALSE(shell()->showsTwoPanes());
     EXPECT_EQ(shell()->conversation(), open) << "the same conversation, not a new one";
     EXPECT_TRUE(visible(open));
     EXPECT_FALSE(visible(list()));
     EXPECT_TRUE(open->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == open);
 
-    resize(MessengerShell::twoPaneWidth);
+    resize(MessengerShell::kTwoPaneWidth);
     EXPECT_TRUE(shell()->showsTwoPanes());
     EXPECT_EQ(shell()->conversation(), open);
     EXPECT_TRUE(visible(list()));

@@ -67,12 +67,12 @@ TEST(NotificationBursts, AClosedNotificationIsForgotten)
 TEST(NotificationBursts, RemembersABoundedNumberOfNotifications)
 {
     NotificationBursts bursts;
-    for (std::uint32_t id = 1; id <= NotificationBursts::remembered + 10; ++id) {
+    for (std::uint32_t id = 1; id <= NotificationBursts::kRemembered + 10; ++id) {
         bursts.add(ChatId(id), burstText("m"), burstStart);
         bursts.answered(ChatId(id), id);
     }
     EXPECT_EQ(bursts.chatOf(1), std::nullopt) << "the oldest went";
-    EXPECT_EQ(bursts.chatOf(NotificationBursts::remembered + 10), ChatId(NotificationBursts::remembered + 10));
+    EXPECT_EQ(bursts.chatOf(NotificationBursts::kRemembered + 10), ChatId(NotificationBursts::kRemembered + 10));
 }
 
 } // namespace

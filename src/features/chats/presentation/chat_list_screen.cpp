@@ -225,7 +225,7 @@ QWidget *ChatListScreen::_makePage(BuildContext &context)
     });
     _searchTimer = new QTimer(this);
     _searchTimer->setSingleShot(true);
-    _searchTimer->setInterval(searchDelay);
+    _searchTimer->setInterval(kSearchDelay);
     connect(_searchTimer, &QTimer::timeout, this, [this] {
         const QString query = _searchModel->query();
         if (query.isEmpty())
@@ -615,7 +615,7 @@ void ChatListScreen::_loadMoreIfNearEnd()
     // The last row on show, or the end of the list when the rows do not fill the view.
     const QModelIndex lastShown = view->indexAt(QPoint(1, view->viewport()->height() - 1));
     const int lastRow = lastShown.isValid() ? lastShown.row() : rows - 1;
-    if (lastRow < rows - loadMoreWithin)
+    if (lastRow < rows - kLoadMoreWithin)
         return;
     _startLoad(_shownList);
 }
@@ -640,7 +640,7 @@ QCoro::Task<> ChatListScreen::_load(ChatListRef list)
     try {
         // Sent before the wait, which holds nothing of the service (see TelegramService): an
         // answer that never comes must not keep it.
-        QCoro::Task<ChatsLoaded> sent = _service->request(telegram_request::LoadChats{list, chatListPageSize});
+        QCoro::Task<ChatsLoaded> sent = _service->request(telegram_request::LoadChats{list, kChatListPageSize});
         loaded = co_await std::move(sent);
     } catch (...) {
         // The next scroll asks again.
@@ -714,7 +714,7 @@ QCoro::Task<> ChatListScreen::_searchKnown(QString query)
     // The request is made outside the co_await: a temporary that owns a string, destroyed at the
     // end of a co_await's full expression, is freed twice by the compiler. The wait holds nothing
     // of the service.
-    QCoro::Task<ChatIdList> sent = _service->request(telegram_request::SearchChats{query.toStdString(), searchLimit});
+    QCoro::Task<ChatIdList> sent = _service->request(telegram_request::SearchChats{query.toStdString(), kSearchLimit});
     std::optional<ChatIdList> found;
     try {
         found = co_await std::move(sent);
@@ -730,7 +730,7 @@ QCoro::Task<> ChatListScreen::_searchGlobal(QString query)
 {
     QPointer<ChatListScreen> alive(this);
     QCoro::Task<ChatIdList> sent =
-        _service->request(telegram_request::SearchChatsOnServer{query.toStdString(), searchLimit});
+        _service->request(telegram_request::SearchChatsOnServer{query.toStdString(), kSearchLimit});
     std::optional<ChatIdList> found;
     try {
         found = co_await std::move(sent);

@@ -61,11 +61,11 @@ public:
     static constexpr const char *emptyArchiveMessage = "No archived chats.";
     static constexpr const char *noResultsMessage = "No chats found.";
     /// How close to the end of the list (in rows) scrolling asks for more chats.
-    static constexpr int loadMoreWithin = 20;
+    static constexpr int kLoadMoreWithin = 20;
     /// How long the search waits after the last key before it asks TDLib, in milliseconds.
-    static constexpr int searchDelay = 200;
+    static constexpr int kSearchDelay = 200;
     /// How many chats each of TDLib's searches asks for.
-    static constexpr int searchLimit = 50;
+    static constexpr int kSearchLimit = 50;
 
     /// Gives the list on show (or the search's results) the keyboard focus, its current row
     /// kept.

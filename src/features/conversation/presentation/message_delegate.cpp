@@ -376,7 +376,7 @@ struct MessageDelegate::RowLayout {
 
 MessageDelegate::MessageDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
-    , m_layouts(kKeptLayouts)
+    , _layouts(kKeptLayouts)
 {
 }
 
@@ -384,7 +384,7 @@ MessageDelegate::~MessageDelegate() = default;
 
 int MessageDelegate::keptLayouts() const
 {
-    return int(m_layouts.size());
+    return int(_layouts.size());
 }
 
 QColor MessageDelegate::senderNameColor(qint64 senderId, const QColor &bubble)
@@ -413,35 +413,35 @@ MessageDelegate::InitialsColors MessageDelegate::initialsColors(qint64 senderId)
 
 void MessageDelegate::forgetMessage(MessageId messageId)
 {
-    m_heights.remove(messageId);
-    m_layouts.remove(messageId);
-    m_revealed.remove(messageId);
-    if (m_selectedMessage == messageId)
+    _heights.remove(messageId);
+    _layouts.remove(messageId);
+    _revealed.remove(messageId);
+    if (_selectedMessage == messageId)
         setTextSelection(0, {});
 }
 
 bool MessageDelegate::spoilersRevealed(MessageId messageId) const
 {
-    return m_revealed.contains(messageId);
+    return _revealed.contains(messageId);
 }
 
 void MessageDelegate::dropStaleCaches() const
 {
-    if (m_scale == textScale())
+    if (_scale == textScale())
         return;
-    m_scale = textScale();
-    m_heights.clear();
-    m_layouts.clear();
+    _scale = textScale();
+    _heights.clear();
+    _layouts.clear();
 }
 
 const MessageDelegate::RowLayout &MessageDelegate::layoutOf(const MessageRow &row, int width) const
 {
     dropStaleCaches();
     const MessageId id = row.message.id;
-    if (RowLayout *kept = m_layouts.object(id); kept && kept->revision == row.revision && kept->width == width)
+    if (RowLayout *kept = _layouts.object(id); kept && kept->revision == row.revision && kept->width == width)
         return *kept;
 
-    ++m_layoutCount;
+    ++_layoutCount;
     const Fonts &f = fonts();
     auto layout = std::make_unique<RowLayout>();
     layout->revision = row.revision;
@@ -470,7 +470,7 @@ const MessageDelegate::RowLayout &MessageDelegate::layoutOf(const MessageRow &ro
         parts.service = QRectF((width - pillWidth) / 2, y + f.rowGap + f.lineMargin, pillWidth, pillHeight);
         layout->height = qCeil(parts.service.bottom() + f.lineMargin + f.rowGap);
         RowLayout &result = *layout;
-        m_layouts.insert(id, layout.release());
+        _layouts.insert(id, layout.release());
         return result;
     }
 
@@ -596,7 +596,7 @@ const MessageDelegate::RowLayout &MessageDelegate::layoutOf(const MessageRow &ro
     layout->height = qCeil(std::max(parts.bubble.bottom(), parts.avatar.bottom()) + f.rowGap);
 
     RowLayout &result = *layout;
-    m_layouts.insert(id, layout.release());
+    _layouts.insert(id, layout.release());
     return result;
 }
 
@@ -607,11 +607,11 @@ QSize MessageDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     if (!row)
         return {width, 0};
     dropStaleCaches();
-    const auto kept = m_heights.constFind(row->message.id);
-    if (kept != m_heights.cend() && kept->revision == row->revision && kept->width == width)
+    const auto kept = _heights.constFind(row->message.id);
+    if (kept != _heights.cend() && kept->revision == row->revision && kept->width == width)
         return {width, kept->height};
     const int height = layoutOf(*row, width).height;
-    m_heights.insert(row->message.id, {row->revision, width, height});
+    _heights.insert(row->message.id, {row->revision, width, height});
     return {width, height};
 }
 
@@ -649,7 +649,7 @@ MessageDelegate::Hit MessageDelegate::hitTestLayout(const RowLayout &layout, con
     }
     if (hit.position < 0)
         return hit;
-    if (!m_revealed.contains(row.message.id) && layout.formatted.spoilerAt(hit.position) >= 0) {
+    if (!_revealed.contains(row.message.id) && layout.formatted.spoilerAt(hit.position) >= 0) {
         hit.kind = Hit::Kind::Spoiler;
         return hit;
     }
@@ -706,12 +706,12 @@ int MessageDelegate::textPositionAt(const QRect &rowRect, const QModelIndex &ind
 void MessageDelegate::setTextSelection(MessageId messageId, TextRange range)
 {
     if (range.length <= 0) {
-        m_selectedMessage = 0;
-        m_selection = {};
+        _selectedMessage = 0;
+        _selection = {};
         return;
     }
-    m_selectedMessage = messageId;
-    m_selection = range;
+    _selectedMessage = messageId;
+    _selection = range;
 }
 
 namespace {
@@ -957,14 +957,14 @@ void MessageDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         }
         painter->setPen(colors.ink);
         QList<QTextLayout::FormatRange> selections;
-        if (m_selectedMessage == row->message.id && m_selection.length > 0) {
+        if (_selectedMessage == row->message.id && _selection.length > 0) {
             QTextCharFormat selected;
             selected.setBackground(toQColor(scheme.primary));
             selected.setForeground(toQColor(scheme.onPrimary));
-            selections.append({m_selection.start, m_selection.length, selected});
+            selections.append({_selection.start, _selection.length, selected});
         }
         layout.text->draw(painter, origin, selections);
-        if (!m_revealed.contains(row->message.id)) {
+        if (!_revealed.contains(row->message.id)) {
             // Hidden text under an opaque block of the text's colour softened into the bubble's.
             const QColor veil = blend(colors.fill, colors.ink, 0.45);
             for (const TextRange &spoiler : layout.formatted.spoilers) {
@@ -1008,15 +1008,15 @@ bool MessageDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, cons
         return hit.kind != Hit::Kind::None;
     }
     if (type == QEvent::MouseButtonPress) {
-        m_press = {row->message.id, hit.kind, range};
+        _press = {row->message.id, hit.kind, range};
         return hit.kind != Hit::Kind::None;
     }
     // A click is a press and a release on the same link, or anywhere on the same message's spoilers.
-    const Press press = std::exchange(m_press, Press{});
+    const Press press = std::exchange(_press, Press{});
     if (hit.kind == Hit::Kind::None || press.messageId != row->message.id || press.kind != hit.kind)
         return false;
     if (hit.kind == Hit::Kind::Spoiler) {
-        m_revealed.insert(row->message.id);
+        _revealed.insert(row->message.id);
         if (auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(option.widget)))
             view->update(index);
         else if (option.widget)

@@ -103,7 +103,7 @@ public:
 
     /// How many times a row has been laid out: for tests and benchmarks that check that heights
     /// and layouts are kept.
-    int layoutCount() const { return m_layoutCount; }
+    int layoutCount() const { return _layoutCount; }
     /// The number of rows whose laid-out text is kept.
     int keptLayouts() const;
 
@@ -144,19 +144,19 @@ private:
         int width = 0;
         int height = 0;
     };
-    mutable QHash<MessageId, KeptHeight> m_heights;
-    mutable QCache<MessageId, RowLayout> m_layouts;
-    mutable int m_layoutCount = 0;
-    mutable qreal m_scale = 0;
-    QSet<MessageId> m_revealed;
-    MessageId m_selectedMessage = 0;
-    TextRange m_selection;
+    mutable QHash<MessageId, KeptHeight> _heights;
+    mutable QCache<MessageId, RowLayout> _layouts;
+    mutable int _layoutCount = 0;
+    mutable qreal _scale = 0;
+    QSet<MessageId> _revealed;
+    MessageId _selectedMessage = 0;
+    TextRange _selection;
     /// What a press landed on, for the release to complete.
     struct Press {
         MessageId messageId = 0;
         Hit::Kind kind = Hit::Kind::None;
         TextRange range;
-    } m_press;
+    } _press;
 };
 
 } // namespace corvelle

@@ -10,7 +10,7 @@ std::optional<NotificationBursts::Outgoing> NotificationBursts::add(ChatId chat,
         burst.heldAt = now;
         return std::nullopt;
     }
-    const bool inBurst = burst.id != 0 && now - burst.shownAt < burstWindow;
+    const bool inBurst = burst.id != 0 && now - burst.shownAt < kBurstWindow;
     burst.waiting = true;
     burst.shownAt = now;
     return Outgoing{chat, inBurst ? burst.id : 0, std::move(text)};
@@ -26,7 +26,7 @@ std::optional<NotificationBursts::Outgoing> NotificationBursts::answered(ChatId 
     if (id && *id != 0) {
         burst.id = *id;
         _chats[*id] = chat;
-        if (_chats.size() > remembered)
+        if (_chats.size() > kRemembered)
             _chats.erase(_chats.begin());
     }
     if (!burst.held)

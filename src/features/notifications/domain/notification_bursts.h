@@ -11,17 +11,17 @@
 namespace corvelle {
 
 /// Keeps a chat's messages that come in a burst from piling up as notifications: each one within
-/// `burstWindow` of the chat's previous notification replaces it (the desktop's id of it), and
+/// `kBurstWindow` of the chat's previous notification replaces it (the desktop's id of it), and
 /// one that comes while the desktop has yet to answer for the previous waits for that answer, so
 /// that it can replace what the answer names. Also knows which chat each notification that is
 /// still shown stands for. Time is handed in, so that nothing here reads a clock.
 class NotificationBursts {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
-    static constexpr std::chrono::seconds burstWindow{5};
+    static constexpr std::chrono::seconds kBurstWindow{5};
     /// How many notifications' chats are remembered at most (the oldest go first): a desktop
     /// that never says that its notifications closed does not make the memory grow.
-    static constexpr std::size_t remembered = 256;
+    static constexpr std::size_t kRemembered = 256;
 
     /// A notification to send: `replacesId` is the desktop's id of the one it replaces, or 0.
     struct Outgoing {

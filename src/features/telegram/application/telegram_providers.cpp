@@ -11,7 +11,7 @@ namespace corvelle {
 namespace {
 
 /// How long the close of a client that refused to start may take: TDLib has opened nothing for it.
-constexpr std::chrono::seconds refusedClientCloseTime{2};
+constexpr std::chrono::seconds kRefusedClientCloseTime{2};
 
 /// Runs the bridge's dispose to its end. The coroutine frame keeps the bridge alive until then;
 /// QCoro frees the frame when the coroutine ends.
@@ -21,7 +21,7 @@ QCoro::Task<> disposeToTheEnd(std::shared_ptr<TdlibBridge> bridge)
     // bridge lets go of it, or TDLib would keep it to the program's end. Any other client that
     // goes has closed already, or is closed by the program's exit before its scope goes.
     if (bridge->session()->state().authorization.step == AuthorizationStep::StartRefused)
-        co_await bridge->closeClient(refusedClientCloseTime);
+        co_await bridge->closeClient(kRefusedClientCloseTime);
     co_await bridge->dispose();
 }
 
@@ -112,7 +112,7 @@ const FutureProvider<ChatsLoaded> mainChatListProvider{
         // scope goes (it ends by its own time-out) must not keep the bridge, and with it the
         // receive thread inside TDLib, alive past the scope's disposal.
         QCoro::Task<ChatsLoaded> load = context.observe(telegramServiceProvider)
-                                            ->request(telegram_request::LoadChats{ChatListRef::main(), chatListPageSize});
+                                            ->request(telegram_request::LoadChats{ChatListRef::main(), kChatListPageSize});
         co_return co_await std::move(load);
     }};
 

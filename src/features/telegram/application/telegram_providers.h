@@ -76,6 +76,6 @@ extern const Provider<std::shared_ptr<SessionStore>> sessionProvider;
 extern const FutureProvider<ChatsLoaded> mainChatListProvider;
 
 /// How many chats one load of a list asks for.
-constexpr int chatListPageSize = 50;
+constexpr int kChatListPageSize = 50;
 
 } // namespace corvelle

@@ -32,7 +32,7 @@ std::atomic<int> runningReceiveLoops{0};
 
 /// How long a new client waits for an earlier bridge's loop at most: one receive call, with room
 /// to spare. Only a bridge that was never disposed keeps its loop longer.
-constexpr std::chrono::milliseconds earlierLoopsWait{std::chrono::milliseconds(2500)};
+constexpr std::chrono::milliseconds kEarlierLoopsWait{std::chrono::milliseconds(2500)};
 
 /// Whether TDLib says that the client is closed: nothing more comes for it afterwards.
 bool reportsClientClosed(const JsonObject &object)
@@ -53,7 +53,7 @@ std::exception_ptr requestAborted()
 /// Completes once no receive loop runs (or the wait is over).
 QCoro::Task<> earlierReceiveLoopsEnded()
 {
-    const QDeadlineTimer deadline(earlierLoopsWait);
+    const QDeadlineTimer deadline(kEarlierLoopsWait);
     while (runningReceiveLoops.load() > 0 && !deadline.hasExpired()) {
         Completer<bool> tick;
         QTimer::singleShot(10, [tick]() mutable { tick.complete(true); });
@@ -63,7 +63,7 @@ QCoro::Task<> earlierReceiveLoopsEnded()
 
 /// How long TDLib may take to answer its start-up parameters: it answers once it has opened its
 /// database, which for a large one on a slow disk takes far longer than an ordinary request.
-constexpr std::chrono::milliseconds parametersAnswerTimeout{std::chrono::minutes(2)};
+constexpr std::chrono::milliseconds kParametersAnswerTimeout{std::chrono::minutes(2)};
 
 /// Waits for TDLib's answer to "setTdlibParameters" without anybody waiting for it; holds the
 /// session only, never the bridge. A refusal while TDLib still waits for the parameters ends the
@@ -322,7 +322,7 @@ void TdlibBridge::_sendTdlibParameters()
             .set("application_version", kApplicationVersion);
         // A request like any other, so that its answer comes back to it: TDLib answers "ok", or
         // an error when it cannot start with these parameters (a database it cannot open, say).
-        reportStartRefusal(_sendForResult(parameters, parametersAnswerTimeout), _session);
+        reportStartRefusal(_sendForResult(parameters, kParametersAnswerTimeout), _session);
     } catch (...) {
         // Nobody waits for this reaction; the state is in the session already, and the bridge
         // goes on with the next object.
@@ -351,7 +351,7 @@ void TdlibBridge::_receiveLoop(std::stop_token stop, TdlibInbox::Sender inbox)
     while (!stop.stop_requested()) {
         std::optional<JsonObject> object;
         try {
-            object = bindings->receive(receiveTimeoutSeconds);
+            object = bindings->receive(kReceiveTimeoutSeconds);
         } catch (const FormatException &e) {
             // TDLib sends JSON objects only; anything else is dropped and receiving goes on. The
             // reason never quotes the text: it could hold what the user typed.

@@ -63,7 +63,7 @@ public:
     /// Whether `initialize` has started the TDLib client and the receive thread.
     bool isInitialized() const { return _receiveThread.has_value(); }
 
-    static constexpr double receiveTimeoutSeconds = 2.0;
+    static constexpr double kReceiveTimeoutSeconds = 2.0;
 
 private:
     friend class TdlibBridgeTestAccess;
@@ -75,7 +75,7 @@ private:
     /// Raises the state error at the call, before anything is registered, when the bridge is not
     /// initialized.
     QCoro::Task<JsonObject> _sendForResult(const JsonObject &request,
-                                           std::chrono::milliseconds timeout = tdlibRequestTimeout,
+                                           std::chrono::milliseconds timeout = kTdlibRequestTimeout,
                                            AnswerErrors errors = AnswerErrors::Raised);
     /// Asks the receive thread to stop once its current receive call returns and drops what it
     /// has posted and not yet handled; waits for nothing.

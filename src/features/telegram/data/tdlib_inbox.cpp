@@ -19,7 +19,7 @@ namespace {
 
 /// The lists' buffers are kept between turns up to this many objects; one that a burst grew
 /// beyond it is let go once emptied, so that an idle inbox holds little.
-constexpr std::size_t keptListCapacity = 256;
+constexpr std::size_t kKeptListCapacity = 256;
 
 } // namespace
 
@@ -117,7 +117,7 @@ void TdlibInbox::drain()
     // Only moved-from objects are left: the list's buffer is kept for the next swap, unless a
     // burst made it large.
     batch.clear();
-    if (batch.capacity() <= keptListCapacity)
+    if (batch.capacity() <= kKeptListCapacity)
         _batch = std::move(batch);
 }
 
@@ -146,7 +146,7 @@ void TdlibInbox::destroyGivenBack(bool receiverEnds)
             _receiverEnded = true;
     }
     _dying.clear();
-    if (_dying.capacity() > keptListCapacity)
+    if (_dying.capacity() > kKeptListCapacity)
         std::vector<JsonObject>().swap(_dying);
 }
 

@@ -16,7 +16,7 @@
 namespace corvelle {
 
 /// How long a request to TDLib waits for its answer unless its sender says otherwise.
-inline constexpr std::chrono::milliseconds tdlibRequestTimeout{10000};
+inline constexpr std::chrono::milliseconds kTdlibRequestTimeout{10000};
 
 /// The time-outs of the requests that wait for their answer, all on one timer of the clock, which
 /// is set for the earliest of them. A request costs an entry here rather than a timer of its own

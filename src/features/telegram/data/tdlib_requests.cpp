@@ -235,7 +235,7 @@ std::chrono::milliseconds answerTimeoutOf(const TelegramRequest &request)
     const std::size_t index = request.index();
     const bool signingIn = index >= TelegramRequest(telegram_request::SetPhoneNumber{}).index()
         && index <= TelegramRequest(telegram_request::RecoverPassword{}).index();
-    return signingIn ? std::chrono::milliseconds(std::chrono::minutes(10)) : tdlibRequestTimeout;
+    return signingIn ? std::chrono::milliseconds(std::chrono::minutes(10)) : kTdlibRequestTimeout;
 }
 
 namespace {

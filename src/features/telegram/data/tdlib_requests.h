@@ -13,7 +13,7 @@ namespace corvelle {
 JsonObject encodeRequest(const TelegramRequest &request);
 
 /// How long the request waits for TDLib's answer: the sign-in requests, which TDLib answers only
-/// once Telegram is reached, ten minutes; the rest, tdlibRequestTimeout.
+/// once Telegram is reached, ten minutes; the rest, kTdlibRequestTimeout.
 std::chrono::milliseconds answerTimeoutOf(const TelegramRequest &request);
 
 /// The request's answer from TDLib's answer object. Raises a TypeError when the answer does not

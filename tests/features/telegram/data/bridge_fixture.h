@@ -14,7 +14,7 @@ namespace corvelle {
 class TdlibBridgeTestAccess {
 public:
     static QCoro::Task<JsonObject> sendForResult(TdlibBridge &bridge, const JsonObject &request,
-                                                 std::chrono::milliseconds timeout = tdlibRequestTimeout)
+                                                 std::chrono::milliseconds timeout = kTdlibRequestTimeout)
     {
         return bridge._sendForResult(request, timeout);
     }
@@ -79,7 +79,7 @@ protected:
     }
 
     QCoro::Task<JsonObject> sendForResult(const JsonObject &request,
-                                          std::chrono::milliseconds timeout = tdlibRequestTimeout)
+                                          std::chrono::milliseconds timeout = kTdlibRequestTimeout)
     {
         return TdlibBridgeTestAccess::sendForResult(*bridge, request, timeout);
     }
