@@ -46,7 +46,8 @@ public:
     {
         bench_tdjson_reset();
         qputenv("XDG_DATA_HOME", _dataHome.path().toUtf8());
-        bridge = std::make_unique<TdlibBridge>(corvelle::TelegramApiCredentials{12345, "0123456789abcdef0123456789abcdef"});
+        bridge =
+            std::make_unique<TdlibBridge>(corvelle::TelegramApiCredentials{12345, "0123456789abcdef0123456789abcdef"});
         // The start request's answer is an ordinary update; let it pass before measuring.
         int seen = 0;
         auto subscription = bridge->updates().listen([&](const TelegramUpdate &) { ++seen; });
@@ -342,9 +343,9 @@ void BM_ChatListLoad_Corvelle(benchmark::State &state)
         LiveBridge live;
         const double cpuBefore = threadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        while (await(live.bridge->request(corvelle::telegram_request::LoadChats{corvelle::ChatListRef::main(), kChatPage}))
-               != corvelle::ChatsLoaded::All) {
-        }
+        while (
+            await(live.bridge->request(corvelle::telegram_request::LoadChats{corvelle::ChatListRef::main(), kChatPage}))
+            != corvelle::ChatsLoaded::All) {}
         const auto end = std::chrono::steady_clock::now();
         mainCpu += threadCpuSeconds() - cpuBefore;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());

@@ -64,7 +64,8 @@ std::shared_ptr<SessionStore> sessionWithChats(int count)
         TelegramChatInfo chat;
         chat.id = 700000000 + std::int64_t(i) * 7919;
         chat.kind = i % 4 == 0 ? ChatKind::Supergroup : ChatKind::Private;
-        chat.title = "Chat " + std::to_string(i) + (i % 7 == 0 ? " with a title long enough to wrap onto a second line of the row" : "");
+        chat.title = "Chat " + std::to_string(i)
+            + (i % 7 == 0 ? " with a title long enough to wrap onto a second line of the row" : "");
         if (i % 5 != 0) {
             TelegramMessage last;
             last.id = std::int64_t(i + 1) << 20;
@@ -120,9 +121,8 @@ void BM_ChatListScreen(benchmark::State &state)
         scope->overrideWith(routerProvider, [](CreationContext &) {
             return std::make_shared<Router>(appRoutes(), QStringLiteral("/main"));
         });
-        scope->overrideWith(telegramServiceProvider, [service](CreationContext &) -> std::shared_ptr<TelegramService> {
-            return service;
-        });
+        scope->overrideWith(telegramServiceProvider,
+                            [service](CreationContext &) -> std::shared_ptr<TelegramService> { return service; });
         auto window = std::make_unique<ScopeHost>(std::move(scope));
         window->setChild(new App);
         window->resize(480, 800);

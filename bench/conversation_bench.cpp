@@ -187,7 +187,8 @@ void reportScroll(benchmark::State &state, const std::vector<double> &frames, do
 {
     state.counters["frame_p99_us"] = percentile(frames, 0.99) * 1e6;
     state.counters["frame_median_us"] = percentile(frames, 0.5) * 1e6;
-    state.counters["frames"] = double(frames.size()) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["frames"] =
+        double(frames.size()) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["loaded_kib"] = loadedKiB;
     state.counters["loaded_messages"] = double(loadedRows);
 }
@@ -259,7 +260,8 @@ void BM_ConversationOpen_Corvelle(benchmark::State &state)
     if (rows != int(kOpenMessages))
         state.SkipWithError("the conversation showed another number of messages");
     state.counters["messages"] = double(rows);
-    state.counters["layouts_per_open"] = double(layouts) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["layouts_per_open"] =
+        double(layouts) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     disposeBridge(*bridge);
 }
 

@@ -243,8 +243,7 @@ void BM_LiveList_Corvelle(benchmark::State &state)
     // The load, as the chat list screen makes it.
     const double residentBefore = residentKiB();
     const double committedBefore = committedKiB();
-    while (await(bridge->request(telegram_request::LoadChats{ChatListRef::main(), kChatPage})) != ChatsLoaded::All) {
-    }
+    while (await(bridge->request(telegram_request::LoadChats{ChatListRef::main(), kChatPage})) != ChatsLoaded::All) {}
     const double loadedKiB = residentKiB() - residentBefore;
     const double loadedCommitKiB = committedKiB() - committedBefore;
     const std::shared_ptr<SessionStore> session = bridge->session();
@@ -273,7 +272,8 @@ void BM_LiveList_Corvelle(benchmark::State &state)
     std::int64_t round = 0;
     for (auto _ : state) {
         lastTitle = stageStorm(chatIds, round++);
-        runStorm(state, watch, [&] { return appliedCpu.has_value(); }, appliedCpu, totals);
+        runStorm(
+            state, watch, [&] { return appliedCpu.has_value(); }, appliedCpu, totals);
         settle();
     }
     if (model.rowCount() != int(kChats))
@@ -516,7 +516,8 @@ void BM_LiveList_Bare(benchmark::State &state)
     const double committedBefore = committedKiB();
     std::int64_t id = 0;
     for (bool all = false; !all;) {
-        JsonObject request(Json{{"@type", "loadChats"}, {"chat_list", {{"@type", "chatListMain"}}}, {"limit", kChatPage}});
+        JsonObject request(
+            Json{{"@type", "loadChats"}, {"chat_list", {{"@type", "chatListMain"}}}, {"limit", kChatPage}});
         request.set("@extra", "req" + std::to_string(id++));
         answeredAll.reset();
         td_send(client, request.json().dump().c_str());
@@ -548,7 +549,8 @@ void BM_LiveList_Bare(benchmark::State &state)
     std::int64_t round = 0;
     for (auto _ : state) {
         lastTitle = stageStorm(chatIds, round++);
-        runStorm(state, watch, [&] { return appliedCpu.has_value(); }, appliedCpu, totals);
+        runStorm(
+            state, watch, [&] { return appliedCpu.has_value(); }, appliedCpu, totals);
         settle();
     }
     if (model.rowCount() != int(kChats))

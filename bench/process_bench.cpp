@@ -190,7 +190,8 @@ public:
     {
         if (xcb_connection_has_error(_connection))
             throw std::runtime_error("cannot connect to the X server; run under Xvfb (scripts/bench does)");
-        auto *version = xcb_damage_query_version_reply(_connection, xcb_damage_query_version(_connection, 1, 1), nullptr);
+        auto *version =
+            xcb_damage_query_version_reply(_connection, xcb_damage_query_version(_connection, 1, 1), nullptr);
         if (!version)
             throw std::runtime_error("the X server has no DAMAGE extension");
         std::free(version);
@@ -266,7 +267,10 @@ public:
     }
 
 private:
-    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr)); }
+    void xcb_aux_sync()
+    {
+        std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr));
+    }
 
     xcb_connection_t *_connection;
     xcb_window_t _root;
@@ -302,8 +306,14 @@ void startUp(benchmark::State &state, const std::string &program)
     }
 }
 
-void BM_StartUp_BareWindow(benchmark::State &state) { startUp(state, "corvelle_bench_bare_window"); }
-void BM_StartUp_Corvelle(benchmark::State &state) { startUp(state, "corvelle"); }
+void BM_StartUp_BareWindow(benchmark::State &state)
+{
+    startUp(state, "corvelle_bench_bare_window");
+}
+void BM_StartUp_Corvelle(benchmark::State &state)
+{
+    startUp(state, "corvelle");
+}
 
 void signIn(benchmark::State &state, const std::string &program, bool dataDirectoryAsArgument)
 {
@@ -381,11 +391,23 @@ void idle(benchmark::State &state, const std::string &program, bool saysWhenIdle
     }
 }
 
-void BM_Idle_BareWindow(benchmark::State &state) { idle(state, "corvelle_bench_bare_window", false); }
-void BM_Idle_Corvelle(benchmark::State &state) { idle(state, "corvelle_bench_idle_probe", true); }
+void BM_Idle_BareWindow(benchmark::State &state)
+{
+    idle(state, "corvelle_bench_bare_window", false);
+}
+void BM_Idle_Corvelle(benchmark::State &state)
+{
+    idle(state, "corvelle_bench_idle_probe", true);
+}
 
-void BM_SignIn_BareWindowTdlib(benchmark::State &state) { signIn(state, "corvelle_bench_bare_window_tdlib_sign_in", true); }
-void BM_SignIn_Corvelle(benchmark::State &state) { signIn(state, "corvelle_bench_sign_in_probe", false); }
+void BM_SignIn_BareWindowTdlib(benchmark::State &state)
+{
+    signIn(state, "corvelle_bench_bare_window_tdlib_sign_in", true);
+}
+void BM_SignIn_Corvelle(benchmark::State &state)
+{
+    signIn(state, "corvelle_bench_sign_in_probe", false);
+}
 
 } // namespace
 

@@ -57,7 +57,8 @@ JsonObject testRequest(std::int64_t kind)
         // A big answer of many small objects: 500 strings of 40 bytes.
         Json strings = Json::array();
         for (int i = 0; i < 500; ++i)
-            strings.push_back(Json{{"@type", "testString"}, {"value", "item " + std::to_string(i) + std::string(34, 'x')}});
+            strings.push_back(
+                Json{{"@type", "testString"}, {"value", "item " + std::to_string(i) + std::string(34, 'x')}});
         return JsonObject(Json{{"@type", "testCallVectorStringObject"}, {"x", std::move(strings)}});
     }
     default:
@@ -96,7 +97,8 @@ public:
             std::optional<JsonObject> object = _td.receive(TdlibBridge::kReceiveTimeoutSeconds);
             if (!object)
                 continue;
-            if (const Json *tag = object->view().find("@extra"); tag && tag->is_string() && tag->get_ref<const std::string &>() == extra)
+            if (const Json *tag = object->view().find("@extra");
+                tag && tag->is_string() && tag->get_ref<const std::string &>() == extra)
                 return std::move(*object);
         }
     }
@@ -133,7 +135,9 @@ public:
         };
         await(started(*bridge));
         // TDLib's first authorization state is in the session.
-        runUntil([&] { return bridge->session()->state().authorization.step != corvelle::AuthorizationStep::NotAuthorization; });
+        runUntil([&] {
+            return bridge->session()->state().authorization.step != corvelle::AuthorizationStep::NotAuthorization;
+        });
     }
 
     ~LiveBridge()
@@ -257,7 +261,12 @@ void BM_RequestEnding(benchmark::State &state)
         QCoro::Task<bool> caller = requestCaller(completion);
         bool delivered = false;
         QMetaObject::invokeMethod(
-            &mainThread, [&] { completion.complete(answer); delivered = true; }, Qt::QueuedConnection);
+            &mainThread,
+            [&] {
+                completion.complete(answer);
+                delivered = true;
+            },
+            Qt::QueuedConnection);
         runUntil([&] { return delivered; });
         if (await(std::move(caller)) == failing)
             state.SkipWithError("the request ended the other way");

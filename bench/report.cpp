@@ -35,9 +35,18 @@ struct Samples {
 };
 
 /// The counters of their own that benchmarks report and the table reads.
-const char *const kCounters[] = {"main_us_per_update", "process_us_per_update", "loaded_kib", "main_cpu_ms",
-                                 "frame_p99_us", "frame_median_us", "frames", "layouts_at_load", "layouts_per_pass",
-                                 "layouts_repainting", "layouts_heights_again", "layouts_per_open",
+const char *const kCounters[] = {"main_us_per_update",
+                                 "process_us_per_update",
+                                 "loaded_kib",
+                                 "main_cpu_ms",
+                                 "frame_p99_us",
+                                 "frame_median_us",
+                                 "frames",
+                                 "layouts_at_load",
+                                 "layouts_per_pass",
+                                 "layouts_repainting",
+                                 "layouts_heights_again",
+                                 "layouts_per_open",
                                  "wakeups_per_second"};
 
 /// By run name ("BM_RoundTrip_Bare/real_time").
@@ -157,8 +166,8 @@ void addRow(const std::string &figure, const std::string &baselineIs, const std:
     row.bound = bound;
     row.bounds = bounds;
     row.target = bounds == Bound::Floor ? sign + number(bound, "%.3g") + " × floor"
-                 : bounds == Bound::Value ? sign + number(bound, "%.3g") + unit
-                                          : sign + number(bound, "%.3g");
+        : bounds == Bound::Value        ? sign + number(bound, "%.3g") + unit
+                                        : sign + number(bound, "%.3g");
     const auto a = find(corvelle);
     const auto b = find(baseline);
     if (a) {
@@ -183,8 +192,9 @@ void addRow(const std::string &figure, const std::string &baselineIs, const std:
 void timeRow(const std::string &figure, const std::string &baselineIs, const std::string &corvelle,
              const std::string &baseline, double bound, const std::string &floor = {})
 {
-    addRow(figure, baselineIs, corvelle, baseline, true, bound, [](const Figure &f) { return f.seconds; }, duration,
-           floor, floor.empty() ? Bound::Ratio : Bound::Floor);
+    addRow(
+        figure, baselineIs, corvelle, baseline, true, bound, [](const Figure &f) { return f.seconds; }, duration, floor,
+        floor.empty() ? Bound::Ratio : Bound::Floor);
 }
 
 /// The quantity that a row's target bounds, if it was measured.
@@ -219,19 +229,21 @@ int main(int argc, char **argv)
     };
     for (const auto &[argument, request] : roundTrips) {
         timeRow(std::string("Round trip through the bridge's request path, real TDLib: ") + request,
-                "one thread: td_send, td_receive until the answer, same parser", std::string("BM_RealRoundTrip_Corvelle/") + argument,
-                std::string("BM_RealRoundTrip_Bare/") + argument, 1.1, std::string("BM_RealRoundTrip_HandOffFloor/") + argument);
+                "one thread: td_send, td_receive until the answer, same parser",
+                std::string("BM_RealRoundTrip_Corvelle/") + argument, std::string("BM_RealRoundTrip_Bare/") + argument,
+                1.1, std::string("BM_RealRoundTrip_HandOffFloor/") + argument);
     }
-    addRow("Receive throughput, real TDLib: 2,000 answers of 2 kB asked for at once, each to its caller",
-           "one thread: 2,000 td_send, td_receive until all answered, same parser", "BM_RealReceive_Corvelle",
-           "BM_RealReceive_Bare", false, 0.9, [](const Figure &f) { return f.itemsPerSecond; },
-           [](double perSecond) { return number(perSecond / 1e3, "%.1f k/s"); });
+    addRow(
+        "Receive throughput, real TDLib: 2,000 answers of 2 kB asked for at once, each to its caller",
+        "one thread: 2,000 td_send, td_receive until all answered, same parser", "BM_RealReceive_Corvelle",
+        "BM_RealReceive_Bare", false, 0.9, [](const Figure &f) { return f.itemsPerSecond; },
+        [](double perSecond) { return number(perSecond / 1e3, "%.1f k/s"); });
     timeRow("Burst, real TDLib: 1,000 testSquareInt outstanding at once, until all answered",
             "the same on one thread, same parser", "BM_RealBurst_Corvelle", "BM_RealBurst_Bare", 1.3);
     timeRow("Chat list load through loadChats, 50 chats (stand-in answering from its own thread, pages of 50 "
             "until 404)",
-            "one thread: loadChats, td_receive until its answer, same parser and decoder", "BM_ChatListLoad_Corvelle/50",
-            "BM_ChatListLoad_Bare/50", 1.1, "BM_ChatListLoad_HandOffFloor/50");
+            "one thread: loadChats, td_receive until its answer, same parser and decoder",
+            "BM_ChatListLoad_Corvelle/50", "BM_ChatListLoad_Bare/50", 1.1, "BM_ChatListLoad_HandOffFloor/50");
     timeRow("Chat list load through loadChats, 1,000 chats (stand-in answering from its own thread, pages of 50 "
             "until 404)",
             "one thread: loadChats, td_receive until its answer, same parser and decoder",
@@ -240,48 +252,61 @@ int main(int argc, char **argv)
             "the same with 50 chats", "BM_ChatListScreen/10000", "BM_ChatListScreen/50", 1.5);
     const char *bareLiveList = "bare Qt program: receive thread, same parser and decoder, a sorted std::vector and an "
                                "unordered_map behind a minimal list model, same delegate";
-    addRow("Live list, 10,000 chats on screen, storm of 10,000 updates through the bridge (stand-in): main thread's "
-           "time per update, td_receive's text to the model's change",
-           bareLiveList, "BM_LiveList_Corvelle", "BM_LiveList_Bare", true, 1.3,
-           [](const Figure &f) { return f.counters.count("main_us_per_update") ? f.counters.at("main_us_per_update") : 0.0; },
-           [](double us) { return duration(us * 1e-6); });
+    addRow(
+        "Live list, 10,000 chats on screen, storm of 10,000 updates through the bridge (stand-in): main thread's "
+        "time per update, td_receive's text to the model's change",
+        bareLiveList, "BM_LiveList_Corvelle", "BM_LiveList_Bare", true, 1.3,
+        [](const Figure &f) {
+            return f.counters.count("main_us_per_update") ? f.counters.at("main_us_per_update") : 0.0;
+        },
+        [](double us) { return duration(us * 1e-6); });
     timeRow("Live list: the storm released to its last update painted", bareLiveList, "BM_LiveList_Corvelle",
             "BM_LiveList_Bare", 1.3);
-    addRow("Live list: resident memory that loading the 10,000 chats adds", bareLiveList, "BM_LiveList_Corvelle",
-           "BM_LiveList_Bare", true, 1.3,
-           [](const Figure &f) { return f.counters.count("loaded_kib") ? f.counters.at("loaded_kib") : 0.0; },
-           [](double kib) { return number(kib / 1024, "%.1f MiB"); });
-    const char *bareConversation = "bare Qt program: receive thread, same parser and decodeMessage, a std::vector behind "
-                                   "a minimal list model, a plain QListView with a plain text delegate (drawText)";
+    addRow(
+        "Live list: resident memory that loading the 10,000 chats adds", bareLiveList, "BM_LiveList_Corvelle",
+        "BM_LiveList_Bare", true, 1.3,
+        [](const Figure &f) { return f.counters.count("loaded_kib") ? f.counters.at("loaded_kib") : 0.0; },
+        [](double kib) { return number(kib / 1024, "%.1f MiB"); });
+    const char *bareConversation =
+        "bare Qt program: receive thread, same parser and decodeMessage, a std::vector behind "
+        "a minimal list model, a plain QListView with a plain text delegate (drawText)";
     timeRow("Conversation: opening a chat of 50 messages (stand-in answering getChatHistory from its own thread), the "
             "click to the messages painted",
             bareConversation, "BM_ConversationOpen_Corvelle", "BM_ConversationOpen_Bare", 1.3);
-    addRow("Conversation: scrolling through 10,000 loaded messages of mixed lengths and entities, a page a step: 99th "
-           "percentile of the frame",
-           bareConversation, "BM_ConversationScroll_Corvelle", "BM_ConversationScroll_Bare", true, 1.3,
-           [](const Figure &f) { return f.counters.count("frame_p99_us") ? f.counters.at("frame_p99_us") : 0.0; },
-           [](double us) { return duration(us * 1e-6); });
-    addRow("Conversation: resident memory that loading the history adds, from the opened screen (50 messages) to 10,000 "
-           "messages", bareConversation,
-           "BM_ConversationScroll_Corvelle", "BM_ConversationScroll_Bare", true, 1.5,
-           [](const Figure &f) { return f.counters.count("loaded_kib") ? f.counters.at("loaded_kib") : 0.0; },
-           [](double kib) { return number(kib / 1024, "%.1f MiB"); });
+    addRow(
+        "Conversation: scrolling through 10,000 loaded messages of mixed lengths and entities, a page a step: 99th "
+        "percentile of the frame",
+        bareConversation, "BM_ConversationScroll_Corvelle", "BM_ConversationScroll_Bare", true, 1.3,
+        [](const Figure &f) { return f.counters.count("frame_p99_us") ? f.counters.at("frame_p99_us") : 0.0; },
+        [](double us) { return duration(us * 1e-6); });
+    addRow(
+        "Conversation: resident memory that loading the history adds, from the opened screen (50 messages) to 10,000 "
+        "messages",
+        bareConversation, "BM_ConversationScroll_Corvelle", "BM_ConversationScroll_Bare", true, 1.5,
+        [](const Figure &f) { return f.counters.count("loaded_kib") ? f.counters.at("loaded_kib") : 0.0; },
+        [](double kib) { return number(kib / 1024, "%.1f MiB"); });
     timeRow("Start-up: process start to first frame of the welcome screen", "bare Qt Widgets window",
             "BM_StartUp_Corvelle", "BM_StartUp_BareWindow", 1.1);
-    addRow("Start-up: peak resident memory at that frame", "bare Qt Widgets window", "BM_StartUp_Corvelle",
-           "BM_StartUp_BareWindow", true, 1.1, [](const Figure &f) { return f.peakResidentKiB; },
-           [](double kib) { return number(kib / 1024, "%.1f MiB"); });
-    const char *bareWindowTdlib = "bare Qt Widgets window: load TDLib, reach authorizationStateWaitPhoneNumber, paint a field";
+    addRow(
+        "Start-up: peak resident memory at that frame", "bare Qt Widgets window", "BM_StartUp_Corvelle",
+        "BM_StartUp_BareWindow", true, 1.1, [](const Figure &f) { return f.peakResidentKiB; },
+        [](double kib) { return number(kib / 1024, "%.1f MiB"); });
+    const char *bareWindowTdlib =
+        "bare Qt Widgets window: load TDLib, reach authorizationStateWaitPhoneNumber, paint a field";
     timeRow("Sign-in start, real TDLib: \"Continue with Telegram\" to phone form painted", bareWindowTdlib,
             "BM_SignIn_Corvelle", "BM_SignIn_BareWindowTdlib", 1.1);
-    addRow("Sign-in start, real TDLib: peak resident memory at that paint", bareWindowTdlib, "BM_SignIn_Corvelle",
-           "BM_SignIn_BareWindowTdlib", true, 1.1, [](const Figure &f) { return f.peakResidentKiB; },
-           [](double kib) { return number(kib / 1024, "%.1f MiB"); });
-    addRow("Idle: wake-ups per second over 60 seconds, signed in (stand-in) with 50 chats, the window hidden, "
-           "nothing arriving; every thread of the process",
-           "bare Qt Widgets window, hidden the same way", "BM_Idle_Corvelle", "BM_Idle_BareWindow", true, 1.0,
-           [](const Figure &f) { return f.counters.count("wakeups_per_second") ? f.counters.at("wakeups_per_second") : 0.0; },
-           [](double perSecond) { return number(perSecond, "%.2f /s"); }, {}, Bound::Value, " /s");
+    addRow(
+        "Sign-in start, real TDLib: peak resident memory at that paint", bareWindowTdlib, "BM_SignIn_Corvelle",
+        "BM_SignIn_BareWindowTdlib", true, 1.1, [](const Figure &f) { return f.peakResidentKiB; },
+        [](double kib) { return number(kib / 1024, "%.1f MiB"); });
+    addRow(
+        "Idle: wake-ups per second over 60 seconds, signed in (stand-in) with 50 chats, the window hidden, "
+        "nothing arriving; every thread of the process",
+        "bare Qt Widgets window, hidden the same way", "BM_Idle_Corvelle", "BM_Idle_BareWindow", true, 1.0,
+        [](const Figure &f) {
+            return f.counters.count("wakeups_per_second") ? f.counters.at("wakeups_per_second") : 0.0;
+        },
+        [](double perSecond) { return number(perSecond, "%.2f /s"); }, {}, Bound::Value, " /s");
 
     std::printf("| figure | Corvelle | baseline | baseline is | ratio | floor | ratio to floor | target | met |\n");
     std::printf("|---|---:|---:|---|---:|---:|---:|---|---|\n");
@@ -291,10 +316,12 @@ int main(int argc, char **argv)
         const bool met = quantity && (row.atMost ? *quantity <= row.bound : *quantity >= row.bound);
         missed += !met;
         std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.figure.c_str(), row.corvelle.c_str(),
-                    row.baseline.c_str(), row.baselineIs.c_str(),
-                    row.ratio ? number(*row.ratio, "%.2f").c_str() : "–", row.floor.c_str(),
-                    row.floorRatio ? number(*row.floorRatio, "%.2f").c_str() : "–", row.target.c_str(),
-                    !quantity ? "missing" : met ? "yes" : "**no**");
+                    row.baseline.c_str(), row.baselineIs.c_str(), row.ratio ? number(*row.ratio, "%.2f").c_str() : "–",
+                    row.floor.c_str(), row.floorRatio ? number(*row.floorRatio, "%.2f").c_str() : "–",
+                    row.target.c_str(),
+                    !quantity ? "missing"
+                        : met ? "yes"
+                              : "**no**");
     }
     std::size_t fewest = 0;
     for (const auto &[name, of] : samples)
@@ -309,10 +336,11 @@ int main(int argc, char **argv)
         const auto corvelle = find(std::string("BM_RealRoundTrip_Corvelle/") + argument);
         const auto bare = find(std::string("BM_RealRoundTrip_Bare/") + argument);
         if (floor && corvelle && bare) {
-            std::printf("Real TDLib, %s: hand-off floor (a receive thread and the main event loop, none of "
-                        "Corvelle's code) %s, %.2f times the bare loop; Corvelle's round trip is %.2f times the floor.\n",
-                        request, duration(floor->seconds).c_str(), floor->seconds / bare->seconds,
-                        corvelle->seconds / floor->seconds);
+            std::printf(
+                "Real TDLib, %s: hand-off floor (a receive thread and the main event loop, none of "
+                "Corvelle's code) %s, %.2f times the bare loop; Corvelle's round trip is %.2f times the floor.\n",
+                request, duration(floor->seconds).c_str(), floor->seconds / bare->seconds,
+                corvelle->seconds / floor->seconds);
         }
     }
     // What an error answer costs the main thread beyond an ordinary one.
@@ -337,8 +365,8 @@ int main(int argc, char **argv)
                         "a receive thread handing its objects to the main event loop in batches, the same parser "
                         "and decoder, none of Corvelle's code) %s, %.2f times the bare loop; Corvelle's load is "
                         "%.2f times the floor.\n",
-                        chats, duration(floor->seconds).c_str(),
-                        floor->seconds / bare->seconds, corvelle->seconds / floor->seconds);
+                        chats, duration(floor->seconds).c_str(), floor->seconds / bare->seconds,
+                        corvelle->seconds / floor->seconds);
             if (corvelle->counters.count("main_cpu_ms") && floor->counters.count("main_cpu_ms")
                 && bare->counters.count("main_cpu_ms")) {
                 std::printf("Chat list load, %s chats: the main thread's processor time per load %s, the floor's %s, "
@@ -359,7 +387,8 @@ int main(int argc, char **argv)
                     "(%.2f).\n",
                     duration(liveCorvelle->counters.at("process_us_per_update") * 1e-6).c_str(),
                     duration(liveBare->counters.at("process_us_per_update") * 1e-6).c_str(),
-                    liveCorvelle->counters.at("process_us_per_update") / liveBare->counters.at("process_us_per_update"));
+                    liveCorvelle->counters.at("process_us_per_update")
+                        / liveBare->counters.at("process_us_per_update"));
     }
     // The conversation's scroll: the median frame beside the 99th percentile, and how often the
     // delegate laid rows out.

@@ -68,7 +68,8 @@ Json position(Bytes &bytes)
         value = "x";
         break;
     }
-    return {{"@type", "chatPosition"}, {"list", chatList(bytes.next())}, {"order", value}, {"is_pinned", (order & 1) != 0}};
+    return {
+        {"@type", "chatPosition"}, {"list", chatList(bytes.next())}, {"order", value}, {"is_pinned", (order & 1) != 0}};
 }
 
 Json positions(Bytes &bytes)
@@ -92,7 +93,9 @@ Json update(Bytes &bytes)
     case 2:
         return {{"@type", "updateChatLastMessage"},
                 {"chat_id", chatId},
-                {"last_message", bytes.next() % 2 ? Json(nullptr) : Json{{"@type", "message"}, {"id", 1}, {"content", {{"@type", "messageText"}}}}},
+                {"last_message",
+                 bytes.next() % 2 ? Json(nullptr)
+                                  : Json{{"@type", "message"}, {"id", 1}, {"content", {{"@type", "messageText"}}}}},
                 {"positions", positions(bytes)}};
     case 3:
         return {{"@type", "updateChatDraftMessage"}, {"chat_id", chatId}, {"positions", positions(bytes)}};

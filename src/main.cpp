@@ -80,7 +80,8 @@ void setApplicationIcon()
         reader.setAutoDetectImageFormat(false);
         const QImage image = reader.read();
         if (image.isNull())
-            qWarning("The window icon %s cannot be read: %s", qPrintable(size.filePath()), qPrintable(reader.errorString()));
+            qWarning("The window icon %s cannot be read: %s", qPrintable(size.filePath()),
+                     qPrintable(reader.errorString()));
         else
             icon.addPixmap(QPixmap::fromImage(image));
     }

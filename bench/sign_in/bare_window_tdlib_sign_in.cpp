@@ -29,10 +29,7 @@ namespace {
 /// Notes the first paint of one widget.
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(QWidget *widget)
-    {
-        widget->installEventFilter(this);
-    }
+    explicit FirstPaint(QWidget *widget) { widget->installEventFilter(this); }
     bool seen = false;
 
 protected:
@@ -137,7 +134,8 @@ int main(int argc, char **argv)
         return 1;
     runUntil(phoneForm.seen);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("%lld %ld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()),
+    std::printf("%lld %ld\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()),
                 peakResidentKiB());
     std::fflush(stdout);
     // Nothing here needs TDLib's orderly close: the data directory is thrown away.

@@ -33,7 +33,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!seen && event->type() == QEvent::Paint && watched->isWidgetType() && _matches(static_cast<QWidget *>(watched)))
+        if (!seen && event->type() == QEvent::Paint && watched->isWidgetType()
+            && _matches(static_cast<QWidget *>(watched)))
             seen = true;
         return false;
     }
@@ -89,7 +90,8 @@ int main(int argc, char *argv[])
     // The flag is set inside the paint; the event loop hands the frame over before it returns.
     runUntil(phoneForm.seen);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("%lld %ld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()),
+    std::printf("%lld %ld\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()),
                 peakResidentKiB());
     std::fflush(stdout);
     // Nothing here needs TDLib's orderly close: the data directory is thrown away.

@@ -142,8 +142,9 @@ void answer(Fake &f, std::string_view request)
         if (integerMember(request, "chat_id") == f.historyChatId) {
             // Message ids are (index + 1) << 20 (historyMessageIdAt).
             const std::int64_t from = integerMember(request, "from_message_id");
-            const auto before = from == 0 ? f.history.size()
-                                          : std::min(f.history.size(), std::size_t(std::max<std::int64_t>(0, ((from - 1) >> 20))));
+            const auto before = from == 0
+                ? f.history.size()
+                : std::min(f.history.size(), std::size_t(std::max<std::int64_t>(0, ((from - 1) >> 20))));
             const auto limit = std::size_t(std::max<std::int64_t>(1, integerMember(request, "limit")));
             for (std::size_t i = before, sent = 0; i > 0 && sent < limit; --i, ++sent) {
                 if (sent > 0)

@@ -16,9 +16,30 @@ constexpr int kClientId = 1;
 constexpr std::int64_t kOwnUserId = 5550001234;
 
 const std::array<std::string_view, 24> kWords = {
-    "the", "meeting", "tomorrow", "at", "ten", "Привет", "как", "дела", "photos", "from", "the",
-    "trip", "are", "online", "🙂", "thanks", "release", "notes", "for", "version", "2.4", "see",
-    "https://example.org/changelog", "deploy",
+    "the",
+    "meeting",
+    "tomorrow",
+    "at",
+    "ten",
+    "Привет",
+    "как",
+    "дела",
+    "photos",
+    "from",
+    "the",
+    "trip",
+    "are",
+    "online",
+    "🙂",
+    "thanks",
+    "release",
+    "notes",
+    "for",
+    "version",
+    "2.4",
+    "see",
+    "https://example.org/changelog",
+    "deploy",
 };
 
 class Generator {
@@ -58,8 +79,9 @@ public:
     {
         Json entities = Json::array();
         const std::string body = text(bytes);
-        static constexpr std::array<const char *, 5> kinds = {
-            "textEntityTypeBold", "textEntityTypeItalic", "textEntityTypeUrl", "textEntityTypeCode", "textEntityTypeMention"};
+        static constexpr std::array<const char *, 5> kinds = {"textEntityTypeBold", "textEntityTypeItalic",
+                                                              "textEntityTypeUrl", "textEntityTypeCode",
+                                                              "textEntityTypeMention"};
         const int count = int(body.size() / 120);
         for (int i = 0; i < count; ++i) {
             entities.push_back(Json{{"@type", "textEntity"},
@@ -98,9 +120,8 @@ public:
     Json content(std::size_t textBytes)
     {
         if (chance(0.8)) {
-            return Json{{"@type", "messageText"},
-                        {"text", formattedText(textBytes)},
-                        {"link_preview_options", nullptr}};
+            return Json{
+                {"@type", "messageText"}, {"text", formattedText(textBytes)}, {"link_preview_options", nullptr}};
         }
         Json sizes = Json::array();
         for (int i = 0; i < 3; ++i) {
@@ -111,16 +132,17 @@ public:
                                  {"height", 240 * (i + 1)},
                                  {"progressive_sizes", Json::array()}});
         }
-        return Json{{"@type", "messagePhoto"},
-                    {"photo",
-                     {{"@type", "photo"},
-                      {"has_stickers", false},
-                      {"minithumbnail", {{"@type", "minithumbnail"}, {"width", 40}, {"height", 30}, {"data", blob(800)}}},
-                      {"sizes", sizes}}},
-                    {"caption", formattedText(textBytes / 4)},
-                    {"show_caption_above_media", false},
-                    {"has_spoiler", false},
-                    {"is_secret", false}};
+        return Json{
+            {"@type", "messagePhoto"},
+            {"photo",
+             {{"@type", "photo"},
+              {"has_stickers", false},
+              {"minithumbnail", {{"@type", "minithumbnail"}, {"width", 40}, {"height", 30}, {"data", blob(800)}}},
+              {"sizes", sizes}}},
+            {"caption", formattedText(textBytes / 4)},
+            {"show_caption_above_media", false},
+            {"has_spoiler", false},
+            {"is_secret", false}};
     }
 
     Json message(std::int64_t chatId, std::size_t textBytes)
@@ -161,126 +183,131 @@ public:
     Json chat(std::int64_t chatId, std::size_t textBytes)
     {
         Json permissions = {{"@type", "chatPermissions"}};
-        for (const char *name : {"can_send_basic_messages", "can_send_audios", "can_send_documents", "can_send_photos",
-                                 "can_send_videos", "can_send_video_notes", "can_send_voice_notes", "can_send_polls",
-                                 "can_send_other_messages", "can_add_link_previews", "can_change_info",
-                                 "can_invite_users", "can_pin_messages", "can_create_topics"})
+        for (const char *name :
+             {"can_send_basic_messages", "can_send_audios", "can_send_documents", "can_send_photos", "can_send_videos",
+              "can_send_video_notes", "can_send_voice_notes", "can_send_polls", "can_send_other_messages",
+              "can_add_link_previews", "can_change_info", "can_invite_users", "can_pin_messages", "can_create_topics"})
             permissions[name] = true;
-        return Json{{"@type", "chat"},
-                    {"id", chatId},
-                    {"type", {{"@type", "chatTypePrivate"}, {"user_id", chatId}}},
-                    {"title", text(std::size_t(between(4, 40)))},
-                    {"photo",
-                     {{"@type", "chatPhotoInfo"},
-                      {"small", file(12000)},
-                      {"big", file(48000)},
-                      {"minithumbnail", {{"@type", "minithumbnail"}, {"width", 40}, {"height", 40}, {"data", blob(600)}}},
-                      {"has_animation", false},
-                      {"is_personal", false}}},
-                    {"accent_color_id", between(0, 6)},
-                    {"background_custom_emoji_id", "0"},
-                    {"profile_accent_color_id", -1},
-                    {"profile_background_custom_emoji_id", "0"},
-                    {"permissions", permissions},
-                    {"last_message", message(chatId, textBytes)},
-                    {"positions",
-                     Json::array({{{"@type", "chatPosition"},
-                                   {"list", {{"@type", "chatListMain"}}},
-                                   {"order", std::to_string(date()) + "000000"},
-                                   {"is_pinned", false},
-                                   {"source", nullptr}}})},
-                    {"chat_lists", Json::array({{{"@type", "chatListMain"}}})},
-                    {"message_sender_id", nullptr},
-                    {"block_list", nullptr},
-                    {"has_protected_content", false},
-                    {"is_translatable", false},
-                    {"is_marked_as_unread", false},
-                    {"view_as_topics", false},
-                    {"has_scheduled_messages", false},
-                    {"can_be_deleted_only_for_self", true},
-                    {"can_be_deleted_for_all_users", true},
-                    {"can_be_reported", false},
-                    {"default_disable_notification", false},
-                    {"unread_count", chance(0.4) ? between(1, 300) : 0},
-                    {"last_read_inbox_message_id", std::int64_t(between(1, 2000000)) << 20},
-                    {"last_read_outbox_message_id", std::int64_t(between(1, 2000000)) << 20},
-                    {"unread_mention_count", 0},
-                    {"unread_reaction_count", 0},
-                    {"notification_settings",
-                     {{"@type", "chatNotificationSettings"},
-                      {"use_default_mute_for", true},
-                      {"mute_for", 0},
-                      {"use_default_sound", true},
-                      {"sound_id", "0"},
-                      {"use_default_show_preview", true},
-                      {"show_preview", false},
-                      {"use_default_mute_stories", true},
-                      {"mute_stories", false},
-                      {"use_default_story_sound", true},
-                      {"story_sound_id", "0"},
-                      {"use_default_show_story_sender", true},
-                      {"show_story_sender", false},
-                      {"use_default_disable_pinned_message_notifications", true},
-                      {"disable_pinned_message_notifications", false},
-                      {"use_default_disable_mention_notifications", true},
-                      {"disable_mention_notifications", false}}},
-                    {"available_reactions", {{"@type", "chatAvailableReactionsAll"}, {"max_reaction_count", 11}}},
-                    {"message_auto_delete_time", 0},
-                    {"emoji_status", nullptr},
-                    {"background", nullptr},
-                    {"theme_name", ""},
-                    {"action_bar", nullptr},
-                    {"business_bot_manage_bar", nullptr},
-                    {"video_chat",
-                     {{"@type", "videoChat"}, {"group_call_id", 0}, {"has_participants", false}, {"default_participant_id", nullptr}}},
-                    {"pending_join_requests", nullptr},
-                    {"reply_markup_message_id", 0},
-                    {"draft_message", nullptr},
-                    {"client_data", ""}};
+        return Json{
+            {"@type", "chat"},
+            {"id", chatId},
+            {"type", {{"@type", "chatTypePrivate"}, {"user_id", chatId}}},
+            {"title", text(std::size_t(between(4, 40)))},
+            {"photo",
+             {{"@type", "chatPhotoInfo"},
+              {"small", file(12000)},
+              {"big", file(48000)},
+              {"minithumbnail", {{"@type", "minithumbnail"}, {"width", 40}, {"height", 40}, {"data", blob(600)}}},
+              {"has_animation", false},
+              {"is_personal", false}}},
+            {"accent_color_id", between(0, 6)},
+            {"background_custom_emoji_id", "0"},
+            {"profile_accent_color_id", -1},
+            {"profile_background_custom_emoji_id", "0"},
+            {"permissions", permissions},
+            {"last_message", message(chatId, textBytes)},
+            {"positions",
+             Json::array({{{"@type", "chatPosition"},
+                           {"list", {{"@type", "chatListMain"}}},
+                           {"order", std::to_string(date()) + "000000"},
+                           {"is_pinned", false},
+                           {"source", nullptr}}})},
+            {"chat_lists", Json::array({{{"@type", "chatListMain"}}})},
+            {"message_sender_id", nullptr},
+            {"block_list", nullptr},
+            {"has_protected_content", false},
+            {"is_translatable", false},
+            {"is_marked_as_unread", false},
+            {"view_as_topics", false},
+            {"has_scheduled_messages", false},
+            {"can_be_deleted_only_for_self", true},
+            {"can_be_deleted_for_all_users", true},
+            {"can_be_reported", false},
+            {"default_disable_notification", false},
+            {"unread_count", chance(0.4) ? between(1, 300) : 0},
+            {"last_read_inbox_message_id", std::int64_t(between(1, 2000000)) << 20},
+            {"last_read_outbox_message_id", std::int64_t(between(1, 2000000)) << 20},
+            {"unread_mention_count", 0},
+            {"unread_reaction_count", 0},
+            {"notification_settings",
+             {{"@type", "chatNotificationSettings"},
+              {"use_default_mute_for", true},
+              {"mute_for", 0},
+              {"use_default_sound", true},
+              {"sound_id", "0"},
+              {"use_default_show_preview", true},
+              {"show_preview", false},
+              {"use_default_mute_stories", true},
+              {"mute_stories", false},
+              {"use_default_story_sound", true},
+              {"story_sound_id", "0"},
+              {"use_default_show_story_sender", true},
+              {"show_story_sender", false},
+              {"use_default_disable_pinned_message_notifications", true},
+              {"disable_pinned_message_notifications", false},
+              {"use_default_disable_mention_notifications", true},
+              {"disable_mention_notifications", false}}},
+            {"available_reactions", {{"@type", "chatAvailableReactionsAll"}, {"max_reaction_count", 11}}},
+            {"message_auto_delete_time", 0},
+            {"emoji_status", nullptr},
+            {"background", nullptr},
+            {"theme_name", ""},
+            {"action_bar", nullptr},
+            {"business_bot_manage_bar", nullptr},
+            {"video_chat",
+             {{"@type", "videoChat"},
+              {"group_call_id", 0},
+              {"has_participants", false},
+              {"default_participant_id", nullptr}}},
+            {"pending_join_requests", nullptr},
+            {"reply_markup_message_id", 0},
+            {"draft_message", nullptr},
+            {"client_data", ""}};
     }
 
     Json user(std::int64_t id)
     {
-        return Json{{"@type", "user"},
-                    {"id", id},
-                    {"first_name", text(std::size_t(between(3, 12)))},
-                    {"last_name", text(std::size_t(between(0, 12)))},
-                    {"usernames",
-                     {{"@type", "usernames"},
-                      {"active_usernames", Json::array({blob(10)})},
-                      {"disabled_usernames", Json::array()},
-                      {"editable_username", blob(10)}}},
-                    {"phone_number", ""},
-                    {"status", {{"@type", "userStatusRecently"}, {"by_my_privacy_settings", false}}},
-                    {"profile_photo",
-                     {{"@type", "profilePhoto"},
-                      {"id", std::to_string(userId()) + "123"},
-                      {"small", file(9000)},
-                      {"big", file(30000)},
-                      {"minithumbnail", {{"@type", "minithumbnail"}, {"width", 40}, {"height", 40}, {"data", blob(500)}}},
-                      {"has_animation", false},
-                      {"is_personal", false}}},
-                    {"accent_color_id", between(0, 6)},
-                    {"background_custom_emoji_id", "0"},
-                    {"profile_accent_color_id", -1},
-                    {"profile_background_custom_emoji_id", "0"},
-                    {"emoji_status", nullptr},
-                    {"is_contact", chance(0.5)},
-                    {"is_mutual_contact", false},
-                    {"is_close_friend", false},
-                    {"is_verified", false},
-                    {"is_premium", chance(0.1)},
-                    {"is_support", false},
-                    {"restriction_reason", ""},
-                    {"is_scam", false},
-                    {"is_fake", false},
-                    {"has_active_stories", false},
-                    {"has_unread_active_stories", false},
-                    {"restricts_new_chats", false},
-                    {"have_access", true},
-                    {"type", {{"@type", "userTypeRegular"}}},
-                    {"language_code", "en"},
-                    {"added_to_attachment_menu", false}};
+        return Json{
+            {"@type", "user"},
+            {"id", id},
+            {"first_name", text(std::size_t(between(3, 12)))},
+            {"last_name", text(std::size_t(between(0, 12)))},
+            {"usernames",
+             {{"@type", "usernames"},
+              {"active_usernames", Json::array({blob(10)})},
+              {"disabled_usernames", Json::array()},
+              {"editable_username", blob(10)}}},
+            {"phone_number", ""},
+            {"status", {{"@type", "userStatusRecently"}, {"by_my_privacy_settings", false}}},
+            {"profile_photo",
+             {{"@type", "profilePhoto"},
+              {"id", std::to_string(userId()) + "123"},
+              {"small", file(9000)},
+              {"big", file(30000)},
+              {"minithumbnail", {{"@type", "minithumbnail"}, {"width", 40}, {"height", 40}, {"data", blob(500)}}},
+              {"has_animation", false},
+              {"is_personal", false}}},
+            {"accent_color_id", between(0, 6)},
+            {"background_custom_emoji_id", "0"},
+            {"profile_accent_color_id", -1},
+            {"profile_background_custom_emoji_id", "0"},
+            {"emoji_status", nullptr},
+            {"is_contact", chance(0.5)},
+            {"is_mutual_contact", false},
+            {"is_close_friend", false},
+            {"is_verified", false},
+            {"is_premium", chance(0.1)},
+            {"is_support", false},
+            {"restriction_reason", ""},
+            {"is_scam", false},
+            {"is_fake", false},
+            {"has_active_stories", false},
+            {"has_unread_active_stories", false},
+            {"restricts_new_chats", false},
+            {"have_access", true},
+            {"type", {{"@type", "userTypeRegular"}}},
+            {"language_code", "en"},
+            {"added_to_attachment_menu", false}};
     }
 
     /// One update; its kind, and with it its size, drawn from the mix of a busy account.
@@ -323,12 +350,13 @@ public:
                           {"reply_info", nullptr},
                           {"reactions",
                            {{"@type", "messageReactions"},
-                            {"reactions", Json::array({{{"@type", "messageReaction"},
-                                                        {"type", {{"@type", "reactionTypeEmoji"}, {"emoji", "👍"}}},
-                                                        {"total_count", between(1, 90)},
-                                                        {"is_chosen", false},
-                                                        {"used_sender_id", nullptr},
-                                                        {"recent_sender_ids", Json::array()}}})},
+                            {"reactions",
+                             Json::array({{{"@type", "messageReaction"},
+                                           {"type", {{"@type", "reactionTypeEmoji"}, {"emoji", "👍"}}},
+                                           {"total_count", between(1, 90)},
+                                           {"is_chosen", false},
+                                           {"used_sender_id", nullptr},
+                                           {"recent_sender_ids", Json::array()}}})},
                             {"are_tags", false}}}}}};
         if (roll < 40)
             return Json{{"@type", "updateChatAction"},
@@ -342,17 +370,19 @@ public:
             return Json{{"@type", "updateChatLastMessage"},
                         {"chat_id", chatId},
                         {"last_message", message(chatId, std::size_t(between(10, 400)))},
-                        {"positions", Json::array({{{"@type", "chatPosition"},
-                                                    {"list", {{"@type", "chatListMain"}}},
-                                                    {"order", std::to_string(date()) + "000000"},
-                                                    {"is_pinned", false},
-                                                    {"source", nullptr}}})}};
+                        {"positions",
+                         Json::array({{{"@type", "chatPosition"},
+                                       {"list", {{"@type", "chatListMain"}}},
+                                       {"order", std::to_string(date()) + "000000"},
+                                       {"is_pinned", false},
+                                       {"source", nullptr}}})}};
         if (roll < 86)
             return Json{{"@type", "updateUser"}, {"user", user(userId())}};
         if (roll < 94)
             return Json{{"@type", "updateNewChat"}, {"chat", chat(chatId, std::size_t(between(10, 300)))}};
         // Long posts in channels: the largest objects of an ordinary day.
-        return Json{{"@type", "updateNewMessage"}, {"message", message(-1000000000000 - chatId, std::size_t(between(3000, 10000)))}};
+        return Json{{"@type", "updateNewMessage"},
+                    {"message", message(-1000000000000 - chatId, std::size_t(between(3000, 10000)))}};
     }
 
 private:
@@ -374,9 +404,9 @@ int utf16Length(std::string_view text)
 Json historyText(Generator &generator)
 {
     static constexpr std::array<std::string_view, 30> words = {
-        "the", "meeting", "tomorrow", "at", "ten", "Привет", "как", "дела", "photos", "from",
-        "trip", "are", "online", "🙂", "thanks", "release", "notes", "for", "version", "2.4",
-        "see", "deploy", "🎉", "we", "should", "check", "build", "later", "ok", "👍",
+        "the",  "meeting", "tomorrow", "at",   "ten",    "Привет",  "как",   "дела",  "photos",  "from",
+        "trip", "are",     "online",   "🙂", "thanks", "release", "notes", "for",   "version", "2.4",
+        "see",  "deploy",  "🎉",        "we",   "should", "check",   "build", "later", "ok",      "👍",
     };
     // Most messages are a line or two; some are paragraphs, a few are long posts.
     const int roll = generator.between(0, 99);
@@ -398,7 +428,8 @@ Json historyText(Generator &generator)
         return start;
     };
     const auto entity = [&](int start, int length, Json type) {
-        entities.push_back(Json{{"@type", "textEntity"}, {"offset", start}, {"length", length}, {"type", std::move(type)}});
+        entities.push_back(
+            Json{{"@type", "textEntity"}, {"offset", start}, {"length", length}, {"type", std::move(type)}});
     };
     for (int i = 0; i < wordCount; ++i) {
         const char *separator = generator.chance(0.05) ? "\n" : " ";
@@ -492,7 +523,8 @@ std::string historyMessage(std::int64_t chatId, std::size_t index)
     message["sender_id"] = Json{{"@type", "messageSenderUser"}, {"user_id", outgoing ? kOwnUserId : chatId}};
     message["is_outgoing"] = outgoing;
     message["date"] = historyDateAt(index);
-    message["content"] = Json{{"@type", "messageText"}, {"text", historyText(generator)}, {"link_preview_options", nullptr}};
+    message["content"] =
+        Json{{"@type", "messageText"}, {"text", historyText(generator)}, {"link_preview_options", nullptr}};
     return message.dump();
 }
 
@@ -521,19 +553,22 @@ std::vector<std::string> chatListStorm(const std::vector<std::int64_t> &chatIds,
         const int roll = generator.between(0, 99);
         if (roll < 50) {
             top = chatId;
-            updates.push_back(finished(Json{{"@type", "updateChatLastMessage"},
-                                            {"chat_id", chatId},
-                                            {"last_message", generator.message(chatId, std::size_t(generator.between(10, 400)))},
-                                            {"positions", Json::array({{{"@type", "chatPosition"},
-                                                                        {"list", {{"@type", "chatListMain"}}},
-                                                                        {"order", std::to_string(order++)},
-                                                                        {"is_pinned", false},
-                                                                        {"source", nullptr}}})}}));
+            updates.push_back(
+                finished(Json{{"@type", "updateChatLastMessage"},
+                              {"chat_id", chatId},
+                              {"last_message", generator.message(chatId, std::size_t(generator.between(10, 400)))},
+                              {"positions",
+                               Json::array({{{"@type", "chatPosition"},
+                                             {"list", {{"@type", "chatListMain"}}},
+                                             {"order", std::to_string(order++)},
+                                             {"is_pinned", false},
+                                             {"source", nullptr}}})}}));
         } else if (roll < 80) {
-            updates.push_back(finished(Json{{"@type", "updateChatReadInbox"},
-                                            {"chat_id", chatId},
-                                            {"last_read_inbox_message_id", std::int64_t(generator.between(1, 2000000)) << 20},
-                                            {"unread_count", generator.between(0, 300)}}));
+            updates.push_back(
+                finished(Json{{"@type", "updateChatReadInbox"},
+                              {"chat_id", chatId},
+                              {"last_read_inbox_message_id", std::int64_t(generator.between(1, 2000000)) << 20},
+                              {"unread_count", generator.between(0, 300)}}));
         } else {
             updates.push_back(finished(Json{{"@type", "updateChatTitle"},
                                             {"chat_id", chatId},

@@ -49,13 +49,12 @@ InstanceLock::InstanceLock(const QString &directory)
         }
         if (descriptor < 0) {
             _errorText = (errno == EACCES || errno == EPERM ? QStringLiteral("no permission to create ")
-                                                             : QStringLiteral("cannot create "))
+                                                            : QStringLiteral("cannot create "))
                 + filePath();
             return;
         }
         int locked = 0;
-        while ((locked = ::flock(descriptor, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-        }
+        while ((locked = ::flock(descriptor, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
         if (locked != 0) {
             const int error = errno;
             ::close(descriptor);

@@ -113,7 +113,8 @@ MessengerShell::MessengerShell(QWidget *parent)
     connect(_chatList, &ChatListScreen::signOutRequested, this, &MessengerShell::askToSignOut);
     connect(_chatList, &ChatListScreen::connectionSettingsRequested, this, [this] { openConnectionSettings(this); });
     // The title's unread count, notifications of new messages, and the chat a click on one opens.
-    auto *attention = new DesktopAttention(this, [this] { return _conversation ? _conversation->chatId() : ChatId(0); });
+    auto *attention =
+        new DesktopAttention(this, [this] { return _conversation ? _conversation->chatId() : ChatId(0); });
     connect(attention, &DesktopAttention::chatRequested, this, &MessengerShell::openChat);
     connect(_splitter, &QSplitter::splitterMoved, this, [this] {
         if (_twoPanes && _settings)
@@ -126,7 +127,8 @@ MessengerShell::MessengerShell(QWidget *parent)
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, action);
     };
-    keys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, [this] { openChatBeside(1); });
+    keys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+         [this] { openChatBeside(1); });
     keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
          [this] { openChatBeside(-1); });
     keys({QKeySequence(Qt::ALT | Qt::Key_Down)}, [this] { openChatBeside(1, true); });
@@ -186,7 +188,8 @@ void MessengerShell::_showTermsOfService(const SessionState &state)
     text->setAccessibleName(QString::fromLatin1(termsTitle));
     layout->addWidget(text, 1);
     if (terms.minUserAge > 0)
-        layout->addWidget(new QLabel(QStringLiteral("You must be at least %1 years old to use Telegram.").arg(terms.minUserAge)));
+        layout->addWidget(
+            new QLabel(QStringLiteral("You must be at least %1 years old to use Telegram.").arg(terms.minUserAge)));
     auto *buttons = new QDialogButtonBox;
     QPushButton *accept = buttons->addButton(QStringLiteral("Accept"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Later"), QDialogButtonBox::RejectRole);
@@ -260,7 +263,8 @@ void MessengerShell::openChat(ChatId chat)
     auto service = ScopeHost::scopeOf(this).read(telegramServiceProvider);
     _conversation = new ConversationScreen(service, chat);
     connect(_conversation, &ConversationScreen::closeRequested, this, &MessengerShell::closeChat);
-    connect(_conversation, &ConversationScreen::linkActivated, this, [](const QUrl &url) { QDesktopServices::openUrl(url); });
+    connect(_conversation, &ConversationScreen::linkActivated, this,
+            [](const QUrl &url) { QDesktopServices::openUrl(url); });
     _chatPaneStack->addWidget(_conversation);
     _chatPaneStack->setCurrentWidget(_conversation);
     _chatList->setCurrentChat(chat);

@@ -103,8 +103,10 @@ TEST(Router, NormalizationTouchesOnlyThePath)
         {"/a#/", "/a#/"},
         {"?/", "/?/"},
         // Not valid UTF-16: the query after the "?" still stays exactly as it is.
-        {QStringLiteral("/e?") + loneSurrogate + QStringLiteral("/"), QStringLiteral("/e?") + loneSurrogate + QStringLiteral("/")},
-        {QStringLiteral("/") + loneSurrogate + QStringLiteral("/#x/"), QStringLiteral("/") + loneSurrogate + QStringLiteral("#x/")},
+        {QStringLiteral("/e?") + loneSurrogate + QStringLiteral("/"),
+         QStringLiteral("/e?") + loneSurrogate + QStringLiteral("/")},
+        {QStringLiteral("/") + loneSurrogate + QStringLiteral("/#x/"),
+         QStringLiteral("/") + loneSurrogate + QStringLiteral("#x/")},
     };
     for (const auto &[location, normalized] : cases)
         EXPECT_EQ(Router::normalizeLocation(location), normalized) << location.toStdString();
@@ -113,7 +115,8 @@ TEST(Router, NormalizationTouchesOnlyThePath)
 TEST(App, TheNotFoundPageLeadsToItselfForTheHomeLocation)
 {
     AppHarness app({.initialRoute = "/missing"});
-    EXPECT_THAT(app.visibleTexts(), ::testing::ElementsAre("Page Not Found", "RouteError: no routes for location: /missing"));
+    EXPECT_THAT(app.visibleTexts(),
+                ::testing::ElementsAre("Page Not Found", "RouteError: no routes for location: /missing"));
     app.saveScreenshot(QStringLiteral("not-found"));
     app.click(QStringLiteral("Go to home page"));
     EXPECT_EQ(app.router().location(), "/");

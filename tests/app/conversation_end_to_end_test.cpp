@@ -34,7 +34,9 @@ Json textMessage(std::int64_t id, bool outgoing, const std::string &text, Json s
                     {"sender_id", {{"@type", "messageSenderUser"}, {"user_id", outgoing ? 1 : kAnnChat}}},
                     {"is_outgoing", outgoing},
                     {"date", 1700000000 + id * 60},
-                    {"content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", text}, {"entities", Json::array()}}}}}};
+                    {"content",
+                     {{"@type", "messageText"},
+                      {"text", {{"@type", "formattedText"}, {"text", text}, {"entities", Json::array()}}}}}};
     if (!sendingState.is_null())
         message["sending_state"] = sendingState;
     return message;
@@ -62,17 +64,21 @@ struct PlayedTdlib {
                 if (chatsSent)
                     return reply({{"@type", "error"}, {"code", 404}, {"message", "Not Found"}});
                 chatsSent = true;
-                fake.pushObject({{"@type", "updateUser"}, {"user", {{"@type", "user"}, {"id", kAnnChat}, {"first_name", "Ann"}, {"last_name", "Lee"}}}});
-                fake.pushObject({{"@type", "updateNewChat"},
-                                 {"chat",
-                                  {{"@type", "chat"},
-                                   {"id", kAnnChat},
-                                   {"type", {{"@type", "chatTypePrivate"}, {"user_id", kAnnChat}}},
-                                   {"title", "Ann Lee"},
-                                   {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "100"}}}},
-                                   {"last_message", textMessage(kHistory, false, "Message " + std::to_string(kHistory))},
-                                   {"last_read_inbox_message_id", kHistory},
-                                   {"last_read_outbox_message_id", 0}}}});
+                fake.pushObject(
+                    {{"@type", "updateUser"},
+                     {"user", {{"@type", "user"}, {"id", kAnnChat}, {"first_name", "Ann"}, {"last_name", "Lee"}}}});
+                fake.pushObject(
+                    {{"@type", "updateNewChat"},
+                     {"chat",
+                      {{"@type", "chat"},
+                       {"id", kAnnChat},
+                       {"type", {{"@type", "chatTypePrivate"}, {"user_id", kAnnChat}}},
+                       {"title", "Ann Lee"},
+                       {"positions",
+                        {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "100"}}}},
+                       {"last_message", textMessage(kHistory, false, "Message " + std::to_string(kHistory))},
+                       {"last_read_inbox_message_id", kHistory},
+                       {"last_read_outbox_message_id", 0}}}});
                 reply({{"@type", "ok"}});
             } else if (type == "getChatHistory") {
                 const std::int64_t from = request.value("from_message_id", std::int64_t(0));
@@ -83,15 +89,21 @@ struct PlayedTdlib {
                     messages.push_back(textMessage(id, id % 5 == 0, "Message " + std::to_string(id)));
                 reply({{"@type", "messages"}, {"total_count", messages.size()}, {"messages", messages}});
             } else if (type == "sendMessage") {
-                const Json pending = textMessage(nextTemporaryId++, true, request["input_message_content"]["text"]["text"],
-                                                 {{"@type", "messageSendingStatePending"}});
+                const Json pending =
+                    textMessage(nextTemporaryId++, true, request["input_message_content"]["text"]["text"],
+                                {{"@type", "messageSendingStatePending"}});
                 fake.pushObject({{"@type", "updateNewMessage"}, {"message", pending}});
                 reply(pending);
             } else if (type == "resendMessages") {
                 Json messages = Json::array();
                 for (const Json &id : request["message_ids"]) {
-                    fake.pushObject({{"@type", "updateDeleteMessages"}, {"chat_id", kAnnChat}, {"message_ids", {id}}, {"is_permanent", true}, {"from_cache", false}});
-                    const Json pending = textMessage(nextTemporaryId++, true, "retried", {{"@type", "messageSendingStatePending"}});
+                    fake.pushObject({{"@type", "updateDeleteMessages"},
+                                     {"chat_id", kAnnChat},
+                                     {"message_ids", {id}},
+                                     {"is_permanent", true},
+                                     {"from_cache", false}});
+                    const Json pending =
+                        textMessage(nextTemporaryId++, true, "retried", {{"@type", "messageSendingStatePending"}});
                     fake.pushObject({{"@type", "updateNewMessage"}, {"message", pending}});
                     messages.push_back(pending);
                 }
@@ -99,9 +111,14 @@ struct PlayedTdlib {
             } else if (type == "setChatDraftMessage") {
                 const Json &set = request["draft_message"];
                 draft = set.is_null() ? std::string() : set["content"]["text"]["text"].get<std::string>();
-                Json update = {{"@type", "updateChatDraftMessage"}, {"chat_id", kAnnChat}, {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "100"}}}}};
+                Json update = {
+                    {"@type", "updateChatDraftMessage"},
+                    {"chat_id", kAnnChat},
+                    {"positions",
+                     {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "100"}}}}};
                 if (!set.is_null())
-                    update["draft_message"] = {{"@type", "draftMessage"}, {"date", 1700009999}, {"content", set["content"]}};
+                    update["draft_message"] = {
+                        {"@type", "draftMessage"}, {"date", 1700009999}, {"content", set["content"]}};
                 fake.pushObject(update);
                 reply({{"@type", "ok"}});
             } else if (type == "openChat" || type == "closeChat" || type == "viewMessages" || type == "downloadFile") {
@@ -122,8 +139,9 @@ protected:
                                             follow(bridge->initialize());
                                             return bridge;
                                         }});
-        ASSERT_TRUE(runUntil([&] { return app->find<QListView>() && app->find<QListView>()->model()->rowCount() == 1; }))
-            << ::testing::PrintToString(fake.sentTexts());
+        ASSERT_TRUE(runUntil([&] {
+            return app->find<QListView>() && app->find<QListView>()->model()->rowCount() == 1;
+        })) << ::testing::PrintToString(fake.sentTexts());
     }
 
     void TearDown() override
@@ -214,14 +232,18 @@ TEST_F(ConversationEndToEnd, SendsATextThatGoesFromPendingToSentToRead)
     EXPECT_EQ(model->rowAt(row).message.id, 100000);
     EXPECT_EQ(model->rowAt(row).mark, DeliveryMark::Pending);
 
-    push({{"@type", "updateMessageSendSucceeded"}, {"old_message_id", 100000}, {"message", textMessage(kHistory + 1, true, "See you at seven")}});
+    push({{"@type", "updateMessageSendSucceeded"},
+          {"old_message_id", 100000},
+          {"message", textMessage(kHistory + 1, true, "See you at seven")}});
     ASSERT_TRUE(runUntil([&] { return model->rowAt(model->rowCount() - 1).message.id == kHistory + 1; }));
     EXPECT_EQ(model->rowAt(model->rowCount() - 1).mark, DeliveryMark::Sent);
     EXPECT_EQ(model->rowOf(100000), -1);
     push({{"@type", "updateChatReadOutbox"}, {"chat_id", kAnnChat}, {"last_read_outbox_message_id", kHistory + 1}});
     ASSERT_TRUE(runUntil([&] { return model->rowAt(model->rowCount() - 1).mark == DeliveryMark::Read; }));
     app->saveScreenshot(QStringLiteral("conversation-sent-and-read"));
-    EXPECT_TRUE(model->data(model->index(model->rowCount() - 1), Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("You, ")));
+    EXPECT_TRUE(model->data(model->index(model->rowCount() - 1), Qt::AccessibleTextRole)
+                    .toString()
+                    .startsWith(QStringLiteral("You, ")));
 }
 
 TEST_F(ConversationEndToEnd, ANewMessageKeepsTheBottomOrWaitsBelowTheJumpButton)
@@ -264,8 +286,11 @@ TEST_F(ConversationEndToEnd, AFailedSendIsKeptThenRetried)
     push({{"@type", "updateMessageSendFailed"},
           {"old_message_id", 100000},
           {"error", {{"@type", "error"}, {"code", 400}, {"message", "Network is unreachable"}}},
-          {"message", textMessage(100001, true, "Lost",
-                                  {{"@type", "messageSendingStateFailed"}, {"error", {{"@type", "error"}, {"code", 400}, {"message", "Network is unreachable"}}}, {"can_retry", true}})}});
+          {"message",
+           textMessage(100001, true, "Lost",
+                       {{"@type", "messageSendingStateFailed"},
+                        {"error", {{"@type", "error"}, {"code", 400}, {"message", "Network is unreachable"}}},
+                        {"can_retry", true}})}});
     ASSERT_TRUE(runUntil([&] { return model->rowOf(100001) >= 0; }));
     EXPECT_EQ(model->rowOf(100000), -1);
     EXPECT_EQ(model->rowAt(model->rowOf(100001)).mark, DeliveryMark::Failed);
@@ -291,7 +316,8 @@ TEST_F(ConversationEndToEnd, ADraftIsKeptAcrossClosingAndEscReturnsToTheRow)
     EXPECT_EQ(list->currentIndex().row(), 0);
     ASSERT_TRUE(runUntil([&] { return played.draft == "Half a thought"; }));
     // The list shows the draft as TDLib reports it, and the conversation opens with it.
-    ASSERT_TRUE(runUntil([&] { return !list->model()->index(0, 0).data(ChatListModel::DraftRole).toString().isEmpty(); }));
+    ASSERT_TRUE(
+        runUntil([&] { return !list->model()->index(0, 0).data(ChatListModel::DraftRole).toString().isEmpty(); }));
     screen = openAnn();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->composer()->toPlainText(), QStringLiteral("Half a thought"));

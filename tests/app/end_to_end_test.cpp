@@ -72,24 +72,46 @@ void playTdlib(FakeTdjson &fake)
             if (chatsSent)
                 return reply({{"@type", "error"}, {"code", 404}, {"message", "Not Found"}});
             chatsSent = true;
-            fake.pushObject({{"@type", "updateNewChat"},
-                             {"chat",
-                              {{"@type", "chat"},
-                               {"id", -1001},
-                               {"type", {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", 1001}}},
-                               {"title", "Project group"},
-                               {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "200"}, {"is_pinned", false}}}},
-                               {"last_message", {{"@type", "message"}, {"id", 5}, {"chat_id", -1001}, {"date", 1700000000}, {"content", {{"@type", "messagePhoto"}, {"caption", {{"@type", "formattedText"}, {"text", ""}}}}}}},
-                               {"unread_count", 3}}}});
-            fake.pushObject({{"@type", "updateNewChat"},
-                             {"chat",
-                              {{"@type", "chat"},
-                               {"id", 42},
-                               {"type", {{"@type", "chatTypePrivate"}, {"user_id", 42}}},
-                               {"title", "Ann"},
-                               {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "100"}, {"is_pinned", false}}}},
-                               {"last_message", {{"@type", "message"}, {"id", 9}, {"chat_id", 42}, {"date", 1700000000}, {"content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", "See you"}}}}}}},
-                               {"unread_count", 0}}}});
+            fake.pushObject(
+                {{"@type", "updateNewChat"},
+                 {"chat",
+                  {{"@type", "chat"},
+                   {"id", -1001},
+                   {"type", {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", 1001}}},
+                   {"title", "Project group"},
+                   {"positions",
+                    {{{"@type", "chatPosition"},
+                      {"list", {{"@type", "chatListMain"}}},
+                      {"order", "200"},
+                      {"is_pinned", false}}}},
+                   {"last_message",
+                    {{"@type", "message"},
+                     {"id", 5},
+                     {"chat_id", -1001},
+                     {"date", 1700000000},
+                     {"content",
+                      {{"@type", "messagePhoto"}, {"caption", {{"@type", "formattedText"}, {"text", ""}}}}}}},
+                   {"unread_count", 3}}}});
+            fake.pushObject(
+                {{"@type", "updateNewChat"},
+                 {"chat",
+                  {{"@type", "chat"},
+                   {"id", 42},
+                   {"type", {{"@type", "chatTypePrivate"}, {"user_id", 42}}},
+                   {"title", "Ann"},
+                   {"positions",
+                    {{{"@type", "chatPosition"},
+                      {"list", {{"@type", "chatListMain"}}},
+                      {"order", "100"},
+                      {"is_pinned", false}}}},
+                   {"last_message",
+                    {{"@type", "message"},
+                     {"id", 9},
+                     {"chat_id", 42},
+                     {"date", 1700000000},
+                     {"content",
+                      {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", "See you"}}}}}}},
+                   {"unread_count", 0}}}});
             reply({{"@type", "ok"}});
         }
     });
@@ -104,9 +126,9 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
 
     std::shared_ptr<TdlibBridge> bridge;
     std::optional<AppHarness> app(std::in_place, AppHarness::Options{.createService = [&] {
-                                                     bridge = std::make_shared<TdlibBridge>(credentials);
-                                                     return bridge;
-                                                 }});
+                                      bridge = std::make_shared<TdlibBridge>(credentials);
+                                      return bridge;
+                                  }});
 
     app->click(QStringLiteral("Continue with Telegram"));
     ASSERT_TRUE(runUntil([&] { return shownBody(*app) == "form: Phone number"; })) << shownBody(*app).toStdString();
@@ -148,9 +170,10 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
     std::vector<std::string> keys;
     for (const auto &[key, value] : parameters.items())
         keys.push_back(key);
-    EXPECT_THAT(keys, ::testing::ElementsAre("@type", "database_directory", "use_message_database", "use_secret_chats",
-                                             "api_id", "api_hash", "system_language_code", "device_model",
-                                             "application_version"));
+    EXPECT_THAT(keys,
+                ::testing::ElementsAre("@type", "database_directory", "use_message_database", "use_secret_chats",
+                                       "api_id", "api_hash", "system_language_code", "device_model",
+                                       "application_version"));
     Json load = fake.sentOfType("loadChats").at(0);
     load.erase("@extra");
     EXPECT_EQ(load, Json({{"@type", "loadChats"}, {"chat_list", {{"@type", "chatListMain"}}}, {"limit", 50}}));
@@ -159,15 +182,21 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
     // is the program's name alone once the page has gone.
     EXPECT_EQ(app->window->windowTitle(), "Corvelle");
     const auto unreadChats = [&](const char *list, int unmuted) {
-        fake.pushObject({{"@type", "updateUnreadChatCount"}, {"chat_list", {{"@type", list}}}, {"total_count", 2},
-                         {"unread_count", 2}, {"unread_unmuted_count", unmuted}, {"marked_as_unread_count", 0},
+        fake.pushObject({{"@type", "updateUnreadChatCount"},
+                         {"chat_list", {{"@type", list}}},
+                         {"total_count", 2},
+                         {"unread_count", 2},
+                         {"unread_unmuted_count", unmuted},
+                         {"marked_as_unread_count", 0},
                          {"marked_as_unread_unmuted_count", 0}});
     };
     unreadChats("chatListMain", 1);
-    EXPECT_TRUE(runUntil([&] { return app->window->windowTitle() == "Corvelle (1)"; })) << app->window->windowTitle().toStdString();
+    EXPECT_TRUE(runUntil([&] { return app->window->windowTitle() == "Corvelle (1)"; }))
+        << app->window->windowTitle().toStdString();
     unreadChats("chatListArchive", 5);
     unreadChats("chatListMain", 0);
-    EXPECT_TRUE(runUntil([&] { return app->window->windowTitle() == "Corvelle"; })) << app->window->windowTitle().toStdString();
+    EXPECT_TRUE(runUntil([&] { return app->window->windowTitle() == "Corvelle"; }))
+        << app->window->windowTitle().toStdString();
     unreadChats("chatListMain", 2);
     ASSERT_TRUE(runUntil([&] { return app->window->windowTitle() == "Corvelle (2)"; }));
     app->router().go(QStringLiteral("/welcome"));
@@ -193,7 +222,8 @@ TEST(EndToEnd, ARefusedStartSaysWhyAndTryAgainStartsANewClient)
             fake.pushObject(authorizationState("authorizationStateWaitTdlibParameters"));
         } else if (type == "setTdlibParameters") {
             if (clients == 1) {
-                fake.pushObject({{"@type", "error"}, {"code", 400}, {"message", refusal}, {"@extra", request["@extra"]}});
+                fake.pushObject(
+                    {{"@type", "error"}, {"code", 400}, {"message", refusal}, {"@extra", request["@extra"]}});
                 return;
             }
             fake.pushObject({{"@type", "ok"}, {"@extra", request["@extra"]}});
@@ -215,8 +245,8 @@ TEST(EndToEnd, ARefusedStartSaysWhyAndTryAgainStartsANewClient)
             return bridge;
         });
     };
-    std::optional<AppHarness> app(std::in_place, AppHarness::Options{.initialRoute = QStringLiteral("/auth"),
-                                                                     .prepareScope = prepareScope});
+    std::optional<AppHarness> app(
+        std::in_place, AppHarness::Options{.initialRoute = QStringLiteral("/auth"), .prepareScope = prepareScope});
     const QString failure = QStringLiteral("Failed to start TDLib: ") + QString::fromStdString(refusal);
     ASSERT_TRUE(runUntil([&] { return shownBody(*app) == failure; })) << shownBody(*app).toStdString();
     app->saveScreenshot(QStringLiteral("e2e-start-refused"));
@@ -256,21 +286,34 @@ void playManyChats(FakeTdjson &fake, int count, QString photo)
                 return reply({{"@type", "error"}, {"code", 404}, {"message", "Not Found"}});
             for (const int end = std::min(count, sent + request.value("limit", 1)); sent < end;) {
                 const int id = ++sent;
-                fake.pushObject({{"@type", "updateNewChat"},
-                                 {"chat",
-                                  {{"@type", "chat"},
-                                   {"id", id},
-                                   {"type", {{"@type", "chatTypePrivate"}, {"user_id", id}}},
-                                   {"title", "Chat " + std::to_string(id)},
-                                   {"photo", {{"@type", "chatPhotoInfo"}, {"small", {{"@type", "file"}, {"id", 1000 + id}}}}},
-                                   {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", std::to_string(10000 - id)}}}},
-                                   {"last_message", {{"@type", "message"}, {"id", 1}, {"chat_id", id}, {"date", 1700000000},
-                                                     {"content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", "Hello " + std::to_string(id)}}}}}}}}}});
+                fake.pushObject(
+                    {{"@type", "updateNewChat"},
+                     {"chat",
+                      {{"@type", "chat"},
+                       {"id", id},
+                       {"type", {{"@type", "chatTypePrivate"}, {"user_id", id}}},
+                       {"title", "Chat " + std::to_string(id)},
+                       {"photo", {{"@type", "chatPhotoInfo"}, {"small", {{"@type", "file"}, {"id", 1000 + id}}}}},
+                       {"positions",
+                        {{{"@type", "chatPosition"},
+                          {"list", {{"@type", "chatListMain"}}},
+                          {"order", std::to_string(10000 - id)}}}},
+                       {"last_message",
+                        {{"@type", "message"},
+                         {"id", 1},
+                         {"chat_id", id},
+                         {"date", 1700000000},
+                         {"content",
+                          {{"@type", "messageText"},
+                           {"text", {{"@type", "formattedText"}, {"text", "Hello " + std::to_string(id)}}}}}}}}}});
             }
             reply({{"@type", "ok"}});
         } else if (type == "downloadFile") {
-            const Json file = {{"@type", "file"}, {"id", request["file_id"]}, {"size", 100},
-                               {"local", {{"@type", "localFile"}, {"path", photo.toStdString()}, {"is_downloading_completed", true}}}};
+            const Json file = {
+                {"@type", "file"},
+                {"id", request["file_id"]},
+                {"size", 100},
+                {"local", {{"@type", "localFile"}, {"path", photo.toStdString()}, {"is_downloading_completed", true}}}};
             fake.pushObject({{"@type", "updateFile"}, {"file", file}});
             reply(file);
         }
@@ -290,11 +333,12 @@ TEST(EndToEnd, TheChatListFollowsTdlibWhileItShows)
     playManyChats(fake, count, photo);
 
     std::shared_ptr<TdlibBridge> bridge;
-    std::optional<AppHarness> app(std::in_place, AppHarness::Options{.initialRoute = QStringLiteral("/main"), .createService = [&] {
-                                                     bridge = std::make_shared<TdlibBridge>(credentials);
-                                                     follow(bridge->initialize());
-                                                     return bridge;
-                                                 }});
+    std::optional<AppHarness> app(std::in_place,
+                                  AppHarness::Options{.initialRoute = QStringLiteral("/main"), .createService = [&] {
+                                                          bridge = std::make_shared<TdlibBridge>(credentials);
+                                                          follow(bridge->initialize());
+                                                          return bridge;
+                                                      }});
     ASSERT_TRUE(runUntil([&] { return app->find<QListView>() && app->find<QListView>()->model()->rowCount() > 0; }));
     QListView *list = app->find<QListView>();
     QAbstractItemModel *model = list->model();
@@ -303,8 +347,9 @@ TEST(EndToEnd, TheChatListFollowsTdlibWhileItShows)
     ASSERT_TRUE(runUntil([&] {
         list->scrollToBottom();
         return model->rowCount() == count && TdlibBridgeTestAccess::pendingRequests(*bridge) == 0
-               && fake.sentOfType("loadChats").size() == 4;
-    })) << model->rowCount() << " rows after " << fake.sentOfType("loadChats").size() << " loads";
+            && fake.sentOfType("loadChats").size() == 4;
+    })) << model->rowCount()
+        << " rows after " << fake.sentOfType("loadChats").size() << " loads";
     list->scrollToTop();
     list->scrollToBottom();
     drainEvents();
@@ -312,19 +357,26 @@ TEST(EndToEnd, TheChatListFollowsTdlibWhileItShows)
     EXPECT_EQ(model->index(count - 1, 0).data().toString(), "Chat 130");
 
     // A new message moves its chat to the top, with its preview and unread count, without Refresh.
-    fake.pushObject({{"@type", "updateChatLastMessage"},
-                     {"chat_id", 77},
-                     {"last_message", {{"@type", "message"}, {"id", 2}, {"chat_id", 77}, {"date", 1700000500},
-                                       {"content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", "Are you in?"}}}}}}},
-                     {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "20000"}}}}});
-    fake.pushObject({{"@type", "updateChatReadInbox"}, {"chat_id", 77}, {"last_read_inbox_message_id", 1}, {"unread_count", 1}});
+    fake.pushObject(
+        {{"@type", "updateChatLastMessage"},
+         {"chat_id", 77},
+         {"last_message",
+          {{"@type", "message"},
+           {"id", 2},
+           {"chat_id", 77},
+           {"date", 1700000500},
+           {"content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", "Are you in?"}}}}}}},
+         {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "20000"}}}}});
+    fake.pushObject(
+        {{"@type", "updateChatReadInbox"}, {"chat_id", 77}, {"last_read_inbox_message_id", 1}, {"unread_count", 1}});
     ASSERT_TRUE(runUntil([&] { return model->index(0, 0).data(ChatListModel::UnreadCountRole).value<qint64>() == 1; }));
     EXPECT_EQ(model->index(0, 0).data().toString(), "Chat 77");
     EXPECT_EQ(model->index(0, 0).data(ChatListModel::PreviewRole).toString(), "Are you in?");
     EXPECT_EQ(model->rowCount(), count);
 
     // A chat whose order becomes 0 leaves the list.
-    fake.pushObject({{"@type", "updateChatPosition"}, {"chat_id", 1},
+    fake.pushObject({{"@type", "updateChatPosition"},
+                     {"chat_id", 1},
                      {"position", {{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "0"}}}});
     ASSERT_TRUE(runUntil([&] { return model->rowCount() == count - 1; }));
     EXPECT_EQ(model->index(1, 0).data().toString(), "Chat 2");
@@ -353,13 +405,18 @@ TEST(EndToEnd, TheChatListFollowsTdlibWhileItShows)
 Json chatIn(std::int64_t id, const char *title, Json positions)
 {
     return {{"@type", "updateNewChat"},
-            {"chat", {{"@type", "chat"}, {"id", id}, {"type", {{"@type", "chatTypePrivate"}, {"user_id", id}}},
-                      {"title", title}, {"positions", std::move(positions)}}}};
+            {"chat",
+             {{"@type", "chat"},
+              {"id", id},
+              {"type", {{"@type", "chatTypePrivate"}, {"user_id", id}}},
+              {"title", title},
+              {"positions", std::move(positions)}}}};
 }
 
 Json positionIn(Json list, std::int64_t order)
 {
-    return {{"@type", "chatPosition"}, {"list", std::move(list)}, {"order", std::to_string(order)}, {"is_pinned", false}};
+    return {
+        {"@type", "chatPosition"}, {"list", std::move(list)}, {"order", std::to_string(order)}, {"is_pinned", false}};
 }
 
 /// Plays TDLib for an account with a folder "Work" (id 3), two chats in the main list, one of
@@ -381,19 +438,30 @@ void playListsAndSearch(FakeTdjson &fake)
             if (!loaded.insert(list.dump()).second)
                 return reply({{"@type", "error"}, {"code", 404}, {"message", "Not Found"}});
             if (list == main) {
-                fake.pushObject({{"@type", "updateChatFolders"},
-                                 {"chat_folders", {{{"@type", "chatFolderInfo"}, {"id", 3},
-                                                    {"name", {{"@type", "chatFolderName"},
-                                                              {"text", {{"@type", "formattedText"}, {"text", "Work"}, {"entities", Json::array()}}},
-                                                              {"animate_custom_emoji", false}}},
-                                                    {"icon", {{"@type", "chatFolderIcon"}, {"name", "Work"}}},
-                                                    {"color_id", -1}, {"is_shareable", false}, {"has_my_invite_links", false}}}},
-                                 {"main_chat_list_position", 0}, {"are_tags_enabled", false}});
+                fake.pushObject(
+                    {{"@type", "updateChatFolders"},
+                     {"chat_folders",
+                      {{{"@type", "chatFolderInfo"},
+                        {"id", 3},
+                        {"name",
+                         {{"@type", "chatFolderName"},
+                          {"text", {{"@type", "formattedText"}, {"text", "Work"}, {"entities", Json::array()}}},
+                          {"animate_custom_emoji", false}}},
+                        {"icon", {{"@type", "chatFolderIcon"}, {"name", "Work"}}},
+                        {"color_id", -1},
+                        {"is_shareable", false},
+                        {"has_my_invite_links", false}}}},
+                     {"main_chat_list_position", 0},
+                     {"are_tags_enabled", false}});
                 fake.pushObject(chatIn(-1001, "Project group", {positionIn(main, 200)}));
                 fake.pushObject(chatIn(42, "Ann", {positionIn(main, 100)}));
                 fake.pushObject(chatIn(77, "Old friends", {positionIn(archive, 50)}));
-                fake.pushObject({{"@type", "updateUnreadChatCount"}, {"chat_list", archive}, {"total_count", 1},
-                                 {"unread_count", 1}, {"unread_unmuted_count", 0}, {"marked_as_unread_count", 0},
+                fake.pushObject({{"@type", "updateUnreadChatCount"},
+                                 {"chat_list", archive},
+                                 {"total_count", 1},
+                                 {"unread_count", 1},
+                                 {"unread_unmuted_count", 0},
+                                 {"marked_as_unread_count", 0},
                                  {"marked_as_unread_unmuted_count", 0}});
             } else if (list == work) {
                 fake.pushObject({{"@type", "updateChatPosition"}, {"chat_id", 42}, {"position", positionIn(work, 10)}});
@@ -424,11 +492,12 @@ TEST(EndToEnd, AFolderTabTheArchiveAndASearchWithAGlobalResult)
     FakeTdjson fake;
     playListsAndSearch(fake);
     std::shared_ptr<TdlibBridge> bridge;
-    std::optional<AppHarness> app(std::in_place, AppHarness::Options{.initialRoute = QStringLiteral("/main"), .createService = [&] {
-                                                     bridge = std::make_shared<TdlibBridge>(credentials);
-                                                     follow(bridge->initialize());
-                                                     return bridge;
-                                                 }});
+    std::optional<AppHarness> app(std::in_place,
+                                  AppHarness::Options{.initialRoute = QStringLiteral("/main"), .createService = [&] {
+                                                          bridge = std::make_shared<TdlibBridge>(credentials);
+                                                          follow(bridge->initialize());
+                                                          return bridge;
+                                                      }});
     QApplication::setActiveWindow(app->window.get());
     ASSERT_TRUE(runUntil([&] { return rowTitles(app->find<QListView>()).size() == 3 && app->find<QTabBar>(); }));
     QListView *mainList = app->find<QListView>();
@@ -473,7 +542,7 @@ TEST(EndToEnd, AFolderTabTheArchiveAndASearchWithAGlobalResult)
     QTest::keyClicks(field, QStringLiteral("an"));
     ASSERT_TRUE(runUntil([&] {
         return rowTitles(app->find<QListView>()) == QStringList{"Ann", "Global results", "Annex news"}
-               && TdlibBridgeTestAccess::pendingRequests(*bridge) == 0;
+        && TdlibBridgeTestAccess::pendingRequests(*bridge) == 0;
     })) << rowTitles(app->find<QListView>()).join(", ").toStdString();
     Json search = fake.sentOfType("searchChats").at(0);
     search.erase("@extra");
@@ -483,7 +552,8 @@ TEST(EndToEnd, AFolderTabTheArchiveAndASearchWithAGlobalResult)
     EXPECT_EQ(global, (Json{{"@type", "searchChatsOnServer"}, {"query", "an"}, {"limit", 50}}));
     EXPECT_EQ(fake.sentOfType("searchChats").size(), 1u) << "one search for the two keys";
     QListView *results = app->find<QListView>();
-    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualRect(results->model()->index(2, 0)).center());
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
+                      results->visualRect(results->model()->index(2, 0)).center());
     ASSERT_FALSE(opened.isEmpty());
     EXPECT_EQ(opened.last().at(0).value<ChatId>(), 500);
     app->saveScreenshot(QStringLiteral("e2e-search"));
@@ -509,7 +579,9 @@ void playNewAccount(FakeTdjson &fake)
             fake.pushObject(object);
         };
         auto ok = [&] { reply({{"@type", "ok"}}); };
-        auto error = [&](int code, const char *message) { reply({{"@type", "error"}, {"code", code}, {"message", message}}); };
+        auto error = [&](int code, const char *message) {
+            reply({{"@type", "error"}, {"code", code}, {"message", message}});
+        };
         if (type == "setLogVerbosityLevel") {
             fake.pushObject(authorizationState("authorizationStateWaitTdlibParameters"));
             ok();
@@ -518,8 +590,8 @@ void playNewAccount(FakeTdjson &fake)
             fake.pushObject(authorizationState("authorizationStateWaitPhoneNumber"));
             ok();
         } else if (type == "requestQrCodeAuthentication") {
-            fake.pushObject(authorizationStateWith(
-                {{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", "tg://login?token=AQIDBAUGBwgJ"}}));
+            fake.pushObject(authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"},
+                                                    {"link", "tg://login?token=AQIDBAUGBwgJ"}}));
             ok();
         } else if (type == "setAuthenticationPhoneNumber") {
             if (phoneTries++ == 0)
@@ -529,22 +601,30 @@ void playNewAccount(FakeTdjson &fake)
                                                     {"allow_google_id", false}}));
             ok();
         } else if (type == "setAuthenticationEmailAddress") {
-            fake.pushObject(authorizationStateWith(
-                {{"@type", "authorizationStateWaitEmailCode"},
-                 {"code_info", {{"@type", "emailAddressAuthenticationCodeInfo"}, {"email_address_pattern", "a**@example.com"}, {"length", 6}}}}));
+            fake.pushObject(authorizationStateWith({{"@type", "authorizationStateWaitEmailCode"},
+                                                    {"code_info",
+                                                     {{"@type", "emailAddressAuthenticationCodeInfo"},
+                                                      {"email_address_pattern", "a**@example.com"},
+                                                      {"length", 6}}}}));
             ok();
         } else if (type == "checkAuthenticationEmailCode") {
-            fake.pushObject(authorizationStateWith(
-                {{"@type", "authorizationStateWaitCode"},
-                 {"code_info",
-                  {{"@type", "authenticationCodeInfo"}, {"phone_number", "+1 555 0100"}, {"type", {{"@type", "authenticationCodeTypeSms"}, {"length", 5}}}, {"timeout", 60}}}}));
+            fake.pushObject(authorizationStateWith({{"@type", "authorizationStateWaitCode"},
+                                                    {"code_info",
+                                                     {{"@type", "authenticationCodeInfo"},
+                                                      {"phone_number", "+1 555 0100"},
+                                                      {"type", {{"@type", "authenticationCodeTypeSms"}, {"length", 5}}},
+                                                      {"timeout", 60}}}}));
             ok();
         } else if (type == "checkAuthenticationCode") {
             if (request["code"] != "24680")
                 return error(400, "PHONE_CODE_INVALID");
             fake.pushObject(authorizationStateWith(
                 {{"@type", "authorizationStateWaitRegistration"},
-                 {"terms_of_service", {{"@type", "termsOfService"}, {"text", {{"@type", "formattedText"}, {"text", "Be kind."}, {"entities", Json::array()}}}, {"min_user_age", 0}, {"show_popup", false}}}}));
+                 {"terms_of_service",
+                  {{"@type", "termsOfService"},
+                   {"text", {{"@type", "formattedText"}, {"text", "Be kind."}, {"entities", Json::array()}}},
+                   {"min_user_age", 0},
+                   {"show_popup", false}}}}));
             ok();
         } else if (type == "registerUser") {
             fake.pushObject(authorizationState("authorizationStateReady"));
@@ -584,14 +664,15 @@ TEST(EndToEnd, ANewAccountThroughEveryFormOfTheSignIn)
 
     std::shared_ptr<TdlibBridge> bridge;
     std::optional<AppHarness> app(std::in_place, AppHarness::Options{.createService = [&] {
-                                                     bridge = std::make_shared<TdlibBridge>(credentials);
-                                                     return bridge;
-                                                 }});
+                                      bridge = std::make_shared<TdlibBridge>(credentials);
+                                      return bridge;
+                                  }});
     app->window->activateWindow();
     QApplication::setActiveWindow(app->window.get());
 
     app->click(QStringLiteral("Continue with Telegram"));
-    ASSERT_TRUE(runUntil([&] { return formHasFocus(*app, QStringLiteral("Phone number")); })) << shownBody(*app).toStdString();
+    ASSERT_TRUE(runUntil([&] { return formHasFocus(*app, QStringLiteral("Phone number")); }))
+        << shownBody(*app).toStdString();
     EXPECT_EQ(connectionLine(*app), "Waiting for network…");
     fake.pushObject(connectionState("connectionStateConnecting"));
     ASSERT_TRUE(runUntil([&] { return connectionLine(*app) == "Connecting…"; }));
@@ -604,7 +685,8 @@ TEST(EndToEnd, ANewAccountThroughEveryFormOfTheSignIn)
     EXPECT_EQ(decodeQrCodes(app->window->grab().toImage()), QStringList{"tg://login?token=AQIDBAUGBwgJ"});
     fake.pushObject(authorizationStateWith(
         {{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", "tg://login?token=CgsMDQ4P"}}));
-    ASSERT_TRUE(runUntil([&] { return app->find<QrCodeView>() && app->find<QrCodeView>()->text().endsWith("CgsMDQ4P"); }));
+    ASSERT_TRUE(
+        runUntil([&] { return app->find<QrCodeView>() && app->find<QrCodeView>()->text().endsWith("CgsMDQ4P"); }));
     app->settle();
     EXPECT_EQ(decodeQrCodes(app->window->grab().toImage()), QStringList{"tg://login?token=CgsMDQ4P"});
 
@@ -616,7 +698,8 @@ TEST(EndToEnd, ANewAccountThroughEveryFormOfTheSignIn)
     EXPECT_EQ(rejectionLine(*app), "Too many attempts. Try again in 2 minutes.");
     app->click(QStringLiteral("Continue"));
 
-    ASSERT_TRUE(runUntil([&] { return formHasFocus(*app, QStringLiteral("Email address")); })) << shownBody(*app).toStdString();
+    ASSERT_TRUE(runUntil([&] { return formHasFocus(*app, QStringLiteral("Email address")); }))
+        << shownBody(*app).toStdString();
     EXPECT_EQ(rejectionLine(*app), "none");
     // Errors that answer no request of the form's never show on it. TDLib's objects are handled
     // in the order they come: once a connection state sent after the errors shows, the errors

@@ -79,13 +79,15 @@ TEST(InstanceLock, AnotherProcesssLockKeepsThisOneOutUntilThatProcessIsKilled)
     // util-linux's flock(1) holds the kernel's lock on the file, as a running copy does; killed,
     // it leaves the file behind, as a crashed copy does. (Its sleep does not hold the lock.)
     QProcess holder;
-    holder.start(QStringLiteral("flock"),
-                 {QStringLiteral("--nonblock"), QStringLiteral("--close"), path, QStringLiteral("sleep"), QStringLiteral("60")});
+    holder.start(
+        QStringLiteral("flock"),
+        {QStringLiteral("--nonblock"), QStringLiteral("--close"), path, QStringLiteral("sleep"), QStringLiteral("60")});
     ASSERT_TRUE(holder.waitForStarted());
     // flock(1) runs sleep once it holds the lock.
     QProcess sleeping;
     for (int i = 0; i < 200; ++i) {
-        sleeping.start(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(holder.processId()), QStringLiteral("sleep")});
+        sleeping.start(QStringLiteral("pgrep"),
+                       {QStringLiteral("-P"), QString::number(holder.processId()), QStringLiteral("sleep")});
         sleeping.waitForFinished();
         if (sleeping.exitCode() == 0)
             break;
@@ -112,7 +114,8 @@ TEST(InstanceLock, UnavailableWhenTheDirectoryCannotBeMade)
     blocker.close();
     InstanceLock lock(home.filePath(QStringLiteral("file/Corvelle")));
     EXPECT_EQ(lock.status(), Status::Unavailable);
-    EXPECT_EQ(lock.errorText(), QStringLiteral("cannot create the folder ") + home.filePath(QStringLiteral("file/Corvelle")));
+    EXPECT_EQ(lock.errorText(),
+              QStringLiteral("cannot create the folder ") + home.filePath(QStringLiteral("file/Corvelle")));
 }
 
 } // namespace

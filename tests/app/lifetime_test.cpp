@@ -43,7 +43,8 @@ TEST(Lifetimes, DisposingTheScopeWhileChatListLoadsAndRequestsWaitEndsCleanly)
         load = follow(live->request(telegram_request::LoadChats{ChatListRef::main(), 50}));
         ASSERT_EQ(fake.sentOfType("loadChats").size(), 2u) << "the second load waits";
         for (const auto timeout : timeouts)
-            requests.push_back(follow(TdlibBridgeTestAccess::sendForResult(*live, JsonObject(Json{{"@type", "getOption"}}), timeout)));
+            requests.push_back(
+                follow(TdlibBridgeTestAccess::sendForResult(*live, JsonObject(Json{{"@type", "getOption"}}), timeout)));
         EXPECT_EQ(TdlibBridgeTestAccess::pendingRequests(*live), 5u);
         deadlines = TdlibBridgeTestAccess::deadlines(*live);
         live.reset();

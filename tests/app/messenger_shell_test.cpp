@@ -52,7 +52,8 @@ Json chatJson(const PlayedChat &chat, int order)
             {"id", chat.id},
             {"type", {{"@type", "chatTypePrivate"}, {"user_id", chat.id}}},
             {"title", chat.title},
-            {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", std::to_string(order)}}}},
+            {"positions",
+             {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", std::to_string(order)}}}},
             {"unread_count", chat.unread},
             {"last_read_inbox_message_id", 0},
             {"last_read_outbox_message_id", 0}};
@@ -62,9 +63,10 @@ Json folder(int id, const char *name)
 {
     return {{"@type", "chatFolderInfo"},
             {"id", id},
-            {"name", {{"@type", "chatFolderName"},
-                      {"text", {{"@type", "formattedText"}, {"text", name}, {"entities", Json::array()}}},
-                      {"animate_custom_emoji", false}}},
+            {"name",
+             {{"@type", "chatFolderName"},
+              {"text", {{"@type", "formattedText"}, {"text", name}, {"entities", Json::array()}}},
+              {"animate_custom_emoji", false}}},
             {"icon", {{"@type", "chatFolderIcon"}, {"name", name}}},
             {"color_id", -1},
             {"is_shareable", false},
@@ -78,13 +80,16 @@ Json annHistory()
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
     Json messages = Json::array();
     for (int i = 2; i >= 0; --i)
-        messages.push_back({{"@type", "message"},
-                            {"id", i + 1},
-                            {"chat_id", 1},
-                            {"sender_id", {{"@type", "messageSenderUser"}, {"user_id", i == 1 ? 99 : 1}}},
-                            {"is_outgoing", i == 1},
-                            {"date", now - (3 - i) * 60},
-                            {"content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", texts[i]}, {"entities", Json::array()}}}}}});
+        messages.push_back(
+            {{"@type", "message"},
+             {"id", i + 1},
+             {"chat_id", 1},
+             {"sender_id", {{"@type", "messageSenderUser"}, {"user_id", i == 1 ? 99 : 1}}},
+             {"is_outgoing", i == 1},
+             {"date", now - (3 - i) * 60},
+             {"content",
+              {{"@type", "messageText"},
+               {"text", {{"@type", "formattedText"}, {"text", texts[i]}, {"entities", Json::array()}}}}}});
     return messages;
 }
 
@@ -105,7 +110,8 @@ void playTdlib(FakeTdjson &fake, const bool &refuseLogOut)
             fake.pushObject(authorization("authorizationStateWaitTdlibParameters"));
         } else if (type == "setTdlibParameters") {
             // As TDLib does: the new state first, then the answer.
-            fake.pushObject(authorization(clients == 1 ? "authorizationStateReady" : "authorizationStateWaitPhoneNumber"));
+            fake.pushObject(
+                authorization(clients == 1 ? "authorizationStateReady" : "authorizationStateWaitPhoneNumber"));
             reply({{"@type", "ok"}});
         } else if (type == "loadChats") {
             if (chatsSent)
@@ -125,7 +131,8 @@ void playTdlib(FakeTdjson &fake, const bool &refuseLogOut)
             reply({{"@type", "ok"}});
         } else if (type == "getChatHistory") {
             const bool first = request.value("from_message_id", std::int64_t(0)) == 0;
-            const Json messages = request.value("chat_id", std::int64_t(0)) == 1 && first ? annHistory() : Json::array();
+            const Json messages =
+                request.value("chat_id", std::int64_t(0)) == 1 && first ? annHistory() : Json::array();
             reply({{"@type", "messages"}, {"total_count", messages.size()}, {"messages", messages}});
         } else if (type == "logOut" && refuseLogOut) {
             reply({{"@type", "error"}, {"code", 500}, {"message", "Internal Server Error"}});
@@ -187,7 +194,10 @@ protected:
         return nullptr;
     }
     bool visible(QWidget *widget) const { return widget && widget->isVisibleTo(app->window.get()); }
-    bool placeholderShows() const { return app->visibleTexts().contains(QString::fromLatin1(MessengerShell::noChatText)); }
+    bool placeholderShows() const
+    {
+        return app->visibleTexts().contains(QString::fromLatin1(MessengerShell::noChatText));
+    }
     ChatId openChat() const { return shell()->conversation() ? shell()->conversation()->chatId() : 0; }
 
     void resize(int width)
@@ -199,7 +209,8 @@ protected:
     void openByClick(int row)
     {
         QListView *view = list();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(row, 0)).center());
         ASSERT_TRUE(runUntil([&] { return shell()->conversation() != nullptr; }));
         app->settle();
     }
@@ -250,13 +261,14 @@ TEST_F(MessengerShellTest, TermsOfServiceAfterSigningInAreAcceptedOrLeftForLater
 {
     start({1000, 700});
     const auto terms = [](const char *id) {
-        return Json{{"@type", "updateTermsOfService"},
-                    {"terms_of_service_id", id},
-                    {"terms_of_service",
-                     {{"@type", "termsOfService"},
-                      {"text", {{"@type", "formattedText"}, {"text", "Be kind to one another."}, {"entities", Json::array()}}},
-                      {"min_user_age", 16},
-                      {"show_popup", true}}}};
+        return Json{
+            {"@type", "updateTermsOfService"},
+            {"terms_of_service_id", id},
+            {"terms_of_service",
+             {{"@type", "termsOfService"},
+              {"text", {{"@type", "formattedText"}, {"text", "Be kind to one another."}, {"entities", Json::array()}}},
+              {"min_user_age", 16},
+              {"show_popup", true}}}};
     };
     // "Later" closes them and sends nothing; they come again with TDLib's next start.
     fake.pushObject(terms("7.first"));
@@ -301,8 +313,10 @@ TEST_F(MessengerShellTest, NarrowOnePaneShowsAtATime)
     // Esc from the field closes it as well, back to the same row with the focus. Rows that
     // changed meanwhile are laid out in their places, one under the other.
     openByClick(1);
-    fake.pushObject({{"@type", "updateChatReadInbox"}, {"chat_id", 2}, {"last_read_inbox_message_id", 0}, {"unread_count", 7}});
-    fake.pushObject({{"@type", "updateChatReadInbox"}, {"chat_id", 1}, {"last_read_inbox_message_id", 0}, {"unread_count", 3}});
+    fake.pushObject(
+        {{"@type", "updateChatReadInbox"}, {"chat_id", 2}, {"last_read_inbox_message_id", 0}, {"unread_count", 7}});
+    fake.pushObject(
+        {{"@type", "updateChatReadInbox"}, {"chat_id", 1}, {"last_read_inbox_message_id", 0}, {"unread_count", 3}});
     app->settle();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(runUntil([&] { return visible(list()); }));
@@ -348,13 +362,13 @@ TEST_F(MessengerShellTest, KeysStepThroughTheChatsAndToTheUnreadOnes)
         QKeyCombination key;
         ChatId opened;
     } steps[] = {
-        {Qt::CTRL | Qt::Key_Tab, 1},                  // nothing open, nothing current: the first chat
+        {Qt::CTRL | Qt::Key_Tab, 1}, // nothing open, nothing current: the first chat
         {Qt::CTRL | Qt::Key_Tab, 2},
         {Qt::CTRL | Qt::Key_Tab, 3},
-        {Qt::CTRL | Qt::Key_Tab, 3},                  // nothing past the end
+        {Qt::CTRL | Qt::Key_Tab, 3}, // nothing past the end
         {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 2},
-        {Qt::ALT | Qt::Key_Up, 2},                    // no unread chat above Bob
-        {Qt::ALT | Qt::Key_Down, 2},                  // nor below
+        {Qt::ALT | Qt::Key_Up, 2},   // no unread chat above Bob
+        {Qt::ALT | Qt::Key_Down, 2}, // nor below
     };
     for (const auto &step : steps) {
         QTest::keyClick(QApplication::focusWidget(), step.key.key(), step.key.keyboardModifiers());
@@ -371,7 +385,8 @@ TEST_F(MessengerShellTest, KeysStepThroughTheChatsAndToTheUnreadOnes)
 TEST_F(MessengerShellTest, TheDividerIsKeptWithTheWindowsSettings)
 {
     QTemporaryDir folder;
-    const auto settings = std::make_shared<QSettings>(folder.filePath(QStringLiteral("window.ini")), QSettings::IniFormat);
+    const auto settings =
+        std::make_shared<QSettings>(folder.filePath(QStringLiteral("window.ini")), QSettings::IniFormat);
     saveChatListWidth(*settings, 400);
     start({1000, 700}, [settings](ServiceScope &scope) {
         scope.overrideWith(windowSettingsProvider, [settings](CreationContext &) { return settings; });
@@ -383,8 +398,9 @@ TEST_F(MessengerShellTest, TheDividerIsKeptWithTheWindowsSettings)
     QSplitterHandle *handle = shell()->splitter()->handle(1);
     const QPoint grip = handle->rect().center();
     QTest::mousePress(handle, Qt::LeftButton, {}, grip);
-    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(-80, 0)), handle->mapToGlobal(QPointF(grip + QPoint(-80, 0))),
-                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(-80, 0)),
+                     handle->mapToGlobal(QPointF(grip + QPoint(-80, 0))), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(handle, &move);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(-80, 0));
     const int dragged = shell()->splitter()->sizes().value(0);
@@ -433,7 +449,8 @@ TEST_F(MessengerShellTest, SigningOutAsksThenStartsANewClientAtThePhoneFormWithA
         return question;
     };
     QTest::mouseClick(menuButton, Qt::LeftButton);
-    ASSERT_EQ(menuButton->findChild<QMenu *>()->actions().value(1)->text(), QString::fromUtf8(ChatListScreen::signOutText));
+    ASSERT_EQ(menuButton->findChild<QMenu *>()->actions().value(1)->text(),
+              QString::fromUtf8(ChatListScreen::signOutText));
     menuButton->findChild<QMenu *>()->hide();
     QMessageBox *question = chooseSignOut();
     ASSERT_NE(question, nullptr);
@@ -483,7 +500,8 @@ TEST_F(MessengerShellTest, ASessionEndedElsewhereStartsOverAtThePhoneFormAndSays
     ASSERT_EQ(bridges.size(), 2u) << "a new client";
     EXPECT_EQ(fake.clientsCreated(), 2);
     EXPECT_TRUE(app->scope().read(telegramServiceProvider)->session()->state().chats.empty()) << "and an empty store";
-    EXPECT_TRUE(app->visibleTexts().contains(QStringLiteral("You were signed out."))) << app->visibleTexts().join(" | ").toStdString();
+    EXPECT_TRUE(app->visibleTexts().contains(QStringLiteral("You were signed out.")))
+        << app->visibleTexts().join(" | ").toStdString();
     EXPECT_TRUE(fake.sentOfType("logOut").empty());
     EXPECT_TRUE(app->window->findChildren<ConnectionSettingsDialog *>().isEmpty()) << "no dialog on the old client";
 

@@ -39,7 +39,8 @@ void playProxyTdlib(FakeTdjson &fake)
         auto enable = [&](int id) {
             for (Json &proxy : proxies)
                 proxy["is_enabled"] = proxy["id"] == id;
-            fake.pushObject({{"@type", "updateConnectionState"}, {"state", {{"@type", "connectionStateConnectingToProxy"}}}});
+            fake.pushObject(
+                {{"@type", "updateConnectionState"}, {"state", {{"@type", "connectionStateConnectingToProxy"}}}});
         };
         if (type == "setLogVerbosityLevel") {
             fake.pushObject(authorizationState("authorizationStateWaitTdlibParameters"));
@@ -53,7 +54,10 @@ void playProxyTdlib(FakeTdjson &fake)
             reply({{"@type", "seconds"}, {"seconds", 0.12}});
         } else if (type == "addProxy") {
             const int id = static_cast<int>(proxies.size()) + 1;
-            Json added = {{"@type", "addedProxy"}, {"id", id}, {"last_used_date", 0}, {"is_enabled", false},
+            Json added = {{"@type", "addedProxy"},
+                          {"id", id},
+                          {"last_used_date", 0},
+                          {"is_enabled", false},
                           {"proxy", request["proxy"]}};
             proxies.push_back(added);
             if (request.value("enable", false))
@@ -82,9 +86,9 @@ TEST(ProxyEndToEnd, AProxyFromTheWelcomeScreenIsCheckedAddedAndUsed)
 
     std::shared_ptr<TdlibBridge> bridge;
     std::optional<AppHarness> app(std::in_place, AppHarness::Options{.createService = [&] {
-                                                     bridge = std::make_shared<TdlibBridge>(testCredentials);
-                                                     return bridge;
-                                                 }});
+                                      bridge = std::make_shared<TdlibBridge>(testCredentials);
+                                      return bridge;
+                                  }});
     EXPECT_EQ(app->serviceCreations, 0) << "TDLib waits for a button";
     app->click(QStringLiteral("Connection settings"));
     auto *dialog = app->window->findChild<ConnectionSettingsDialog *>();

@@ -48,8 +48,7 @@ TEST(Shutdown, ClosesTheStartedClientAndLeavesNoBridgeBehind)
             else if (type == "setTdlibParameters") {
                 fake.pushObject(authorizationState("authorizationStateWaitPhoneNumber"));
                 fake.pushObject({{"@type", "ok"}, {"@extra", request["@extra"]}});
-            }
-            else if (type == "close" && c.tdlibAnswersClose) {
+            } else if (type == "close" && c.tdlibAnswersClose) {
                 fake.pushObject(authorizationState("authorizationStateClosing"));
                 fake.pushObject(authorizationState("authorizationStateClosed"));
             }

@@ -20,16 +20,16 @@ TEST(WindowGeometry, ASavedPlaceIsUsedOnlyWhereItsTopCanBeReached)
     };
     const Case cases[] = {
         {QRect(100, 100, 480, 800), oneScreen, true},
-        {QRect(1240, 10, 480, 800), oneScreen, false},   // only 40 px of its top on the screen
-        {QRect(1232, 10, 480, 800), oneScreen, true},    // 48 px
-        {QRect(-432, 10, 480, 800), oneScreen, true},    // 48 px on the left
-        {QRect(100, -20, 480, 800), oneScreen, false},   // the title bar above the screen
-        {QRect(100, 1000, 480, 800), oneScreen, false},  // 24 px of it at the bottom
-        {QRect(2000, 100, 480, 800), oneScreen, false},  // on a screen that is gone
+        {QRect(1240, 10, 480, 800), oneScreen, false},  // only 40 px of its top on the screen
+        {QRect(1232, 10, 480, 800), oneScreen, true},   // 48 px
+        {QRect(-432, 10, 480, 800), oneScreen, true},   // 48 px on the left
+        {QRect(100, -20, 480, 800), oneScreen, false},  // the title bar above the screen
+        {QRect(100, 1000, 480, 800), oneScreen, false}, // 24 px of it at the bottom
+        {QRect(2000, 100, 480, 800), oneScreen, false}, // on a screen that is gone
         {QRect(2000, 100, 480, 800), twoScreens, true},
         {QRect(5000, 4000, 480, 800), twoScreens, false},
-        {QRect(0, 0, 3000, 3000), oneScreen, true},      // larger than the screen, top reachable
-        {QRect(10, 10, 100, 30), oneScreen, true},       // shorter than the strip
+        {QRect(0, 0, 3000, 3000), oneScreen, true}, // larger than the screen, top reachable
+        {QRect(10, 10, 100, 30), oneScreen, true},  // shorter than the strip
         {QRect(), oneScreen, false},
         {QRect(10, 10, 0, 800), oneScreen, false},
         {QRect(100, 100, 480, 800), {}, false},

@@ -64,13 +64,14 @@ QStringList textProblems(const QWidget *widget)
     auto cut = [&](const QString &what, const QSizeF &needed, const QSizeF &given) {
         if (needed.width() > given.width() || needed.height() > given.height())
             problems << nameOf(widget) + QStringLiteral(": ") + what + QStringLiteral(" needs ") + describe(needed)
-                            + QStringLiteral(" but has ") + describe(given);
+                    + QStringLiteral(" but has ") + describe(given);
     };
 
     if (auto *label = qobject_cast<const QLabel *>(widget)) {
         if (label->text().isEmpty())
             return problems;
-        const QRect box = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+        const QRect box =
+            label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
         const QFontMetrics metrics = label->fontMetrics();
         if (label->wordWrap()) {
             // Its lines at its width, a word too long for a line broken inside it, as QLabel does.
@@ -81,7 +82,8 @@ QStringList textProblems(const QWidget *widget)
     } else if (auto *field = qobject_cast<const TextField *>(widget)) {
         const QMargins margins = field->textMargins();
         const int textHeight = field->contentsRect().height() - margins.top() - margins.bottom();
-        cut(QStringLiteral("its text line"), QSizeF(0, field->fontMetrics().height()), QSizeF(field->width(), textHeight));
+        cut(QStringLiteral("its text line"), QSizeF(0, field->fontMetrics().height()),
+            QSizeF(field->width(), textHeight));
         // The label sits in a band twice the top margin high, across the outline.
         cut(QStringLiteral("its label"), QSizeF(0, QFontMetrics(typeStyle(TypeRole::BodySmall)).height()),
             QSizeF(field->width(), 2 * margins.top()));
@@ -139,11 +141,11 @@ QStringList chatRowProblems(const QRect &row, const QModelIndex &index)
         QString what;
         QRectF rect;
     };
-    const Part all[] = {{QStringLiteral("avatar"), parts.avatar},   {QStringLiteral("title"), parts.title},
-                        {QStringLiteral("time"), parts.time},       {QStringLiteral("ticks"), parts.status},
-                        {QStringLiteral("prefix"), parts.prefix},   {QStringLiteral("preview"), parts.preview},
-                        {QStringLiteral("badge"), parts.badge},     {QStringLiteral("mention"), parts.mention},
-                        {QStringLiteral("dot"), parts.dot},         {QStringLiteral("pin"), parts.pin}};
+    const Part all[] = {{QStringLiteral("avatar"), parts.avatar}, {QStringLiteral("title"), parts.title},
+                        {QStringLiteral("time"), parts.time},     {QStringLiteral("ticks"), parts.status},
+                        {QStringLiteral("prefix"), parts.prefix}, {QStringLiteral("preview"), parts.preview},
+                        {QStringLiteral("badge"), parts.badge},   {QStringLiteral("mention"), parts.mention},
+                        {QStringLiteral("dot"), parts.dot},       {QStringLiteral("pin"), parts.pin}};
     for (const Part &part : all) {
         if (!part.rect.isEmpty() && !inside.contains(part.rect))
             problems << name + QStringLiteral(": the ") + part.what + QStringLiteral(" leaves the row");
@@ -151,7 +153,8 @@ QStringList chatRowProblems(const QRect &row, const QModelIndex &index)
     for (std::size_t i = 0; i < std::size(all); ++i) {
         for (std::size_t j = i + 1; j < std::size(all); ++j) {
             if (all[i].rect.intersected(all[j].rect).isValid() && !all[i].rect.intersected(all[j].rect).isEmpty())
-                problems << name + QStringLiteral(": the ") + all[i].what + QStringLiteral(" overlaps the ") + all[j].what;
+                problems << name + QStringLiteral(": the ") + all[i].what + QStringLiteral(" overlaps the ")
+                        + all[j].what;
         }
     }
 
@@ -173,7 +176,7 @@ QStringList chatRowProblems(const QRect &row, const QModelIndex &index)
     const QFontMetricsF titleMetrics(parts.titleFont);
     if (widest > parts.title.width() || std::max(1, lines) * titleMetrics.height() > parts.title.height())
         problems << name + QStringLiteral(": the title needs ") + describe({widest, lines * titleMetrics.height()})
-                        + QStringLiteral(" but has ") + describe(parts.title.size());
+                + QStringLiteral(" but has ") + describe(parts.title.size());
 
     auto lineFits = [&](const QString &what, const QFont &font, const QString &text, const QRectF &rect) {
         if (rect.isEmpty())
@@ -182,7 +185,7 @@ QStringList chatRowProblems(const QRect &row, const QModelIndex &index)
         const QSizeF needed(metrics.horizontalAdvance(text), metrics.height());
         if (needed.width() > rect.width() || needed.height() > rect.height())
             problems << name + QStringLiteral(": the ") + what + QStringLiteral(" needs ") + describe(needed)
-                            + QStringLiteral(" but has ") + describe(rect.size());
+                    + QStringLiteral(" but has ") + describe(rect.size());
     };
     lineFits(QStringLiteral("time"), parts.timeFont, parts.shownTime, parts.time);
     lineFits(QStringLiteral("prefix"), parts.previewFont, parts.shownPrefix, parts.prefix);
@@ -192,8 +195,8 @@ QStringList chatRowProblems(const QRect &row, const QModelIndex &index)
         const QString count = QString::number(index.data(ChatListModel::UnreadCountRole).value<qint64>());
         const QSizeF needed(metrics.horizontalAdvance(count), metrics.height());
         if (needed.width() > parts.badge.width() || needed.height() > parts.badge.height())
-            problems << name + QStringLiteral(": the count needs ") + describe(needed) + QStringLiteral(" but the badge has ")
-                            + describe(parts.badge.size());
+            problems << name + QStringLiteral(": the count needs ") + describe(needed)
+                    + QStringLiteral(" but the badge has ") + describe(parts.badge.size());
     }
     return problems;
 }
@@ -236,7 +239,8 @@ TEST(ReadableLayoutChecks, FlagEachKindOfFault)
         const char *expected;                 // part of the problem that must be reported
     };
     const Case cases[] = {
-        {"none", [](QWidget &window) { (new QLabel(QStringLiteral("Fits"), &window))->setGeometry(10, 10, 200, 40); }, nullptr},
+        {"none", [](QWidget &window) { (new QLabel(QStringLiteral("Fits"), &window))->setGeometry(10, 10, 200, 40); },
+         nullptr},
         {"a label lower than its line",
          [](QWidget &window) {
              auto *label = new QLabel(QStringLiteral("Cut"), &window);
@@ -244,7 +248,9 @@ TEST(ReadableLayoutChecks, FlagEachKindOfFault)
          },
          "its text needs"},
         {"a label narrower than its text",
-         [](QWidget &window) { (new QLabel(QStringLiteral("A rather long line of text"), &window))->setGeometry(10, 10, 30, 40); },
+         [](QWidget &window) {
+             (new QLabel(QStringLiteral("A rather long line of text"), &window))->setGeometry(10, 10, 30, 40);
+         },
          "its text needs"},
         {"a wrapping label lower than its lines",
          [](QWidget &window) {
@@ -253,7 +259,9 @@ TEST(ReadableLayoutChecks, FlagEachKindOfFault)
          },
          "its wrapped text needs"},
         {"a button narrower than its label",
-         [](QWidget &window) { (new QPushButton(QStringLiteral("Continue to the next step"), &window))->setGeometry(10, 10, 40, 40); },
+         [](QWidget &window) {
+             (new QPushButton(QStringLiteral("Continue to the next step"), &window))->setGeometry(10, 10, 40, 40);
+         },
          "its label needs"},
         {"overlapping siblings",
          [](QWidget &window) {
@@ -395,21 +403,24 @@ std::vector<ScreenCase> screens()
          }},
         signIn("code", codeState()),
         signIn("email-address", authorizationState("authorizationStateWaitEmailAddress")),
-        signIn("email-code", authorizationStateWith({{"@type", "authorizationStateWaitEmailCode"},
-                                                     {"allow_apple_id", false},
-                                                     {"allow_google_id", false},
-                                                     {"code_info",
-                                                      {{"@type", "emailAddressAuthenticationCodeInfo"},
-                                                       {"email_address_pattern", "a***@example.com"},
-                                                       {"length", 6}}}})),
+        signIn("email-code",
+               authorizationStateWith({{"@type", "authorizationStateWaitEmailCode"},
+                                       {"allow_apple_id", false},
+                                       {"allow_google_id", false},
+                                       {"code_info",
+                                        {{"@type", "emailAddressAuthenticationCodeInfo"},
+                                         {"email_address_pattern", "a***@example.com"},
+                                         {"length", 6}}}})),
         signIn("registration",
-               authorizationStateWith({{"@type", "authorizationStateWaitRegistration"},
-                                       {"terms_of_service",
-                                        {{"text", {{"@type", "formattedText"},
-                                                   {"text", "Telegram's terms of service, at some length. " + std::string(2000, 'x')},
-                                                   {"entities", Json::array()}}},
-                                         {"min_user_age", 0},
-                                         {"show_popup", false}}}})),
+               authorizationStateWith(
+                   {{"@type", "authorizationStateWaitRegistration"},
+                    {"terms_of_service",
+                     {{"text",
+                       {{"@type", "formattedText"},
+                        {"text", "Telegram's terms of service, at some length. " + std::string(2000, 'x')},
+                        {"entities", Json::array()}}},
+                      {"min_user_age", 0},
+                      {"show_popup", false}}}})),
         signIn("password", passwordState()),
         {"password-recovery", QStringLiteral("/auth"),
          [](AppHarness &app, FakeTelegramService &service) {
@@ -422,22 +433,26 @@ std::vector<ScreenCase> screens()
              service.publish(JsonObject(passwordState("a***@example.com")));
              app.settle();
          }},
-        signIn("qr-code", authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"},
-                                                  {"link", "tg://login?token=AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA"}})),
-        signIn("api-credentials-missing",
-               {{"@type", "x.apiCredentialsMissing"}, {"authorization_state", {{"@type", "authorizationStateWaitCode"}}}}),
+        signIn("qr-code",
+               authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"},
+                                       {"link", "tg://login?token=AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA"}})),
+        signIn(
+            "api-credentials-missing",
+            {{"@type", "x.apiCredentialsMissing"}, {"authorization_state", {{"@type", "authorizationStateWaitCode"}}}}),
         signIn("premium-purchase", authorizationState("authorizationStateWaitPremiumPurchase")),
         {"tdlib-failed", QStringLiteral("/auth"),
          [](AppHarness &app, FakeTelegramService &service) {
              service.failInitialize(std::make_exception_ptr(TdlibException(500, "the client is gone")));
              app.settle();
          }},
-        chatList("chat-list",
-                 {chat("Saved Messages", std::nullopt, 0), chat("Ann Lee", std::string("See you at eight"), 1),
-                  chat("Project group", std::string("Who has the keys to the lab? I left mine at home again, sorry"), 42),
-                  chat("Announcements", std::string("The release is out"), 1500),
-                  chat("A title long enough to wrap onto a second line in a window of this width, and then some", std::string("hi"), 12345),
-                  chat(longWord + longWord, std::string(longWord), 999)}),
+        chatList(
+            "chat-list",
+            {chat("Saved Messages", std::nullopt, 0), chat("Ann Lee", std::string("See you at eight"), 1),
+             chat("Project group", std::string("Who has the keys to the lab? I left mine at home again, sorry"), 42),
+             chat("Announcements", std::string("The release is out"), 1500),
+             chat("A title long enough to wrap onto a second line in a window of this width, and then some",
+                  std::string("hi"), 12345),
+             chat(longWord + longWord, std::string(longWord), 999)}),
         chatList("chat-list-empty", {}),
         {"chat-list-error", QStringLiteral("/main"),
          [](AppHarness &app, FakeTelegramService &service) {

@@ -119,8 +119,8 @@ TEST(RealTdlib, AProxyIsAddedListedUsedAndRemovedAndTheLogHasNoPassword)
     const std::string password = "pw-Hq83!zk";
     // Port 1 on this computer: nothing listens there, so TDLib's ping is refused at once.
     const ProxySettings socks5{"127.0.0.1", 1, ProxySettings::Kind::Socks5, "ann", password, false, ""};
-    const ProxySettings mtproto{"127.0.0.1", 2, ProxySettings::Kind::Mtproto, "", "", false,
-                                "dd00112233445566778899aabbccddeeff"};
+    const ProxySettings mtproto{"127.0.0.1", 2,     ProxySettings::Kind::Mtproto,        "",
+                                "",          false, "dd00112233445566778899aabbccddeeff"};
 
     StderrCapture capture(dataHome.filePath("stderr.txt"));
     {
@@ -168,8 +168,9 @@ TEST(RealTdlib, RefusedParametersEndTheStartWithTdlibsMessage)
     // TDLib takes no api_id below 1: it answers the parameters with an error and keeps waiting.
     TdlibBridge bridge(TelegramApiCredentials{0, "0123456789abcdef0123456789abcdef"});
     ASSERT_FALSE(awaitTask(bridge.initialize()).error);
-    ASSERT_TRUE(runUntil([&] { return bridge.session()->state().authorization.step == AuthorizationStep::StartRefused; },
-                         std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        runUntil([&] { return bridge.session()->state().authorization.step == AuthorizationStep::StartRefused; },
+                 std::chrono::seconds(30)));
     EXPECT_EQ(bridge.session()->state().authorization.startFailure,
               "Valid api_id must be provided. Can be obtained at https://my.telegram.org");
     ASSERT_FALSE(awaitTask(bridge.closeClient(std::chrono::seconds(10))).error);
@@ -192,16 +193,18 @@ TEST(RealTdlibStartCycles, TwentyStartsOnOneDataDirectoryEachReachThePhoneFormWi
             std::shared_ptr<TdlibBridge> bridge;
             StreamSubscription<TelegramUpdate> subscription;
             SessionStore::Subscription following;
-            AppHarness app({.initialRoute = QStringLiteral("/auth"), .createService = [&] {
-                                bridge = std::make_shared<TdlibBridge>(TelegramApiCredentials{94575, std::string(32, 'a')});
-                                subscription = bridge->updates().listen([&](const TelegramUpdate &update) {
-                                    if (update.type() == "error")
-                                        errors.push_back(update.toString());
-                                });
-                                following = followStates(*bridge, states);
-                                return bridge;
-                            }});
-            if (runUntil([&] { return shownBody(app) == QStringLiteral("form: Phone number"); }, std::chrono::seconds(30)))
+            AppHarness app(
+                {.initialRoute = QStringLiteral("/auth"), .createService = [&] {
+                     bridge = std::make_shared<TdlibBridge>(TelegramApiCredentials{94575, std::string(32, 'a')});
+                     subscription = bridge->updates().listen([&](const TelegramUpdate &update) {
+                         if (update.type() == "error")
+                             errors.push_back(update.toString());
+                     });
+                     following = followStates(*bridge, states);
+                     return bridge;
+                 }});
+            if (runUntil([&] { return shownBody(app) == QStringLiteral("form: Phone number"); },
+                         std::chrono::seconds(30)))
                 ++phoneForms;
             else
                 ADD_FAILURE() << "start " << start << " shows " << shownBody(app).toStdString();

@@ -41,8 +41,8 @@ TEST(RealTdlibRequests, EveryRequestHasAShapeThatThePinnedTdlibParses)
         telegram_request::SearchChatsOnServer{"ann", 50},
         telegram_request::LogOut{},
         telegram_request::AcceptTermsOfService{"12345.abc"},
-        telegram_request::AddProxy{ProxySettings{"127.0.0.1", 1080, ProxySettings::Kind::Socks5, "ann", "pw", false, ""},
-                                   true},
+        telegram_request::AddProxy{
+            ProxySettings{"127.0.0.1", 1080, ProxySettings::Kind::Socks5, "ann", "pw", false, ""}, true},
         telegram_request::AddProxy{ProxySettings{"proxy.example", 8080, ProxySettings::Kind::Http, "", "", true, ""},
                                    false},
         telegram_request::AddProxy{

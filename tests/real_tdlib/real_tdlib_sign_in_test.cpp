@@ -22,11 +22,12 @@ void showSignIn(std::optional<TelegramApiCredentials> credentials, const QString
                             bridge = std::make_shared<TdlibBridge>(credentials);
                             return bridge;
                         }});
-        const bool shown = runUntil(
-            [&] { return exact ? shownBody(app) == expectedBody : shownBody(app).startsWith(expectedBody); },
-            std::chrono::seconds(30));
+        const bool shown =
+            runUntil([&] { return exact ? shownBody(app) == expectedBody : shownBody(app).startsWith(expectedBody); },
+                     std::chrono::seconds(30));
         EXPECT_TRUE(shown) << shownBody(app).toStdString();
-        app.saveScreenshot(exact ? QStringLiteral("real-tdlib-phone-form") : QStringLiteral("real-tdlib-no-credentials"));
+        app.saveScreenshot(exact ? QStringLiteral("real-tdlib-phone-form")
+                                 : QStringLiteral("real-tdlib-no-credentials"));
         // Leave TDLib's database whole before the bridge goes.
         awaitTask(bridge->closeClient(std::chrono::seconds(10)));
     }
@@ -34,13 +35,14 @@ void showSignIn(std::optional<TelegramApiCredentials> credentials, const QString
 
 TEST(RealTdlibSignIn, AFreshClientShowsThePhoneForm)
 {
-    showSignIn(TelegramApiCredentials{94575, "0123456789abcdef0123456789abcdef"}, QStringLiteral("form: Phone number"), true);
+    showSignIn(TelegramApiCredentials{94575, "0123456789abcdef0123456789abcdef"}, QStringLiteral("form: Phone number"),
+               true);
 }
 
 TEST(RealTdlibSignIn, WithoutCredentialsTheDeveloperMessageShows)
 {
-    showSignIn(std::nullopt, QStringLiteral("message: Developer: TELEGRAM_API_ID / TELEGRAM_API_HASH are not configured."),
-               false);
+    showSignIn(std::nullopt,
+               QStringLiteral("message: Developer: TELEGRAM_API_ID / TELEGRAM_API_HASH are not configured."), false);
 }
 
 } // namespace

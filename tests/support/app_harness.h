@@ -25,14 +25,17 @@ class AppHarness {
 public:
     struct Options {
         QString initialRoute = QStringLiteral("/");
-        std::shared_ptr<TelegramService> service; // none: the real provider
+        std::shared_ptr<TelegramService> service;                        // none: the real provider
         std::function<std::shared_ptr<TelegramService>()> createService; // instead of `service`
         QSize size{480, 800};
         /// Called with the scope before the window is first built: for further overrides.
         std::function<void(ServiceScope &)> prepareScope;
     };
 
-    AppHarness() : AppHarness(Options{}) {}
+    AppHarness()
+        : AppHarness(Options{})
+    {
+    }
     explicit AppHarness(Options options)
     {
         auto scope = std::make_unique<ServiceScope>(clock);

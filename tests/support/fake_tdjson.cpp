@@ -17,17 +17,17 @@ namespace {
 struct Fake {
     std::mutex mutex;
     std::condition_variable pushed;
-    std::deque<std::string> inbox;   // what td_receive hands out next
-    std::vector<std::string> sent;   // every td_send, in order
+    std::deque<std::string> inbox;     // what td_receive hands out next
+    std::vector<std::string> sent;     // every td_send, in order
     std::vector<std::string> executed; // every td_execute, in order
-    std::vector<std::string> calls;  // the names of td_execute, td_create_client_id and td_send, in order of call
-    double lastReceiveTimeout = -1;  // what the latest td_receive was given; -1 before any
+    std::vector<std::string> calls;    // the names of td_execute, td_create_client_id and td_send, in order of call
+    double lastReceiveTimeout = -1;    // what the latest td_receive was given; -1 before any
     int nextClientId = 1;
     int clientsCreated = 0;
     std::size_t receiveCalls = 0;
     std::size_t receivingThreads = 0; // threads that have called td_receive and not ended yet
-    std::size_t interrupts = 0;      // td_receive calls to end at once with nothing
-    double receiveWaitScale = 1.0;   // how much of its time-out an empty td_receive waits
+    std::size_t interrupts = 0;       // td_receive calls to end at once with nothing
+    double receiveWaitScale = 1.0;    // how much of its time-out an empty td_receive waits
     void (*responder)(void *, const char *) = nullptr;
     void *responderContext = nullptr;
 };
@@ -89,8 +89,8 @@ FAKE_TDJSON_EXPORT const char *td_receive(double timeout)
     ++fake().receiveCalls;
     fake().lastReceiveTimeout = timeout;
     [[maybe_unused]] thread_local ReceivingThread receivingThread;
-    const auto deadline = std::chrono::steady_clock::now()
-        + std::chrono::duration<double>(timeout * fake().receiveWaitScale);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout * fake().receiveWaitScale);
     if (!fake().pushed.wait_until(lock, deadline, [] { return !fake().inbox.empty() || fake().interrupts; }))
         return nullptr;
     if (fake().interrupts) {

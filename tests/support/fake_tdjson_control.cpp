@@ -55,7 +55,8 @@ void FakeTdjson::clearSent()
 std::vector<std::string> FakeTdjson::_record(int which) const
 {
     const auto count = resolve<std::size_t (*)(int)>(_library, "fake_tdjson_record_count")(which);
-    const auto copy = resolve<std::size_t (*)(int, std::size_t, char *, std::size_t)>(_library, "fake_tdjson_record_copy");
+    const auto copy =
+        resolve<std::size_t (*)(int, std::size_t, char *, std::size_t)>(_library, "fake_tdjson_record_copy");
     std::vector<std::string> texts;
     for (std::size_t i = 0; i < count; ++i) {
         std::string text(copy(which, i, nullptr, 0), '\0');
@@ -65,11 +66,20 @@ std::vector<std::string> FakeTdjson::_record(int which) const
     return texts;
 }
 
-std::vector<std::string> FakeTdjson::sentTexts() const { return _record(0); }
+std::vector<std::string> FakeTdjson::sentTexts() const
+{
+    return _record(0);
+}
 
-std::vector<std::string> FakeTdjson::executedTexts() const { return _record(1); }
+std::vector<std::string> FakeTdjson::executedTexts() const
+{
+    return _record(1);
+}
 
-std::vector<std::string> FakeTdjson::calls() const { return _record(2); }
+std::vector<std::string> FakeTdjson::calls() const
+{
+    return _record(2);
+}
 
 double FakeTdjson::lastReceiveTimeout() const
 {

@@ -73,12 +73,14 @@ public:
     template<typename Request>
     void answerAll(typename Request::Answer answer)
     {
-        _answerPending([](const TelegramRequest &r) { return std::holds_alternative<Request>(r); }, TelegramAnswer(answer), nullptr);
+        _answerPending([](const TelegramRequest &r) { return std::holds_alternative<Request>(r); },
+                       TelegramAnswer(answer), nullptr);
     }
     template<typename Request>
     void failAll(std::exception_ptr error)
     {
-        _answerPending([](const TelegramRequest &r) { return std::holds_alternative<Request>(r); }, TelegramAnswer(), error);
+        _answerPending([](const TelegramRequest &r) { return std::holds_alternative<Request>(r); }, TelegramAnswer(),
+                       error);
     }
     template<typename Request>
     std::size_t pendingOf() const

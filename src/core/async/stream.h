@@ -356,7 +356,8 @@ public:
     {
         if (_state->closed) {
             if (onDelivered)
-                _state->enqueue({detail::StreamEvent<T>::done(), std::make_shared<const Sinks>(), std::move(onDelivered)});
+                _state->enqueue(
+                    {detail::StreamEvent<T>::done(), std::make_shared<const Sinks>(), std::move(onDelivered)});
             return;
         }
         _state->closed = true;

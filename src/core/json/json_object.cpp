@@ -12,15 +12,23 @@ namespace {
 std::string kindOf(const Json &value)
 {
     switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return "a boolean";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a double";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "a list";
-    case Json::value_t::object: return "an object";
-    default: return "a value of another type";
+    case Json::value_t::number_unsigned:
+        return "an integer";
+    case Json::value_t::number_float:
+        return "a double";
+    case Json::value_t::string:
+        return "a string";
+    case Json::value_t::array:
+        return "a list";
+    case Json::value_t::object:
+        return "an object";
+    default:
+        return "a value of another type";
     }
 }
 
@@ -30,7 +38,10 @@ std::string kindOf(const Json &value)
                     + (found ? kindOf(*found) : std::string("nothing")));
 }
 
-std::string quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+std::string quoted(std::string_view key)
+{
+    return "\"" + std::string(key) + "\"";
+}
 
 bool isInt(const Json &value)
 {
@@ -96,7 +107,10 @@ const Json *JsonObjectView::find(std::string_view key) const
     return it == _json->end() ? nullptr : &*it;
 }
 
-bool JsonObjectView::contains(std::string_view key) const { return find(key) != nullptr; }
+bool JsonObjectView::contains(std::string_view key) const
+{
+    return find(key) != nullptr;
+}
 
 std::optional<std::int64_t> JsonObjectView::optionalInt(std::string_view key) const
 {

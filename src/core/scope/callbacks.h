@@ -30,8 +30,7 @@ void callReportingErrors(Callback &&callback, std::string_view where)
 /// called through a copy, so that removing itself does not end it while it runs. The caller
 /// keeps `callbacks` alive for the whole call.
 template<typename Callback, typename Invoke>
-void callEachReportingErrors(const std::map<std::uint64_t, Callback> &callbacks, std::string_view where,
-                             Invoke invoke)
+void callEachReportingErrors(const std::map<std::uint64_t, Callback> &callbacks, std::string_view where, Invoke invoke)
 {
     std::vector<std::uint64_t> ids;
     ids.reserve(callbacks.size());

@@ -32,7 +32,8 @@ class QtClock final : public Clock {
 public:
     std::chrono::milliseconds now() const override
     {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
     }
 
     std::unique_ptr<ClockTimer> startTimer(std::chrono::milliseconds delay, std::function<void()> onTimeout) override

@@ -15,8 +15,8 @@ void reportUncaughtError(const std::exception_ptr &error, std::string_view where
     StackTrace trace = stackTraceOf(error);
     if (trace.isEmpty())
         trace = caughtAt;
-    const std::string report = "Uncaught error in " + std::string(where) + ": " + errorText(error)
-        + "\n" + trace.toString();
+    const std::string report =
+        "Uncaught error in " + std::string(where) + ": " + errorText(error) + "\n" + trace.toString();
     qCritical().noquote() << QString::fromStdString(report);
 }
 

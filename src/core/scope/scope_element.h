@@ -291,7 +291,6 @@ private:
         else
             element->setState(AsyncValue<T>::data(std::move(*value)));
     }
-
 };
 
 template<typename T>
@@ -317,17 +316,16 @@ protected:
             auto element = std::static_pointer_cast<StreamElement>(weak.lock());
             return element && !element->isDisposed() && element->generation() == generation ? element : nullptr;
         };
-        _subscription = stream.listen(StreamListener<T>{
-            [current](const T &event) {
-                if (auto element = current())
-                    element->setState(AsyncValue<T>::data(event));
-            },
-            [current](std::exception_ptr error) {
-                if (auto element = current())
-                    element->fail(error);
-            },
-            // The end of the stream changes nothing: the last data stays.
-            {}});
+        _subscription = stream.listen(StreamListener<T>{[current](const T &event) {
+                                                            if (auto element = current())
+                                                                element->setState(AsyncValue<T>::data(event));
+                                                        },
+                                                        [current](std::exception_ptr error) {
+                                                            if (auto element = current())
+                                                                element->fail(error);
+                                                        },
+                                                        // The end of the stream changes nothing: the last data stays.
+                                                        {}});
         applyActivity(this->isActive());
     }
 

@@ -91,8 +91,8 @@ void ServiceScope::_updateActivity()
         known[&element] = false;
         const bool active = element.hasDirectObservers()
             || std::ranges::any_of(element.dependents(), [&](const detail::ScopeElement *dependent) {
-                   return !dependent->observationsSuspended() && isActive(*dependent);
-               });
+                                return !dependent->observationsSuspended() && isActive(*dependent);
+                            });
         known[&element] = active;
         return active;
     };
@@ -145,7 +145,8 @@ std::vector<detail::ScopeElement *> ServiceScope::_disposalOrder() const
             auto *element = *it;
             if (placed.contains(element))
                 continue;
-            if (std::ranges::all_of(element->dependents(), [&](auto *dependent) { return placed.contains(dependent); })) {
+            if (std::ranges::all_of(element->dependents(),
+                                    [&](auto *dependent) { return placed.contains(dependent); })) {
                 order.push_back(element);
                 placed.insert(element);
                 progressed = true;

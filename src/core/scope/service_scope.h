@@ -93,8 +93,8 @@ public:
     /// later change, never for the value that is current now. A callback that throws is
     /// reported; the others still get the change.
     template<typename P>
-    [[nodiscard]] ScopeSubscription listen(const P &provider,
-                                           std::function<void(const ObservedValue<P> &, const ObservedValue<P> &)> onChange);
+    [[nodiscard]] ScopeSubscription
+    listen(const P &provider, std::function<void(const ObservedValue<P> &, const ObservedValue<P> &)> onChange);
 
     /// For tests: computes `provider` with `create` in this scope. Only before its first use.
     template<typename P, typename F>

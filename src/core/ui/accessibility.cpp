@@ -78,10 +78,7 @@ public:
     {
     }
 
-    QAccessible::Role role() const override
-    {
-        return widget()->isWindow() ? QAccessible::Window : QAccessible::Client;
-    }
+    QAccessible::Role role() const override { return widget()->isWindow() ? QAccessible::Window : QAccessible::Client; }
 
     QString text(QAccessible::Text t) const override
     {

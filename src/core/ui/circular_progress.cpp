@@ -96,8 +96,7 @@ void CircularProgress::paintEvent(QPaintEvent *)
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(toQColor(ColorScheme::appScheme().primary), kStroke, Qt::SolidLine,
-                        Qt::RoundCap));
+    painter.setPen(QPen(toQColor(ColorScheme::appScheme().primary), kStroke, Qt::SolidLine, Qt::RoundCap));
     const QRectF circle = QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset);
     // QPainter counts sixteenths of a degree, counter-clockwise from three o'clock.
     painter.drawArc(circle, int(std::lround((90 - start) * 16)), int(std::lround(-sweep * 16)));

@@ -9,9 +9,9 @@ namespace corvelle {
 void paintDivider(QPainter &painter, const QRect &rowRect)
 {
     // QRect::bottom() is the last row inside the rectangle.
-    painter.fillRect(QRect(rowRect.left(), rowRect.bottom() - kDividerThickness + 1,
-                           rowRect.width(), kDividerThickness),
-                     toQColor(ColorScheme::appScheme().outlineVariant));
+    painter.fillRect(
+        QRect(rowRect.left(), rowRect.bottom() - kDividerThickness + 1, rowRect.width(), kDividerThickness),
+        toQColor(ColorScheme::appScheme().outlineVariant));
 }
 
 } // namespace corvelle

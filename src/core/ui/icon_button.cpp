@@ -22,15 +22,15 @@ void paintRefresh(QPainter &painter, const QColor &color)
     constexpr QPointF centre(12, 12);
     constexpr qreal radius = 7;
     constexpr qreal stroke = 2;
-    constexpr qreal headAngle = 45;  // degrees, counter-clockwise from three o'clock
-    constexpr qreal arcSpan = 300;   // from the head counter-clockwise
-    constexpr qreal headLength = 4;  // along the direction of turning
+    constexpr qreal headAngle = 45; // degrees, counter-clockwise from three o'clock
+    constexpr qreal arcSpan = 300;  // from the head counter-clockwise
+    constexpr qreal headLength = 4; // along the direction of turning
     constexpr qreal headHalfWidth = 4;
 
     painter.setPen(QPen(color, stroke, Qt::SolidLine, Qt::FlatCap));
     painter.setBrush(Qt::NoBrush);
-    painter.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius),
-                    int(headAngle * 16), int(arcSpan * 16));
+    painter.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), int(headAngle * 16),
+                    int(arcSpan * 16));
 
     const qreal theta = headAngle * std::numbers::pi / 180;
     const QPointF outward(std::cos(theta), -std::sin(theta)); // y grows downwards
@@ -67,8 +67,8 @@ void paintSend(QPainter &painter, const QColor &color)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawPolygon(QPolygonF({QPointF(3, 20), QPointF(21, 12), QPointF(3, 4), QPointF(3, 10.5), QPointF(15, 12),
-                                   QPointF(3, 13.5)}));
+    painter.drawPolygon(QPolygonF(
+        {QPointF(3, 20), QPointF(21, 12), QPointF(3, 4), QPointF(3, 10.5), QPointF(15, 12), QPointF(3, 13.5)}));
 }
 
 /// Material's "more" icon: three dots in a column.
@@ -87,11 +87,21 @@ void paintIcon(QPainter &painter, IconGlyph glyph, const QRectF &box, const QCol
     painter.translate(box.topLeft());
     painter.scale(box.width() / kIconSize, box.height() / kIconSize);
     switch (glyph) {
-    case IconGlyph::Refresh: paintRefresh(painter, color); break;
-    case IconGlyph::Back: paintArrow(painter, color, 180); break;
-    case IconGlyph::Down: paintArrow(painter, color, 90); break;
-    case IconGlyph::Send: paintSend(painter, color); break;
-    case IconGlyph::More: paintMore(painter, color); break;
+    case IconGlyph::Refresh:
+        paintRefresh(painter, color);
+        break;
+    case IconGlyph::Back:
+        paintArrow(painter, color, 180);
+        break;
+    case IconGlyph::Down:
+        paintArrow(painter, color, 90);
+        break;
+    case IconGlyph::Send:
+        paintSend(painter, color);
+        break;
+    case IconGlyph::More:
+        paintMore(painter, color);
+        break;
     }
     painter.restore();
 }
@@ -135,8 +145,7 @@ void IconButton::paintEvent(QPaintEvent *)
     }
     // At the edge of the circle, in the colour of Material's focus indicator, against the surface.
     paintFocusRing(painter, QRectF(rect()), 0, toQColor(s.secondary));
-    const QRectF iconBox((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0, kIconSize,
-                         kIconSize);
+    const QRectF iconBox((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
     paintIcon(painter, _glyph, iconBox, content);
 }
 

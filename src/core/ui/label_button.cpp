@@ -42,7 +42,8 @@ QRect LabelButton::labelRect() const
 QSize LabelButton::sizeHint() const
 {
     // The label's whole width: rounding its fractional advance down would elide it.
-    return {qCeil(QFontMetricsF(font()).horizontalAdvance(text())) + 2 * textScaled(_sidePadding), textScaled(kButtonHeight)};
+    return {qCeil(QFontMetricsF(font()).horizontalAdvance(text())) + 2 * textScaled(_sidePadding),
+            textScaled(kButtonHeight)};
 }
 
 QSize LabelButton::minimumSizeHint() const

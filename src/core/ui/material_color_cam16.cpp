@@ -61,8 +61,7 @@ Vec3 Cam16Inverse::adaptedResponses(double j, double chroma) const
     const double t = std::pow(alpha / _tDivisor, 1.0 / 0.9);
     const double ac = _vc.aw * std::pow(jNormalized, 1.0 / _vc.c / _vc.z);
     const double p2 = ac / _vc.nbb;
-    const double gamma =
-        23.0 * (p2 + 0.305) * t / (23.0 * _p1 + 11.0 * t * _hueCos + 108.0 * t * _hueSin);
+    const double gamma = 23.0 * (p2 + 0.305) * t / (23.0 * _p1 + 11.0 * t * _hueCos + 108.0 * t * _hueSin);
     const double a = gamma * _hueCos;
     const double b = gamma * _hueSin;
     return {
@@ -72,27 +71,22 @@ Vec3 Cam16Inverse::adaptedResponses(double j, double chroma) const
     };
 }
 
-ViewingConditions ViewingConditions::make(const std::array<double, 3> &whitePoint,
-                                          double adaptingLuminance, double backgroundLstar,
-                                          double surround, bool discountingIlluminant)
+ViewingConditions ViewingConditions::make(const std::array<double, 3> &whitePoint, double adaptingLuminance,
+                                          double backgroundLstar, double surround, bool discountingIlluminant)
 {
     // A black background would make n zero and the model singular.
     backgroundLstar = std::max(0.1, backgroundLstar);
     const Vec3 rgbW = multiply(kXyzToCam16Rgb, whitePoint);
     const double f = 0.8 + surround / 10.0;
-    const double c = f >= 0.9 ? lerp(0.59, 0.69, (f - 0.9) * 10.0)
-                              : lerp(0.525, 0.59, (f - 0.8) * 10.0);
-    double d = discountingIlluminant
-        ? 1.0
-        : f * (1.0 - (1.0 / 3.6) * std::exp((-adaptingLuminance - 42.0) / 92.0));
+    const double c = f >= 0.9 ? lerp(0.59, 0.69, (f - 0.9) * 10.0) : lerp(0.525, 0.59, (f - 0.8) * 10.0);
+    double d = discountingIlluminant ? 1.0 : f * (1.0 - (1.0 / 3.6) * std::exp((-adaptingLuminance - 42.0) / 92.0));
     d = std::clamp(d, 0.0, 1.0);
     const Vec3 rgbD = {d * (100.0 / rgbW[0]) + 1.0 - d, d * (100.0 / rgbW[1]) + 1.0 - d,
                        d * (100.0 / rgbW[2]) + 1.0 - d};
     const double k = 1.0 / (5.0 * adaptingLuminance + 1.0);
     const double k4 = k * k * k * k;
     const double k4f = 1.0 - k4;
-    const double fl =
-        k4 * adaptingLuminance + 0.1 * k4f * k4f * std::cbrt(5.0 * adaptingLuminance);
+    const double fl = k4 * adaptingLuminance + 0.1 * k4f * k4f * std::cbrt(5.0 * adaptingLuminance);
     const double n = yFromLstar(backgroundLstar) / whitePoint[1];
     const double z = 1.48 + std::sqrt(n);
     const double nbb = 0.725 / std::pow(n, 0.2);
@@ -115,8 +109,7 @@ ViewingConditions ViewingConditions::make(const std::array<double, 3> &whitePoin
 
 const ViewingConditions &ViewingConditions::standard()
 {
-    static const ViewingConditions vc =
-        make(kWhitePointD65, 200.0 / kPi * yFromLstar(50.0) / 100.0, 50.0, 2.0, false);
+    static const ViewingConditions vc = make(kWhitePointD65, 200.0 / kPi * yFromLstar(50.0) / 100.0, 50.0, 2.0, false);
     return vc;
 }
 

@@ -12,20 +12,19 @@ namespace corvelle {
 /// D65 white, a mid-grey background (L* 50), an average surround and an adapting luminance of
 /// 200/pi * Y(L* 50) / 100.
 struct ViewingConditions {
-    double n = 0;      ///< background Y relative to the white's Y
-    double aw = 0;     ///< achromatic response of the white
-    double nbb = 0;    ///< background induction factor
-    double ncb = 0;    ///< chromatic induction factor
-    double c = 0;      ///< impact of the surround
-    double nc = 0;     ///< chromatic induction of the surround
+    double n = 0;                 ///< background Y relative to the white's Y
+    double aw = 0;                ///< achromatic response of the white
+    double nbb = 0;               ///< background induction factor
+    double ncb = 0;               ///< chromatic induction factor
+    double c = 0;                 ///< impact of the surround
+    double nc = 0;                ///< chromatic induction of the surround
     std::array<double, 3> rgbD{}; ///< per-channel discount of the illuminant
-    double fl = 0;     ///< luminance-level adaptation factor
-    double flRoot = 0; ///< fl to the power 0.25
-    double z = 0;      ///< base exponent of lightness
+    double fl = 0;                ///< luminance-level adaptation factor
+    double flRoot = 0;            ///< fl to the power 0.25
+    double z = 0;                 ///< base exponent of lightness
 
     static ViewingConditions make(const std::array<double, 3> &whitePoint, double adaptingLuminance,
-                                  double backgroundLstar, double surround,
-                                  bool discountingIlluminant);
+                                  double backgroundLstar, double surround, bool discountingIlluminant);
     static const ViewingConditions &standard();
 };
 
@@ -41,12 +40,9 @@ struct Cam16 {
     double astar = 0;  ///< CAM16-UCS a*
     double bstar = 0;  ///< CAM16-UCS b*
 
-    static Cam16 fromArgb(Argb argb,
-                          const ViewingConditions &vc = ViewingConditions::standard());
-    static Cam16 fromXyz(double x, double y, double z,
-                         const ViewingConditions &vc = ViewingConditions::standard());
-    static Cam16 fromJch(double j, double c, double h,
-                         const ViewingConditions &vc = ViewingConditions::standard());
+    static Cam16 fromArgb(Argb argb, const ViewingConditions &vc = ViewingConditions::standard());
+    static Cam16 fromXyz(double x, double y, double z, const ViewingConditions &vc = ViewingConditions::standard());
+    static Cam16 fromJch(double j, double c, double h, const ViewingConditions &vc = ViewingConditions::standard());
     static Cam16 fromUcs(double jstar, double astar, double bstar,
                          const ViewingConditions &vc = ViewingConditions::standard());
 

@@ -226,12 +226,10 @@ std::optional<Argb> findResultByJ(double hueRadians, double chroma, double y)
     double j = std::sqrt(y) * 11.0; // a first guess good enough for Newton's method
     for (int round = 0; round < 5; ++round) {
         const Vec3 rgbA = inverseAtHue.adaptedResponses(j, chroma);
-        const Vec3 linrgb =
-            multiply(toLinrgb, {unadapted(rgbA[0]), unadapted(rgbA[1]), unadapted(rgbA[2])});
+        const Vec3 linrgb = multiply(toLinrgb, {unadapted(rgbA[0]), unadapted(rgbA[1]), unadapted(rgbA[2])});
         if (linrgb[0] < 0 || linrgb[1] < 0 || linrgb[2] < 0)
             return std::nullopt;
-        const double fnj = kYFromLinrgb[0] * linrgb[0] + kYFromLinrgb[1] * linrgb[1]
-            + kYFromLinrgb[2] * linrgb[2];
+        const double fnj = kYFromLinrgb[0] * linrgb[0] + kYFromLinrgb[1] * linrgb[1] + kYFromLinrgb[2] * linrgb[2];
         if (fnj <= 0)
             return std::nullopt;
         if (round == 4 || std::abs(fnj - y) < 0.002) {

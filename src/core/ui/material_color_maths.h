@@ -87,8 +87,7 @@ struct OpponentAxes {
 
 inline OpponentAxes opponentAxes(const Vec3 &rgbA)
 {
-    return {(11.0 * rgbA[0] + -12.0 * rgbA[1] + rgbA[2]) / 11.0,
-            (rgbA[0] + rgbA[1] - 2.0 * rgbA[2]) / 9.0};
+    return {(11.0 * rgbA[0] + -12.0 * rgbA[1] + rgbA[2]) / 11.0, (rgbA[0] + rgbA[1] - 2.0 * rgbA[2]) / 9.0};
 }
 
 /// CAM16's inverse at one hue: from lightness J and chroma C to the adapted cone responses.

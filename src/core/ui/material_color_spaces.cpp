@@ -34,23 +34,21 @@ double labInvF(double ft)
 double detail::delinearizedExactly(double component)
 {
     const double normalized = component / 100.0;
-    const double encoded = normalized <= 0.0031308
-        ? normalized * 12.92
-        : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+    const double encoded =
+        normalized <= 0.0031308 ? normalized * 12.92 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
     return encoded * 255.0;
 }
 
 double detail::linearizedExactly(double component)
 {
     const double normalized = component / 255.0;
-    return normalized <= 0.040449936 ? normalized / 12.92 * 100.0
-                                     : std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
+    return normalized <= 0.040449936 ? normalized / 12.92 * 100.0 : std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
 }
 
 Argb argbFromRgb(int red, int green, int blue)
 {
-    return 0xFF000000u | (static_cast<Argb>(red & 0xFF) << 16)
-        | (static_cast<Argb>(green & 0xFF) << 8) | static_cast<Argb>(blue & 0xFF);
+    return 0xFF000000u | (static_cast<Argb>(red & 0xFF) << 16) | (static_cast<Argb>(green & 0xFF) << 8)
+        | static_cast<Argb>(blue & 0xFF);
 }
 
 int alphaFromArgb(Argb argb)
@@ -90,9 +88,9 @@ Argb argbFromLinrgb(const std::array<double, 3> &linrgb)
 
 std::array<double, 3> xyzFromArgb(Argb argb)
 {
-    return detail::multiply(detail::kSrgbToXyz,
-                            {linearized(redFromArgb(argb)), linearized(greenFromArgb(argb)),
-                             linearized(blueFromArgb(argb))});
+    return detail::multiply(
+        detail::kSrgbToXyz,
+        {linearized(redFromArgb(argb)), linearized(greenFromArgb(argb)), linearized(blueFromArgb(argb))});
 }
 
 Argb argbFromXyz(double x, double y, double z)

@@ -52,7 +52,10 @@ public:
 
     /// The current value, once, without observing it.
     template<typename P>
-    ObservedValue<P> read(const P &provider) { return scope().read(provider); }
+    ObservedValue<P> read(const P &provider)
+    {
+        return scope().read(provider);
+    }
 
     ServiceScope &scope();
 

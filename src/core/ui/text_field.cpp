@@ -48,8 +48,7 @@ QColor withAlpha(Argb argb, float alpha)
 
 } // namespace
 
-TextField::TextField(const QString &label, TextFieldModel *model, InputKind kind, bool obscured,
-                     QWidget *parent)
+TextField::TextField(const QString &label, TextFieldModel *model, InputKind kind, bool obscured, QWidget *parent)
     : QLineEdit(parent)
     , _model(model)
     , _kind(kind)
@@ -117,14 +116,20 @@ void TextField::updateInputMethodHints()
 {
     Qt::InputMethodHints hints = Qt::ImhNone;
     switch (_kind) {
-    case InputKind::PlainText: break;
-    case InputKind::PhoneNumber: hints = Qt::ImhDialableCharactersOnly; break;
-    case InputKind::Number: hints = Qt::ImhDigitsOnly; break;
-    case InputKind::Email: hints = Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase; break;
+    case InputKind::PlainText:
+        break;
+    case InputKind::PhoneNumber:
+        hints = Qt::ImhDialableCharactersOnly;
+        break;
+    case InputKind::Number:
+        hints = Qt::ImhDigitsOnly;
+        break;
+    case InputKind::Email:
+        hints = Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase;
+        break;
     }
     if (_obscured)
-        hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText
-                 | Qt::ImhNoAutoUppercase;
+        hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
     setInputMethodHints(hints);
 }
 
@@ -185,8 +190,7 @@ void TextField::paintEvent(QPaintEvent *event)
     const int padding = textScaled(kPadding);
     const QFont labelFont = typeStyle(TypeRole::BodySmall);
     const QFontMetrics metrics(labelFont);
-    const QString shownLabel =
-        metrics.elidedText(_label, Qt::ElideRight, qMax(0, width() - 2 * padding));
+    const QString shownLabel = metrics.elidedText(_label, Qt::ElideRight, qMax(0, width() - 2 * padding));
     const QRect labelRect(padding, 0, metrics.horizontalAdvance(shownLabel), 2 * labelBand);
 
     if (!shownLabel.isEmpty()) {
@@ -196,9 +200,9 @@ void TextField::paintEvent(QPaintEvent *event)
     const qreal penWidth = focused ? 2.0 : 1.0;
     painter.setPen(QPen(outlineColor, penWidth));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(penWidth / 2, labelBand + penWidth / 2, width() - penWidth,
-                                   textScaled(kContainerHeight) - penWidth),
-                            kCornerRadius, kCornerRadius);
+    painter.drawRoundedRect(
+        QRectF(penWidth / 2, labelBand + penWidth / 2, width() - penWidth, textScaled(kContainerHeight) - penWidth),
+        kCornerRadius, kCornerRadius);
     painter.setClipping(false);
 
     painter.setFont(labelFont);

@@ -31,8 +31,8 @@ class TextField : public QLineEdit {
     Q_OBJECT
 
 public:
-    TextField(const QString &label, TextFieldModel *model, InputKind kind = InputKind::PlainText,
-              bool obscured = false, QWidget *parent = nullptr);
+    TextField(const QString &label, TextFieldModel *model, InputKind kind = InputKind::PlainText, bool obscured = false,
+              QWidget *parent = nullptr);
     ~TextField() override;
 
     QString label() const { return _label; }

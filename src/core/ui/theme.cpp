@@ -25,14 +25,22 @@ struct TypeScaleEntry {
 TypeScaleEntry typeScale(TypeRole role)
 {
     switch (role) {
-    case TypeRole::HeadlineMedium: return {28, 36, QFont::Normal, 0.0};
-    case TypeRole::TitleLarge: return {22, 28, QFont::Normal, 0.0};
-    case TypeRole::TitleMedium: return {16, 24, QFont::Medium, 0.15};
-    case TypeRole::BodyLarge: return {16, 24, QFont::Normal, 0.5};
-    case TypeRole::BodyMedium: return {14, 20, QFont::Normal, 0.25};
-    case TypeRole::BodySmall: return {12, 16, QFont::Normal, 0.4};
-    case TypeRole::LabelLarge: return {14, 20, QFont::Medium, 0.1};
-    case TypeRole::LabelSmall: return {11, 16, QFont::Medium, 0.5};
+    case TypeRole::HeadlineMedium:
+        return {28, 36, QFont::Normal, 0.0};
+    case TypeRole::TitleLarge:
+        return {22, 28, QFont::Normal, 0.0};
+    case TypeRole::TitleMedium:
+        return {16, 24, QFont::Medium, 0.15};
+    case TypeRole::BodyLarge:
+        return {16, 24, QFont::Normal, 0.5};
+    case TypeRole::BodyMedium:
+        return {14, 20, QFont::Normal, 0.25};
+    case TypeRole::BodySmall:
+        return {12, 16, QFont::Normal, 0.4};
+    case TypeRole::LabelLarge:
+        return {14, 20, QFont::Medium, 0.1};
+    case TypeRole::LabelSmall:
+        return {11, 16, QFont::Medium, 0.5};
     }
     Q_UNREACHABLE();
 }
@@ -89,9 +97,12 @@ public:
                   QStyleHintReturn *returnData) const override
     {
         switch (hint) {
-        case SH_LineEdit_PasswordCharacter: return 0x2022;
-        case SH_LineEdit_PasswordMaskDelay: return 0;
-        default: return QProxyStyle::styleHint(hint, option, widget, returnData);
+        case SH_LineEdit_PasswordCharacter:
+            return 0x2022;
+        case SH_LineEdit_PasswordMaskDelay:
+            return 0;
+        default:
+            return QProxyStyle::styleHint(hint, option, widget, returnData);
         }
     }
 };
@@ -159,8 +170,8 @@ QPalette themePalette()
     // Material's disabled content: onSurface at 38 %.
     QColor disabled = toQColor(s.onSurface);
     disabled.setAlphaF(0.38f);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
-                                     QPalette::PlaceholderText})
+    for (QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText})
         palette.setColor(QPalette::Disabled, role, disabled);
     return palette;
 }
@@ -179,7 +190,8 @@ void applyTheme(QApplication &application)
     // Ours as the application keeps it, so that desktopFont() recognises it.
     const QFont ours = QApplication::font();
     std::vector<AppliedFont> &applied = appliedFonts();
-    const auto known = std::find_if(applied.begin(), applied.end(), [&](const AppliedFont &a) { return a.ours == ours; });
+    const auto known =
+        std::find_if(applied.begin(), applied.end(), [&](const AppliedFont &a) { return a.ours == ours; });
     if (known != applied.end())
         known->desktop = desktop;
     else

@@ -25,7 +25,8 @@ TEST(DataFolderWriteProblem, AFolderThatCannotBeMadeGivesTheSystemsReason)
     QFile file(root.filePath(QStringLiteral("file")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_EQ(dataFolderWriteProblem(root.filePath(QStringLiteral("file/Corvelle"))), QStringLiteral("Not a directory"));
+    EXPECT_EQ(dataFolderWriteProblem(root.filePath(QStringLiteral("file/Corvelle"))),
+              QStringLiteral("Not a directory"));
     EXPECT_EQ(dataFolderWriteProblem(root.filePath(QStringLiteral("file"))), QStringLiteral("Not a directory"));
 }
 

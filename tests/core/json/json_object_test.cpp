@@ -17,9 +17,9 @@ TEST(JsonObject, KeepsInsertionOrderAndReplacesInPlace)
 
 TEST(JsonObject, TypedReadsRaiseTypeErrors)
 {
-    const auto object = JsonObject::parse(
-        R"({"int":-3,"big":9223372036854775807,"huge":18446744073709551615,"double":1.0,"text":"t",)"
-        R"("null":null,"list":[1],"object":{"k":true}})");
+    const auto object =
+        JsonObject::parse(R"({"int":-3,"big":9223372036854775807,"huge":18446744073709551615,"double":1.0,"text":"t",)"
+                          R"("null":null,"list":[1],"object":{"k":true}})");
     EXPECT_EQ(object.requireInt("int"), -3);
     EXPECT_EQ(object.requireInt("big"), 9223372036854775807);
     EXPECT_EQ(object.optionalInt("null"), std::nullopt);
@@ -29,16 +29,11 @@ TEST(JsonObject, TypedReadsRaiseTypeErrors)
     EXPECT_TRUE(object.requireList("list").is_array());
 
     const std::vector<std::function<void()>> mismatches = {
-        [&] { object.requireInt("absent"); },
-        [&] { object.requireInt("null"); },
-        [&] { object.requireInt("double"); },
-        [&] { object.requireInt("text"); },
-        [&] { object.requireInt("huge"); },
-        [&] { object.optionalInt("list"); },
-        [&] { object.optionalString("int"); },
-        [&] { object.requireString("null"); },
-        [&] { object.optionalObject("list"); },
-        [&] { object.requireObject("absent"); },
+        [&] { object.requireInt("absent"); },   [&] { object.requireInt("null"); },
+        [&] { object.requireInt("double"); },   [&] { object.requireInt("text"); },
+        [&] { object.requireInt("huge"); },     [&] { object.optionalInt("list"); },
+        [&] { object.optionalString("int"); },  [&] { object.requireString("null"); },
+        [&] { object.optionalObject("list"); }, [&] { object.requireObject("absent"); },
         [&] { object.requireList("object"); },
     };
     for (std::size_t i = 0; i < mismatches.size(); ++i)
@@ -48,8 +43,15 @@ TEST(JsonObject, TypedReadsRaiseTypeErrors)
 TEST(JsonObject, ParseIsStrict)
 {
     const std::vector<std::string> bad = {
-        "", "not json", "[1,2]", "42", "\"text\"", "{\"a\":1", std::string("{\"a\":\"\xff\"}"),
-        std::string("{\"a\":\"\xc3\"}"), std::string("{\"a\":\"\xed\xa0\x80\"}"),
+        "",
+        "not json",
+        "[1,2]",
+        "42",
+        "\"text\"",
+        "{\"a\":1",
+        std::string("{\"a\":\"\xff\"}"),
+        std::string("{\"a\":\"\xc3\"}"),
+        std::string("{\"a\":\"\xed\xa0\x80\"}"),
     };
     for (const auto &text : bad)
         EXPECT_THROW(JsonObject::parse(text), FormatException) << text;

@@ -13,8 +13,8 @@ std::string members(int count, int round = 0)
 {
     std::string text;
     for (int i = 0; i < count; ++i)
-        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":{\"n\":[" + std::to_string(i) + ",{\"x\":"
-                + std::to_string(round) + "}]}";
+        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":{\"n\":[" + std::to_string(i)
+            + ",{\"x\":" + std::to_string(round) + "}]}";
     return text;
 }
 
@@ -53,8 +53,17 @@ TEST(ParseJson, GivesTheValueOfTheLibrarysOwnParse)
 TEST(ParseJson, FailsWithTheLibrarysOwnErrors)
 {
     const std::vector<std::string> texts = {
-        "", "{", R"({"a":})", R"({"a":1} x)", "[1,]", R"({"a" 1})", "{\"a\":\"\xff\"}", "\"\xc3\"", "{} // no comments",
-        R"({"a":1e999})", R"({"a":tru})",
+        "",
+        "{",
+        R"({"a":})",
+        R"({"a":1} x)",
+        "[1,]",
+        R"({"a" 1})",
+        "{\"a\":\"\xff\"}",
+        "\"\xc3\"",
+        "{} // no comments",
+        R"({"a":1e999})",
+        R"({"a":tru})",
     };
     for (const auto &text : texts) {
         std::string ours = "accepted";

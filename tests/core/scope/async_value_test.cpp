@@ -14,7 +14,10 @@ namespace {
 using namespace std::chrono_literals;
 using testing::shown;
 
-AsyncError errorOf(std::exception_ptr error) { return AsyncError{std::move(error), StackTrace::current(), false}; }
+AsyncError errorOf(std::exception_ptr error)
+{
+    return AsyncError{std::move(error), StackTrace::current(), false};
+}
 
 TEST(AsyncValueSelection, ShowsWhatEachStateCallsFor)
 {
@@ -58,7 +61,8 @@ TEST(AsyncValueEquality, ComparesKindMarkValueAndErrorByIdentity)
     EXPECT_NE(AsyncValue<int>::data(1), AsyncValue<int>::data(1).asRefresh());
     EXPECT_EQ(AsyncValue<int>::failure(error, {}), AsyncValue<int>::failure(error, StackTrace::current()));
     EXPECT_NE(AsyncValue<int>::failure(error, {}), AsyncValue<int>::failure(sameText, {}));
-    EXPECT_NE(AsyncValue<int>::loading().withRetry(errorOf(error)), AsyncValue<int>::loading().withFailure(errorOf(error)));
+    EXPECT_NE(AsyncValue<int>::loading().withRetry(errorOf(error)),
+              AsyncValue<int>::loading().withFailure(errorOf(error)));
     EXPECT_NE(AsyncValue<int>::loading(), AsyncValue<int>::data(1).asReload()) << "what it carries counts";
 }
 
@@ -97,7 +101,7 @@ TEST(DependencyErrorText, WrappingAnotherOneAddsWhereItWasRethrown)
 TEST(RetryRule, DelaysOutsideFailuresOnlyAndAtMostTenTimes)
 {
     const auto outside = std::make_exception_ptr(TdlibException(500, "Internal"));
-    const std::chrono::milliseconds expected[] = {200ms, 400ms, 800ms, 1600ms, 3200ms,
+    const std::chrono::milliseconds expected[] = {200ms,  400ms,  800ms,  1600ms, 3200ms,
                                                   6400ms, 6400ms, 6400ms, 6400ms, 6400ms};
     for (int count = 0; count < 10; ++count)
         EXPECT_EQ(retryDelay(count, outside), expected[count]) << "retry count " << count;

@@ -19,12 +19,15 @@ namespace corvelle {
 namespace {
 
 using namespace std::chrono_literals;
-using ::testing::HasSubstr;
 using testing::drainEvents;
 using testing::errorAs;
+using ::testing::HasSubstr;
 using testing::shown;
 
-QCoro::Task<int> valueNow(int value) { co_return value; }
+QCoro::Task<int> valueNow(int value)
+{
+    co_return value;
+}
 
 QCoro::Task<int> failNow(std::exception_ptr error)
 {
@@ -38,7 +41,10 @@ QCoro::Task<int> failNow(E error)
     return failNow(std::make_exception_ptr(std::move(error)));
 }
 
-QCoro::Task<int> waitFor(Completer<int> result) { co_return co_await result; }
+QCoro::Task<int> waitFor(Completer<int> result)
+{
+    co_return co_await result;
+}
 
 /// A one-shot computation whose attempts the test completes by hand.
 struct PendingResults {
@@ -108,7 +114,7 @@ TEST_F(ServiceScopeTest, RetriesAnOutsideFailureTenTimesOnScheduleThenShowsTheEr
     }};
     auto observation = scope->observe(failing, [] {});
 
-    const std::chrono::milliseconds delays[] = {200ms, 400ms, 800ms, 1600ms, 3200ms,
+    const std::chrono::milliseconds delays[] = {200ms,  400ms,  800ms,  1600ms, 3200ms,
                                                 6400ms, 6400ms, 6400ms, 6400ms, 6400ms};
     for (std::size_t retry = 0; retry < std::size(delays); ++retry) {
         ASSERT_EQ(startedAt.size(), retry + 1);
@@ -251,9 +257,8 @@ TEST_F(ServiceScopeTest, ListenersGetEachLaterChangeOnceBeforeTheFrame)
     std::vector<std::string> log;
     auto frame = scope->onFrame([&] { log.push_back("frame"); });
     testing::MessageCapture console;
-    auto throwing = scope->listen(numbers, [](const AsyncValue<int> &, const AsyncValue<int> &) {
-        throw StateError("listener failed");
-    });
+    auto throwing = scope->listen(
+        numbers, [](const AsyncValue<int> &, const AsyncValue<int> &) { throw StateError("listener failed"); });
     channel.add(1);
     drainEvents();
     log.clear();
@@ -327,9 +332,8 @@ TEST_F(ServiceScopeTest, IgnoresTheOutcomeOfAnAbandonedResultEvenAfterTheScopeIs
     PendingResults results;
     const FutureProvider<int> value{results.create()};
     std::vector<std::string> changes;
-    auto listening = scope->listen(value, [&](const AsyncValue<int> &, const AsyncValue<int> &next) {
-        changes.push_back(shown(next));
-    });
+    auto listening = scope->listen(
+        value, [&](const AsyncValue<int> &, const AsyncValue<int> &next) { changes.push_back(shown(next)); });
     scope->invalidate(value);
     drainEvents();
     ASSERT_EQ(results.started.size(), 2u);
@@ -379,7 +383,8 @@ TEST_F(ServiceScopeTest, AStreamObservedOnlyThroughAnotherValuePausesWithIt)
 {
     BroadcastChannel<int> channel;
     const StreamProvider<int> numbers{[&](CreationContext &) { return channel.stream(); }};
-    const Provider<int> doubled{[&](CreationContext &context) { return context.observe(numbers).value().value_or(0) * 2; }};
+    const Provider<int> doubled{
+        [&](CreationContext &context) { return context.observe(numbers).value().value_or(0) * 2; }};
     auto observation = scope->observe(doubled, [] {});
     channel.add(1);
     drainEvents();

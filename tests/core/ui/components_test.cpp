@@ -68,8 +68,7 @@ QImage render(QWidget &widget)
 
 int channelDistance(QRgb a, QRgb b)
 {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                     std::abs(qBlue(a) - qBlue(b))});
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
 QString accessibleNameOf(QWidget *widget)
@@ -201,8 +200,7 @@ TEST(TextField, InputKindsOnlyHintAndAcceptEveryCharacterWithoutLimit)
 TEST(TextField, ObscuredShowsABulletForEveryCharacterAtOnce)
 {
     TextFieldModel model;
-    TextField field(QStringLiteral("Two-step verification password"), &model, InputKind::PlainText,
-                    true);
+    TextField field(QStringLiteral("Two-step verification password"), &model, InputKind::PlainText, true);
     field.resize(320, field.sizeHint().height());
     field.show();
 
@@ -498,7 +496,8 @@ TEST(Badge, IsACircleOfRadiusTenOrAPillOfItsHeightWithTheWholeCountInOneColour)
     // One and two digits fit the circle; more widen it into a pill with the circle's ends.
     for (qint64 count : {qint64(1), qint64(99), qint64(1500), qint64(1234567)}) {
         SCOPED_TRACE(count);
-        const qreal textWidth = QFontMetricsF(typeStyle(TypeRole::LabelSmall)).horizontalAdvance(QString::number(count));
+        const qreal textWidth =
+            QFontMetricsF(typeStyle(TypeRole::LabelSmall)).horizontalAdvance(QString::number(count));
         const QRectF bounds = badgeBounds(QPointF(60, 20), count);
         EXPECT_EQ(bounds.height(), 20);
         EXPECT_EQ(bounds.center(), QPointF(60, 20));
@@ -563,8 +562,8 @@ TEST(Badge, IsACircleOfRadiusTenOrAPillOfItsHeightWithTheWholeCountInOneColour)
 TEST(MessagePanel, CentresEachWrappedLineInsideATwentyFourPixelInset)
 {
     // No descenders, so that blank rows separate the lines.
-    const QString text = QStringLiteral(
-        "Could not load chats: the token has been revoked and the chat list cannot be shown <b>");
+    const QString text =
+        QStringLiteral("Could not load chats: the token has been revoked and the chat list cannot be shown <b>");
     MessagePanel panel(text);
     EXPECT_EQ(accessibleNameOf(&panel), text);
     panel.resize(260, 300);
@@ -633,8 +632,7 @@ TEST(Divider, PaintsOnlyTheLastPixelRowOfTheRow)
         }
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
-                const bool onLine = y == row.y() + row.height() - 1 && x >= row.x()
-                                    && x < row.x() + row.width();
+                const bool onLine = y == row.y() + row.height() - 1 && x >= row.x() && x < row.x() + row.width();
                 ASSERT_EQ(image.pixel(x, y), onLine ? line : white) << x << "," << y;
             }
         }

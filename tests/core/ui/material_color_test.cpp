@@ -30,8 +30,7 @@ std::string hex(Argb argb)
 TEST(MaterialColorUtils, LuminanceAndLightnessMatchPublishedValues)
 {
     const std::vector<std::pair<double, double>> yOfLstar = {
-        {0.0, 0.0}, {1.0, 0.110706}, {2.0, 0.221411}, {8.0, 0.885645}, {50.0, 18.4187},
-        {100.0, 100.0},
+        {0.0, 0.0}, {1.0, 0.110706}, {2.0, 0.221411}, {8.0, 0.885645}, {50.0, 18.4187}, {100.0, 100.0},
     };
     for (const auto &[lstar, y] : yOfLstar) {
         EXPECT_NEAR(yFromLstar(lstar), y, 1e-4) << lstar;
@@ -45,11 +44,10 @@ TEST(MaterialColorUtils, LuminanceAndLightnessMatchPublishedValues)
 
     // Out-of-range L* gives black or white.
     const std::vector<std::pair<double, Argb>> greyOfLstar = {
-        {0.0, 0xff000000}, {0.25, 0xff010101}, {0.5, 0xff020202}, {1.0, 0xff040404},
-        {2.0, 0xff070707}, {4.0, 0xff0e0e0e}, {8.0, 0xff181818}, {25.0, 0xff3b3b3b},
-        {50.0, 0xff777777}, {75.0, 0xffb9b9b9}, {99.0, 0xfffcfcfc}, {100.0, 0xffffffff},
-        {-1.0, 0xff000000}, {-9999999.0, 0xff000000}, {101.0, 0xffffffff},
-        {9999999.0, 0xffffffff},
+        {0.0, 0xff000000},  {0.25, 0xff010101},       {0.5, 0xff020202},   {1.0, 0xff040404},
+        {2.0, 0xff070707},  {4.0, 0xff0e0e0e},        {8.0, 0xff181818},   {25.0, 0xff3b3b3b},
+        {50.0, 0xff777777}, {75.0, 0xffb9b9b9},       {99.0, 0xfffcfcfc},  {100.0, 0xffffffff},
+        {-1.0, 0xff000000}, {-9999999.0, 0xff000000}, {101.0, 0xffffffff}, {9999999.0, 0xffffffff},
     };
     for (const auto &[lstar, grey] : greyOfLstar)
         EXPECT_EQ(hex(argbFromLstar(lstar)), hex(grey)) << lstar;
@@ -61,8 +59,8 @@ TEST(MaterialColorUtils, LuminanceAndLightnessMatchPublishedValues)
 TEST(MaterialColorUtils, LinearizationMatchesPublishedValuesAndInvertsEveryChannel)
 {
     const std::vector<std::pair<int, double>> linearOfChannel = {
-        {0, 0.0}, {1, 0.0303527}, {2, 0.0607054}, {8, 0.242822}, {9, 0.273174},
-        {16, 0.518152}, {32, 1.44438}, {64, 5.12695}, {128, 21.5861}, {255, 100.0},
+        {0, 0.0},       {1, 0.0303527}, {2, 0.0607054}, {8, 0.242822},  {9, 0.273174},
+        {16, 0.518152}, {32, 1.44438},  {64, 5.12695},  {128, 21.5861}, {255, 100.0},
     };
     for (const auto &[channel, linear] : linearOfChannel)
         EXPECT_NEAR(linearized(channel), linear, 1e-4) << channel;
@@ -130,9 +128,9 @@ TEST(Cam16, StandardViewingConditionsMatchPublishedValues)
 {
     const ViewingConditions &vc = ViewingConditions::standard();
     const std::vector<std::pair<double, double>> actualAndExpected = {
-        {vc.n, 0.184},       {vc.aw, 29.981},      {vc.nbb, 1.017},     {vc.ncb, 1.017},
-        {vc.c, 0.69},        {vc.nc, 1.0},         {vc.rgbD[0], 1.021}, {vc.rgbD[1], 0.986},
-        {vc.rgbD[2], 0.934}, {vc.fl, 0.388},       {vc.flRoot, 0.789},  {vc.z, 1.909},
+        {vc.n, 0.184},       {vc.aw, 29.981}, {vc.nbb, 1.017},     {vc.ncb, 1.017},
+        {vc.c, 0.69},        {vc.nc, 1.0},    {vc.rgbD[0], 1.021}, {vc.rgbD[1], 0.986},
+        {vc.rgbD[2], 0.934}, {vc.fl, 0.388},  {vc.flRoot, 0.789},  {vc.z, 1.909},
     };
     for (std::size_t i = 0; i < actualAndExpected.size(); ++i)
         EXPECT_NEAR(actualAndExpected[i].first, actualAndExpected[i].second, 0.0005) << i;
@@ -211,8 +209,7 @@ TEST(Hct, SolverKeepsHueAndToneAndNeverInventsChroma)
                     // Less chroma than asked for only at the edge of sRGB.
                     const Argb argb = hct.toArgb();
                     const auto onEdge = [](int c) { return c == 0 || c == 255; };
-                    EXPECT_TRUE(onEdge(redFromArgb(argb)) || onEdge(greenFromArgb(argb))
-                                || onEdge(blueFromArgb(argb)))
+                    EXPECT_TRUE(onEdge(redFromArgb(argb)) || onEdge(greenFromArgb(argb)) || onEdge(blueFromArgb(argb)))
                         << hex(argb);
                 }
                 EXPECT_NEAR(hct.tone(), tone, 0.5);
@@ -241,8 +238,8 @@ TEST(TonalPalette, TonesMatchPublishedPalettesOfBlue)
 {
     struct Case {
         int tone;
-        Argb ofBlue;          // Material colour utilities, tonal palette test "tones of blue"
-        Argb ofBlueChroma16;  // ... and core palette test "of blue", its secondary palette
+        Argb ofBlue;         // Material colour utilities, tonal palette test "tones of blue"
+        Argb ofBlueChroma16; // ... and core palette test "of blue", its secondary palette
     };
     const std::vector<Case> cases = {
         {0, 0xff000000, 0xff000000},  {10, 0xff00006e, 0xff191a2c}, {20, 0xff0001ac, 0xff2e2f42},
@@ -268,7 +265,11 @@ struct Role {
     Argb ColorScheme::*member;
 };
 
-#define CORVELLE_ROLE(name) Role{#name, &ColorScheme::name}
+#define CORVELLE_ROLE(name)                                                                                            \
+    Role                                                                                                               \
+    {                                                                                                                  \
+#name, &ColorScheme::name                                                                                      \
+    }
 
 // Material colour utilities, scheme test "light scheme from high chroma color": every light
 // role it publishes, for seed #FA2BEC.

@@ -21,7 +21,10 @@ public:
         Notification notification;
         Answer answer;
     };
-    void send(const Notification &notification, Answer answer) override { sent.push_back({notification, std::move(answer)}); }
+    void send(const Notification &notification, Answer answer) override
+    {
+        sent.push_back({notification, std::move(answer)});
+    }
     std::vector<Sent> sent;
 };
 
@@ -55,9 +58,10 @@ struct NotifierFixture {
     ChatId onShow = 0;
     int alerts = 0;
     NotificationBursts::TimePoint now{};
-    DesktopNotifier notifier{store, sender,
-                             DesktopNotifier::Window{[this] { return active; }, [this] { return onShow; }, [this] { ++alerts; }},
-                             DesktopNotifier::Clock{[] { return notifierStart; }, [this] { return now; }}};
+    DesktopNotifier notifier{
+        store, sender,
+        DesktopNotifier::Window{[this] { return active; }, [this] { return onShow; }, [this] { ++alerts; }},
+        DesktopNotifier::Clock{[] { return notifierStart; }, [this] { return now; }}};
 };
 
 TEST(DesktopNotifier, SendsNewMessagesOnceTheSessionHasCaughtUp)
@@ -131,9 +135,11 @@ TEST(UnreadTitle, CountsTheUnmutedUnreadChatsOfTheMainList)
     };
     const UnreadChatCount three{.totalCount = 40, .unreadCount = 5, .unreadUnmutedCount = 3};
     EXPECT_EQ(title(AuthorizationStep::Ready, {{ChatListRef::main(), three}}), "Corvelle (3)");
-    EXPECT_EQ(title(AuthorizationStep::Ready, {{ChatListRef::main(), {.totalCount = 40, .unreadCount = 5}}}), "Corvelle")
+    EXPECT_EQ(title(AuthorizationStep::Ready, {{ChatListRef::main(), {.totalCount = 40, .unreadCount = 5}}}),
+              "Corvelle")
         << "muted chats alone count nothing";
-    EXPECT_EQ(title(AuthorizationStep::Ready, {{ChatListRef::archive(), three}, {ChatListRef::folder(2), three}}), "Corvelle")
+    EXPECT_EQ(title(AuthorizationStep::Ready, {{ChatListRef::archive(), three}, {ChatListRef::folder(2), three}}),
+              "Corvelle")
         << "other lists count nothing";
     EXPECT_EQ(title(AuthorizationStep::Ready, {}), "Corvelle");
     EXPECT_EQ(title(AuthorizationStep::WaitPhoneNumber, {{ChatListRef::main(), three}}), "Corvelle") << "signed out";

@@ -28,7 +28,8 @@ TEST(NotificationBursts, AChatsMessagesWithinTheWindowReplaceItsNotification)
     bursts.answered(42, 7u);
     EXPECT_EQ(bursts.add(43, burstText("other chat"), burstStart + 8s), (Outgoing{43, 0, burstText("other chat")}));
     bursts.answered(43, 8u);
-    EXPECT_EQ(bursts.add(42, burstText("later"), burstStart + 13s), (Outgoing{42, 0, burstText("later")})) << "past the window: a new one";
+    EXPECT_EQ(bursts.add(42, burstText("later"), burstStart + 13s), (Outgoing{42, 0, burstText("later")}))
+        << "past the window: a new one";
     bursts.answered(42, 9u);
     EXPECT_EQ(bursts.chatOf(7), 42) << "an earlier notification still leads to its chat";
     EXPECT_EQ(bursts.chatOf(8), 43);
@@ -60,7 +61,8 @@ TEST(NotificationBursts, AClosedNotificationIsForgotten)
     bursts.answered(42, 7u);
     bursts.closed(7);
     EXPECT_EQ(bursts.chatOf(7), std::nullopt);
-    EXPECT_EQ(bursts.add(42, burstText("two"), burstStart + 1s), (Outgoing{42, 0, burstText("two")})) << "a closed one is not replaced";
+    EXPECT_EQ(bursts.add(42, burstText("two"), burstStart + 1s), (Outgoing{42, 0, burstText("two")}))
+        << "a closed one is not replaced";
     bursts.closed(99); // not ours: nothing happens
 }
 

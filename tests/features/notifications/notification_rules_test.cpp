@@ -26,15 +26,17 @@ TelegramChatInfo ruleChat(ChatId id, ChatKind kind, std::string title)
 SessionState ruleSession()
 {
     SessionState state;
-    for (TelegramChatInfo made : {ruleChat(ann, ChatKind::Private, "Ann"), ruleChat(club, ChatKind::Supergroup, "Climbing club"),
-                                  ruleChat(news, ChatKind::Channel, "News")})
+    for (TelegramChatInfo made :
+         {ruleChat(ann, ChatKind::Private, "Ann"), ruleChat(club, ChatKind::Supergroup, "Climbing club"),
+          ruleChat(news, ChatKind::Channel, "News")})
         state.chats[made.id] = made;
     state.users[77] = TelegramUser{77, "Ben", "Okafor", {}};
     state.users[ann] = TelegramUser{ann, "Ann", "", {}};
     return state;
 }
 
-TelegramMessage incomingMessage(ChatId chat, MessageId id = 11, std::string text = "See you at seven", UserId from = ann)
+TelegramMessage incomingMessage(ChatId chat, MessageId id = 11, std::string text = "See you at seven",
+                                UserId from = ann)
 {
     return TelegramMessage{.id = id,
                            .chatId = chat,
@@ -55,28 +57,52 @@ TEST(NotificationRules, DecideWhetherANewMessageNotifiesAndAlerts)
         NotificationDecision expected;
     } cases[] = {
         {"the window inactive: a notification and an alert", [](auto &, auto &, auto &) {}, away, {true, true}},
-        {"the window inactive with the chat on show", [](auto &, auto &, auto &) {}, {false, ann, rulesStart, true}, {true, true}},
-        {"the window active on another chat: a notification alone", [](auto &, auto &, auto &) {}, onOtherChat, {true, false}},
-        {"the window active on the list: a notification alone", [](auto &, auto &, auto &) {}, {true, 0, rulesStart, true}, {true, false}},
+        {"the window inactive with the chat on show",
+         [](auto &, auto &, auto &) {},
+         {false, ann, rulesStart, true},
+         {true, true}},
+        {"the window active on another chat: a notification alone",
+         [](auto &, auto &, auto &) {},
+         onOtherChat,
+         {true, false}},
+        {"the window active on the list: a notification alone",
+         [](auto &, auto &, auto &) {},
+         {true, 0, rulesStart, true},
+         {true, false}},
         {"the window active on its chat: nothing", [](auto &, auto &, auto &) {}, onItsChat, {false, false}},
-        {"a muted chat", [](SessionState &s, auto &, auto &) { s.chats[ann].notificationSettings = {false, 3600}; }, away, {}},
+        {"a muted chat",
+         [](SessionState &s, auto &, auto &) {
+             s.chats[ann].notificationSettings = {false, 3600};
+         },
+         away,
+         {}},
         {"muted by its kind's defaults",
-         [](SessionState &s, auto &, auto &) { s.scopeMuteFor[size_t(NotificationScope::PrivateChats)] = 3600; }, away, {}},
+         [](SessionState &s, auto &, auto &) { s.scopeMuteFor[size_t(NotificationScope::PrivateChats)] = 3600; },
+         away,
+         {}},
         {"its own settings unmute it under muted defaults",
          [](SessionState &s, auto &, auto &) {
              s.scopeMuteFor[size_t(NotificationScope::PrivateChats)] = 3600;
              s.chats[ann].notificationSettings = {false, 0};
          },
-         away, {true, true}},
+         away,
+         {true, true}},
         {"another kind's defaults muted",
-         [](SessionState &s, auto &, auto &) { s.scopeMuteFor[size_t(NotificationScope::GroupChats)] = 3600; }, away, {true, true}},
+         [](SessionState &s, auto &, auto &) { s.scopeMuteFor[size_t(NotificationScope::GroupChats)] = 3600; },
+         away,
+         {true, true}},
         {"the user's own message", [](auto &, TelegramMessage &m, auto &) { m.isOutgoing = true; }, away, {}},
         {"read elsewhere before it came", [](auto &, TelegramMessage &m, auto &) { m.id = 10; }, away, {}},
         {"an older message than the last read", [](auto &, TelegramMessage &m, auto &) { m.id = 3; }, away, {}},
-        {"while TDLib still catches up after the start", [](auto &, auto &, NotificationContext &c) { c.caughtUp = false; }, away, {}},
+        {"while TDLib still catches up after the start",
+         [](auto &, auto &, NotificationContext &c) { c.caughtUp = false; },
+         away,
+         {}},
         {"sent before the start", [](auto &, TelegramMessage &m, auto &) { m.date = rulesStart - 3600; }, away, {}},
         {"dated a little before the start (the clocks' slack)",
-         [](auto &, TelegramMessage &m, auto &) { m.date = rulesStart - notificationClockSlackSeconds; }, away, {true, true}},
+         [](auto &, TelegramMessage &m, auto &) { m.date = rulesStart - notificationClockSlackSeconds; },
+         away,
+         {true, true}},
         {"a chat the session does not know", [](SessionState &s, auto &, auto &) { s.chats.erase(ann); }, away, {}},
     };
     for (const auto &c : cases) {
@@ -98,15 +124,26 @@ TEST(NotificationRules, TheChatsTitleIsTheSummaryAndGroupsNameTheSender)
         NotificationText expected;
     } cases[] = {
         {"a private chat: the text alone", incomingMessage(ann), {"Ann", "See you at seven"}},
-        {"a group: the sender's name first", incomingMessage(club, 11, "Route setting moved", 77), {"Climbing club", "Ben Okafor: Route setting moved"}},
+        {"a group: the sender's name first",
+         incomingMessage(club, 11, "Route setting moved", 77),
+         {"Climbing club", "Ben Okafor: Route setting moved"}},
         {"a channel names no sender",
-         TelegramMessage{.id = 11, .chatId = news, .sender = {MessageSender::Kind::Chat, news}, .content = {ContentKind::Text, "Out now"}},
+         TelegramMessage{.id = 11,
+                         .chatId = news,
+                         .sender = {MessageSender::Kind::Chat, news},
+                         .content = {ContentKind::Text, "Out now"}},
          {"News", "Out now"}},
         {"media in the chat list's words",
-         TelegramMessage{.id = 11, .chatId = ann, .sender = {MessageSender::Kind::User, ann}, .content = {ContentKind::Photo, "Harvest day"}},
+         TelegramMessage{.id = 11,
+                         .chatId = ann,
+                         .sender = {MessageSender::Kind::User, ann},
+                         .content = {ContentKind::Photo, "Harvest day"}},
          {"Ann", "Photo, Harvest day"}},
         {"a group's service message names its sender once",
-         TelegramMessage{.id = 11, .chatId = club, .sender = {MessageSender::Kind::User, 77}, .content = {ContentKind::JoinedByLink, ""}},
+         TelegramMessage{.id = 11,
+                         .chatId = club,
+                         .sender = {MessageSender::Kind::User, 77},
+                         .content = {ContentKind::JoinedByLink, ""}},
          {"Climbing club", "Ben Okafor joined the group via invite link"}},
         {"a group's sender the session does not know", incomingMessage(club, 11, "Hi", 99), {"Climbing club", "Hi"}},
     };

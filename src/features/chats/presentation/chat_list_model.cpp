@@ -43,7 +43,7 @@ QVariant chatRowData(const SessionState &state, const TelegramChatInfo &chat, co
         } else if (last) {
             const QString sender = previewSender();
             text += QStringLiteral(", ") + (sender.isEmpty() ? QString() : sender + QStringLiteral(": "))
-                    + previewText(state, *last);
+                + previewText(state, *last);
         }
         if (chat.unreadCount >= 1)
             text += QStringLiteral(", %1 unread").arg(chat.unreadCount);
@@ -102,7 +102,8 @@ QImage ChatAvatars::of(const SessionState &state, const TelegramChatInfo &chat) 
     if (file && file->isDownloadingCompleted && !file->localPath.empty()) {
         QImage image(QString::fromStdString(file->localPath));
         if (!image.isNull()) {
-            image = image.scaled(kAvatarPixels, kAvatarPixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            image =
+                image.scaled(kAvatarPixels, kAvatarPixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
             _images.emplace(fileId, image);
             return image;
         }
@@ -152,8 +153,8 @@ ChatListModel::ChatListModel(std::shared_ptr<SessionStore> store, ChatListRef li
     _rows.reserve(static_cast<std::size_t>(order.size()));
     for (const ChatListOrder::Entry &entry : order.entries())
         _rows.push_back(entry.chatId);
-    _subscription = _store->subscribe(
-        [this](const SessionChange &change, const SessionState &state) { _apply(change, state); });
+    _subscription =
+        _store->subscribe([this](const SessionChange &change, const SessionState &state) { _apply(change, state); });
 }
 
 int ChatListModel::rowCount(const QModelIndex &parent) const
@@ -178,8 +179,8 @@ int ChatListModel::rowOf(ChatId chatId) const
     const int row = state.list(_list).indexOf({position->order, chatId});
     // The store may be ahead of the rows while a fold's moves are handed out one by one.
     return row >= 0 && row < static_cast<int>(_rows.size()) && _rows[static_cast<std::size_t>(row)] == chatId
-               ? row + _lead
-               : -1;
+        ? row + _lead
+        : -1;
 }
 
 void ChatListModel::setArchiveRow(bool shown)
@@ -349,7 +350,8 @@ void ChatListModel::_apply(const SessionChange &change, const SessionState &stat
         // kept, and names change seldom, so the rows on screen are asked again.
         (void)user;
         if (rowCount() > 0)
-            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0), {PreviewRole, PreviewSenderRole, Qt::AccessibleTextRole});
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0),
+                               {PreviewRole, PreviewSenderRole, Qt::AccessibleTextRole});
         return;
     }
     if (std::holds_alternative<session_change::ScopeNotifications>(change)) {

@@ -51,17 +51,17 @@ public:
         PreviewRole = Qt::UserRole + 1,
         /// Whether there is a last message to preview (bool).
         HasPreviewRole,
-        UnreadCountRole,          ///< qint64
+        UnreadCountRole, ///< qint64
         /// In groups, the first name of the last message's sender, shown before the preview
         /// ("Ann: See you"); empty elsewhere (QString).
         PreviewSenderRole,
         /// The draft's text (QString), shown as "Draft: " and the text in place of the preview;
         /// null without a draft.
         DraftRole,
-        UnreadMentionCountRole,   ///< int; an "@" badge from 1
-        MarkedAsUnreadRole,       ///< bool; a dot
-        MutedRole,                ///< bool; the unread badge in a neutral colour
-        PinnedRole,               ///< bool; a pin mark
+        UnreadMentionCountRole, ///< int; an "@" badge from 1
+        MarkedAsUnreadRole,     ///< bool; a dot
+        MutedRole,              ///< bool; the unread badge in a neutral colour
+        PinnedRole,             ///< bool; a pin mark
         /// When the last message was sent (QDateTime, local time); invalid without one.
         LastMessageDateRole,
         /// The last message's state when it is the user's own (int, OutgoingStatus).

@@ -97,15 +97,16 @@ public:
 /// and stays unselected. For a view that has its model.
 void openOnToggle(QListView *view)
 {
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view, [view](const QItemSelection &selected) {
-        const QModelIndexList rows = selected.indexes();
-        if (rows.isEmpty())
-            return;
-        const QPersistentModelIndex row = rows.first();
-        view->selectionModel()->clearSelection();
-        view->setCurrentIndex(row);
-        Q_EMIT view->activated(row);
-    });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+                     [view](const QItemSelection &selected) {
+                         const QModelIndexList rows = selected.indexes();
+                         if (rows.isEmpty())
+                             return;
+                         const QPersistentModelIndex row = rows.first();
+                         view->selectionModel()->clearSelection();
+                         view->setCurrentIndex(row);
+                         Q_EMIT view->activated(row);
+                     });
 }
 
 } // namespace
@@ -196,8 +197,8 @@ QWidget *ChatListScreen::_makePage(BuildContext &context)
     _archiveBar->hide();
     layout->addWidget(_archiveBar);
 
-    layout->addWidget(new StatusLine(
-        [](BuildContext &line) { return connectionStatusText(line.watch(connectionProvider)); }));
+    layout->addWidget(
+        new StatusLine([](BuildContext &line) { return connectionStatusText(line.watch(connectionProvider)); }));
 
     _search = new QLineEdit;
     _search->setPlaceholderText(QString::fromLatin1(searchPlaceholder));
@@ -269,12 +270,13 @@ QWidget *ChatListScreen::_makePage(BuildContext &context)
     });
     _searchView->setItemDelegate(new ChatSearchDelegate(_searchView));
     QPointer<ChatListScreen> screen(this);
-    _searchModel = new ChatSearchModel(_store,
-                                       [screen](FileId file) {
-                                           if (screen)
-                                               screen->_requestDownload(file);
-                                       },
-                                       _searchView);
+    _searchModel = new ChatSearchModel(
+        _store,
+        [screen](FileId file) {
+            if (screen)
+                screen->_requestDownload(file);
+        },
+        _searchView);
     _searchView->setModel(_searchModel);
     openOnToggle(_searchView);
     auto *noResults = new MessagePanel(QString::fromLatin1(noResultsMessage));
@@ -379,12 +381,13 @@ ChatListScreen::ListPage &ChatListScreen::_page(const ChatListRef &list)
             Q_EMIT chatActivated(model->chatIdAt(row));
     });
     QPointer<ChatListScreen> screen(this);
-    auto *model = new ChatListModel(_store, list,
-                                    [screen](FileId file) {
-                                        if (screen)
-                                            screen->_requestDownload(file);
-                                    },
-                                    view);
+    auto *model = new ChatListModel(
+        _store, list,
+        [screen](FileId file) {
+            if (screen)
+                screen->_requestDownload(file);
+        },
+        view);
     if (list == ChatListRef::main())
         model->setArchiveRow(true);
     view->setModel(model);
@@ -392,9 +395,9 @@ ChatListScreen::ListPage &ChatListScreen::_page(const ChatListRef &list)
     made.view = view;
     made.model = model;
 
-    const char *emptyText = list.kind == ChatListKind::Main      ? emptyMessage
-                            : list.kind == ChatListKind::Archive ? emptyArchiveMessage
-                                                                 : emptyFolderMessage;
+    const char *emptyText = list.kind == ChatListKind::Main ? emptyMessage
+        : list.kind == ChatListKind::Archive                ? emptyArchiveMessage
+                                                            : emptyFolderMessage;
     auto *empty = new MessagePanel(QString::fromLatin1(emptyText));
     stack->addWidget(view);
     stack->addWidget(empty);

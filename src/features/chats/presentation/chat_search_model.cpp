@@ -20,7 +20,8 @@ std::vector<ChatSearchRow> mergeChatSearchResults(const std::vector<ChatId> &loa
     const std::size_t heading = rows.size();
     add(global);
     if (rows.size() > heading)
-        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(heading), ChatSearchRow{ChatSearchRow::Kind::GlobalHeading, 0});
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(heading),
+                    ChatSearchRow{ChatSearchRow::Kind::GlobalHeading, 0});
     return rows;
 }
 
@@ -52,8 +53,8 @@ ChatSearchModel::ChatSearchModel(std::shared_ptr<SessionStore> store, ChatAvatar
     , _store(std::move(store))
     , _avatars(std::move(requestDownload))
 {
-    _subscription = _store->subscribe(
-        [this](const SessionChange &change, const SessionState &state) { _apply(change, state); });
+    _subscription =
+        _store->subscribe([this](const SessionChange &change, const SessionState &state) { _apply(change, state); });
 }
 
 int ChatSearchModel::rowCount(const QModelIndex &parent) const
@@ -165,7 +166,8 @@ void ChatSearchModel::_apply(const SessionChange &change, const SessionState &st
     if (_rows.empty())
         return;
     if (const auto *chatChanged = std::get_if<session_change::ChatChanged>(&change)) {
-        if (const TelegramChatInfo *chat = state.chat(chatChanged->chatId); chat && (chatChanged->fields & ChatPhotoField))
+        if (const TelegramChatInfo *chat = state.chat(chatChanged->chatId);
+            chat && (chatChanged->fields & ChatPhotoField))
             _avatars.photoChanged(*chat);
         _changed(chatChanged->chatId);
         return;
@@ -175,7 +177,8 @@ void ChatSearchModel::_apply(const SessionChange &change, const SessionState &st
             _changed(*chat, {ChatListModel::AvatarRole});
         return;
     }
-    if (std::holds_alternative<session_change::User>(change) || std::holds_alternative<session_change::ScopeNotifications>(change))
+    if (std::holds_alternative<session_change::User>(change)
+        || std::holds_alternative<session_change::ScopeNotifications>(change))
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 0));
 }
 

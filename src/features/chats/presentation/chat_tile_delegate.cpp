@@ -255,8 +255,7 @@ ChatTileDelegate::Geometry layoutRow(const QRect &rect, const RowContent &row)
     const qreal marksSpace = marks.width > 0 ? marks.width + fonts.trailingGap : 0;
     const bool secondLine = row.hasSecondLine();
 
-    const int titleWidth =
-        std::max(1, qFloor(textRight - textLeft - firstLineEnd - (secondLine ? 0 : marksSpace)));
+    const int titleWidth = std::max(1, qFloor(textRight - textLeft - firstLineEnd - (secondLine ? 0 : marksSpace)));
     QTextLayout title(row.title);
     const int titleLines = layoutTitle(title, titleWidth);
     const int textHeight = titleLines * fonts.titleLine + (secondLine ? fonts.previewLine : 0);
@@ -290,8 +289,8 @@ ChatTileDelegate::Geometry layoutRow(const QRect &rect, const RowContent &row)
                 parts.shownPrefix = prefix;
             }
         }
-        parts.preview = QRectF(textLeft + prefixWidth, parts.title.bottom(), std::max<qreal>(1, lineWidth - prefixWidth),
-                               fonts.previewLine);
+        parts.preview = QRectF(textLeft + prefixWidth, parts.title.bottom(),
+                               std::max<qreal>(1, lineWidth - prefixWidth), fonts.previewLine);
         parts.shownPreview = metrics.elidedText(row.text.simplified(), Qt::ElideRight, parts.preview.width());
     } else {
         marks.translate(QPointF(textRight - firstLineEnd, textTop.y() + fonts.titleLine / 2.0));

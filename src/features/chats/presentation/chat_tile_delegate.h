@@ -28,16 +28,16 @@ public:
         QFont titleFont;
         QFont previewFont;
         QFont timeFont;
-        QRectF avatar;  ///< the photo's or the initials' circle, at the left
-        QRectF title;   ///< the title's lines, as wide as the text column leaves beside the time
-        QRectF time;    ///< the last message's time, right-aligned on the title's first line
-        QRectF status;  ///< the ticks of the user's own last message, left of the time
-        QRectF prefix;  ///< "Ann: " or "Draft: ", at the start of the preview's line
-        QRectF preview; ///< the preview (or the draft) after the prefix
-        QRectF badge;   ///< the unread count; empty below 1 unread
-        QRectF mention; ///< the "@" of unread mentions, left of the count
-        QRectF dot;     ///< a chat marked as unread that has no unread count
-        QRectF pin;     ///< a pinned chat that shows none of the marks above
+        QRectF avatar;        ///< the photo's or the initials' circle, at the left
+        QRectF title;         ///< the title's lines, as wide as the text column leaves beside the time
+        QRectF time;          ///< the last message's time, right-aligned on the title's first line
+        QRectF status;        ///< the ticks of the user's own last message, left of the time
+        QRectF prefix;        ///< "Ann: " or "Draft: ", at the start of the preview's line
+        QRectF preview;       ///< the preview (or the draft) after the prefix
+        QRectF badge;         ///< the unread count; empty below 1 unread
+        QRectF mention;       ///< the "@" of unread mentions, left of the count
+        QRectF dot;           ///< a chat marked as unread that has no unread count
+        QRectF pin;           ///< a pinned chat that shows none of the marks above
         QString shownTime;    ///< the time as painted
         QString shownPrefix;  ///< the prefix as painted: the sender elided to fit, and ": "
         QString shownPreview; ///< the preview as painted: on one line, elided to fit

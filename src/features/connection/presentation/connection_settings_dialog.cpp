@@ -256,8 +256,7 @@ QCoro::Task<> ConnectionSettingsDialog::_start()
 std::variant<ProxySettings, QString> ConnectionSettingsDialog::_entry() const
 {
     return readProxyEntry(static_cast<ProxySettings::Kind>(_kind->currentData().toInt()), _server->text(),
-                          _port->text(), _username->text(), _password->text(), _httpOnly->isChecked(),
-                          _secret->text());
+                          _port->text(), _username->text(), _password->text(), _httpOnly->isChecked(), _secret->text());
 }
 
 void ConnectionSettingsDialog::_showKind()
@@ -282,10 +281,10 @@ void ConnectionSettingsDialog::_showList(const ProxyList &list)
     const int selected = _list->currentRow();
     _list->clear();
     for (const AddedProxy &proxy : list.proxies) {
-        QString line = QStringLiteral("%1 %2:%3")
-                           .arg(QString::fromLatin1(kindName(proxy.settings.kind)),
-                                QString::fromStdString(proxy.settings.server))
-                           .arg(proxy.settings.port);
+        QString line =
+            QStringLiteral("%1 %2:%3")
+                .arg(QString::fromLatin1(kindName(proxy.settings.kind)), QString::fromStdString(proxy.settings.server))
+                .arg(proxy.settings.port);
         if (proxy.isEnabled)
             line += QStringLiteral(" — in use");
         _list->addItem(line);

@@ -7,7 +7,6 @@
 #include "features/telegram/application/background_request.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
-
 #include <algorithm>
 
 namespace corvelle {
@@ -52,8 +51,8 @@ ConversationModel::ConversationModel(std::shared_ptr<TelegramService> service, C
 {
     if (const TelegramChatInfo *chat = _store->state().chat(chatId))
         _lastReadAtOpen = chat->lastReadInboxMessageId;
-    _subscription = _store->subscribe(
-        [this](const SessionChange &change, const SessionState &state) { _apply(change, state); });
+    _subscription =
+        _store->subscribe([this](const SessionChange &change, const SessionState &state) { _apply(change, state); });
 }
 
 ConversationModel::~ConversationModel()
@@ -72,17 +71,19 @@ QVariant ConversationModel::data(const QModelIndex &index, int role) const
         return {};
     const MessageRow &row = rowAt(index.row());
     switch (role) {
-    case MessageRowRole: return QVariant::fromValue(&row);
+    case MessageRowRole:
+        return QVariant::fromValue(&row);
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: {
         if (row.isService)
             return row.serviceText;
         const QString text = row.message.content.text.empty() ? row.contentBox
             : row.contentBox.isEmpty()                        ? fromUtf8(row.message.content.text)
-                                                              : row.contentBox + QStringLiteral(", ") + fromUtf8(row.message.content.text);
+                                       : row.contentBox + QStringLiteral(", ") + fromUtf8(row.message.content.text);
         return row.author + QStringLiteral(", ") + row.timeText + QStringLiteral(": ") + text;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -168,7 +169,8 @@ QCoro::Task<int> ConversationModel::_walkBack(int wanted, bool toFirstUnread)
             _reachedStart = true;
             break;
         }
-        const bool unreadReached = !toFirstUnread || _lastReadAtOpen == 0 || _rows.front()->message.id <= _lastReadAtOpen;
+        const bool unreadReached =
+            !toFirstUnread || _lastReadAtOpen == 0 || _rows.front()->message.id <= _lastReadAtOpen;
         if (gathered >= wanted && (unreadReached || gathered >= unreadSearchLimit))
             break;
     }
@@ -313,8 +315,10 @@ void ConversationModel::_applyMessage(const MessageEvent &event, const SessionSt
                 // load brings it.
                 if (_initialLoaded)
                     _insert(happened.message, state, true);
-            } else if constexpr (std::is_same_v<Event, session_event::MessageSendSucceeded>
-                                 || std::is_same_v<Event, session_event::MessageSendFailed>) {
+            } else if constexpr (
+                std::is_same_v<
+                    Event,
+                    session_event::MessageSendSucceeded> || std::is_same_v<Event, session_event::MessageSendFailed>) {
                 _replace(happened.oldMessageId, happened.message, state);
             } else if constexpr (std::is_same_v<Event, session_event::MessageContentChanged>) {
                 if (const int row = rowOf(happened.messageId); row >= 0) {
@@ -356,7 +360,7 @@ void ConversationModel::_fill(MessageRow &row, const SessionState &state)
     const bool group = isGroup(chat) && !message.isOutgoing && !row.isService;
     row.senderName = group ? sender : QString();
     // A sender the session does not know yet, outside groups, is the chat's own.
-    row.author = message.isOutgoing                        ? QStringLiteral("You")
+    row.author = message.isOutgoing                   ? QStringLiteral("You")
         : !sender.isEmpty() || !chat || isGroup(chat) ? sender
                                                       : fromUtf8(chat->title);
     row.showAvatar = group;
@@ -370,7 +374,9 @@ void ConversationModel::_fill(MessageRow &row, const SessionState &state)
         case ForwardOrigin::Kind::User:
             from = _senderName({MessageSender::Kind::User, origin.id}, state);
             break;
-        case ForwardOrigin::Kind::HiddenUser: from = fromUtf8(origin.name); break;
+        case ForwardOrigin::Kind::HiddenUser:
+            from = fromUtf8(origin.name);
+            break;
         case ForwardOrigin::Kind::Chat:
         case ForwardOrigin::Kind::Channel:
             from = _senderName({MessageSender::Kind::Chat, origin.id}, state);
@@ -378,7 +384,8 @@ void ConversationModel::_fill(MessageRow &row, const SessionState &state)
                 from += QStringLiteral(" (") + fromUtf8(origin.name) + QLatin1Char(')');
             break;
         }
-        row.forwardedFrom = QStringLiteral("Forwarded from ") + (from.isEmpty() ? QStringLiteral("a hidden sender") : from);
+        row.forwardedFrom =
+            QStringLiteral("Forwarded from ") + (from.isEmpty() ? QStringLiteral("a hidden sender") : from);
     }
     row.replySender.clear();
     row.replyLine.clear();
@@ -391,7 +398,8 @@ void ConversationModel::_fill(MessageRow &row, const SessionState &state)
             replied = &*found->second;
         if (replied) {
             row.replySender = replied->isOutgoing ? QStringLiteral("You") : _senderName(replied->sender, state);
-            row.replyLine = message.replyTo->quote.empty() ? _replyLineOf(*replied, state) : fromUtf8(message.replyTo->quote);
+            row.replyLine =
+                message.replyTo->quote.empty() ? _replyLineOf(*replied, state) : fromUtf8(message.replyTo->quote);
         } else {
             row.replySender = QStringLiteral("Reply");
             row.replyLine = message.replyTo->quote.empty() ? QStringLiteral("…") : fromUtf8(message.replyTo->quote);
@@ -515,9 +523,12 @@ DeliveryMark ConversationModel::_markOf(const TelegramMessage &message, const Se
     if (!message.isOutgoing)
         return DeliveryMark::None;
     switch (message.sendingState.kind) {
-    case SendingState::Kind::Pending: return DeliveryMark::Pending;
-    case SendingState::Kind::Failed: return DeliveryMark::Failed;
-    case SendingState::Kind::Sent: break;
+    case SendingState::Kind::Pending:
+        return DeliveryMark::Pending;
+    case SendingState::Kind::Failed:
+        return DeliveryMark::Failed;
+    case SendingState::Kind::Sent:
+        break;
     }
     const TelegramChatInfo *chat = state.chat(_chatId);
     return chat && message.id <= chat->lastReadOutboxMessageId ? DeliveryMark::Read : DeliveryMark::Sent;
@@ -526,7 +537,8 @@ DeliveryMark ConversationModel::_markOf(const TelegramMessage &message, const Se
 bool ConversationModel::_refreshDateLine(int row)
 {
     MessageRow &shown = *_rows[std::size_t(row)];
-    const bool first = row == 0 || onDifferentDays(_rows[std::size_t(row - 1)]->message.date, shown.message.date, _clock.zone);
+    const bool first =
+        row == 0 || onDifferentDays(_rows[std::size_t(row - 1)]->message.date, shown.message.date, _clock.zone);
     const QString line = first ? messageDateLine(shown.message.date, _clock.now(), _clock.zone) : QString();
     if (line == shown.dateLine)
         return false;
@@ -568,8 +580,10 @@ QString ConversationModel::sendProblemText(const std::exception_ptr &error)
         switch (rejected.rejection()) {
         case TelegramRejection::FloodWait:
             return QStringLiteral("Too many messages. Try again in %1 seconds.").arg(rejected.retryAfterSeconds());
-        case TelegramRejection::WriteForbidden: return QStringLiteral("You can't send messages in this chat.");
-        case TelegramRejection::MessageTooLong: return QStringLiteral("The message is too long.");
+        case TelegramRejection::WriteForbidden:
+            return QStringLiteral("You can't send messages in this chat.");
+        case TelegramRejection::MessageTooLong:
+            return QStringLiteral("The message is too long.");
         default:
             return QStringLiteral("The message could not be sent: ") + QString::fromStdString(rejected.message());
         }
@@ -587,7 +601,8 @@ QCoro::Task<ConversationModel::SendOutcome> ConversationModel::send(QString text
         co_return outcome;
     const int limit = _store->state().messageTextLengthMax;
     if (text.size() > limit) {
-        outcome.problem = QStringLiteral("The message is too long: %1 characters of at most %2.").arg(text.size()).arg(limit);
+        outcome.problem =
+            QStringLiteral("The message is too long: %1 characters of at most %2.").arg(text.size()).arg(limit);
         co_return outcome;
     }
     std::shared_ptr<bool> alive = _alive;

@@ -139,10 +139,11 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
     delegate->trackHover(_view);
     connect(delegate, &MessageDelegate::linkActivated, this, &ConversationScreen::linkActivated);
     // What the delegate keeps for a message goes with the message.
-    connect(_model, &QAbstractItemModel::rowsAboutToBeRemoved, delegate, [this, delegate](const QModelIndex &, int first, int last) {
-        for (int row = first; row <= last; ++row)
-            delegate->forgetMessage(_model->rowAt(row).message.id);
-    });
+    connect(_model, &QAbstractItemModel::rowsAboutToBeRemoved, delegate,
+            [this, delegate](const QModelIndex &, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    delegate->forgetMessage(_model->rowAt(row).message.id);
+            });
     _view->setModel(_model);
     layout->addWidget(_view, 1);
 
@@ -203,7 +204,8 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &ConversationScreen::closeRequested);
-    auto *newest = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_End), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    auto *newest =
+        new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_End), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(newest, &QShortcut::activated, this, [this] {
         _scrollToBottom();
         if (_model->rowCount() > 0)
@@ -386,7 +388,8 @@ void ConversationScreen::_placeJumpButton()
 {
     const QSize size = _jump->sizeHint();
     const QRect area = _view->viewport()->geometry();
-    _jump->setGeometry(area.right() - size.width() - 16, area.bottom() - size.height() - 16, size.width(), size.height());
+    _jump->setGeometry(area.right() - size.width() - 16, area.bottom() - size.height() - 16, size.width(),
+                       size.height());
 }
 
 void ConversationScreen::_updateJumpButton()

@@ -296,15 +296,12 @@ QImage mediaStandIn(const MessageRow &row, QSize size)
     const MediaPreview &media = row.message.content.media;
     if (media.minithumbnailJpeg.empty() || size.isEmpty())
         return {};
-    const QString key = QStringLiteral("%1/%2/%3x%4")
-                            .arg(row.message.id)
-                            .arg(row.revision)
-                            .arg(size.width())
-                            .arg(size.height());
+    const QString key =
+        QStringLiteral("%1/%2/%3x%4").arg(row.message.id).arg(row.revision).arg(size.width()).arg(size.height());
     if (const QImage *kept = cache.object(key))
         return *kept;
-    const QByteArray jpeg = QByteArray::fromRawData(media.minithumbnailJpeg.data(),
-                                                    qsizetype(media.minithumbnailJpeg.size()));
+    const QByteArray jpeg =
+        QByteArray::fromRawData(media.minithumbnailJpeg.data(), qsizetype(media.minithumbnailJpeg.size()));
     QImage decoded = QImage::fromData(jpeg, "JPEG");
     if (decoded.isNull())
         return {};
@@ -464,7 +461,7 @@ const MessageDelegate::RowLayout &MessageDelegate::layoutOf(const MessageRow &ro
     if (row.isService) {
         const qreal maxText = std::max<qreal>(1, width * kServiceShare - 2 * f.pillPaddingH);
         const QRectF bounds = QFontMetricsF(f.line).boundingRect(QRectF(0, 0, maxText, 1e6),
-                                                                  Qt::TextWordWrap | Qt::AlignHCenter, row.serviceText);
+                                                                 Qt::TextWordWrap | Qt::AlignHCenter, row.serviceText);
         const qreal pillWidth = std::min<qreal>(width, qCeil(bounds.width()) + 2 * f.pillPaddingH);
         const qreal pillHeight = std::max<qreal>(f.lineLine, qCeil(bounds.height())) + 2 * f.pillPaddingV;
         parts.service = QRectF((width - pillWidth) / 2, y + f.rowGap + f.lineMargin, pillWidth, pillHeight);
@@ -477,8 +474,8 @@ const MessageDelegate::RowLayout &MessageDelegate::layoutOf(const MessageRow &ro
     const bool outgoing = row.message.isOutgoing;
     const int avatarSpace = row.showAvatar ? f.avatar + f.avatarGap : 0;
     const qreal available = std::max(1, width - 2 * f.sideInset - avatarSpace);
-    const qreal maxBubble = std::min<qreal>(std::max<qreal>(qFloor(available * kBubbleShare), std::min<qreal>(available, 160)),
-                                            f.maxBubble);
+    const qreal maxBubble = std::min<qreal>(
+        std::max<qreal>(qFloor(available * kBubbleShare), std::min<qreal>(available, 160)), f.maxBubble);
     const qreal maxContent = std::max<qreal>(1, maxBubble - 2 * f.paddingH);
     qreal contentWidth = 0;
     // The parts stacked from the content's top left, each a height and a width.
@@ -492,13 +489,15 @@ const MessageDelegate::RowLayout &MessageDelegate::layoutOf(const MessageRow &ro
     if (!row.senderName.isEmpty()) {
         const QFontMetricsF metrics(f.name);
         layout->shownName = metrics.elidedText(row.senderName.simplified(), Qt::ElideRight, maxContent);
-        stack.append({&parts.senderName, std::min<qreal>(maxContent, qCeil(metrics.horizontalAdvance(layout->shownName))),
+        stack.append({&parts.senderName,
+                      std::min<qreal>(maxContent, qCeil(metrics.horizontalAdvance(layout->shownName))),
                       qreal(f.nameLine)});
     }
     if (!row.forwardedFrom.isEmpty()) {
         const QFontMetricsF metrics(f.small);
         layout->shownForward = metrics.elidedText(row.forwardedFrom.simplified(), Qt::ElideRight, maxContent);
-        stack.append({&parts.forwarded, std::min<qreal>(maxContent, qCeil(metrics.horizontalAdvance(layout->shownForward))),
+        stack.append({&parts.forwarded,
+                      std::min<qreal>(maxContent, qCeil(metrics.horizontalAdvance(layout->shownForward))),
                       qreal(f.smallLine)});
     }
     if (!row.replySender.isEmpty() || !row.replyLine.isEmpty()) {
@@ -528,8 +527,9 @@ const MessageDelegate::RowLayout &MessageDelegate::layoutOf(const MessageRow &ro
     const QString text = QString::fromStdString(row.message.content.text);
     if (!text.isEmpty()) {
         const BubbleColors colors = bubbleColors(outgoing);
-        layout->formatted = formatText(text, row.message.content.entities,
-                                       TextStyle{colors.accent, withAlpha(colors.ink, kTintOpacity), qreal(f.text.pixelSize())});
+        layout->formatted =
+            formatText(text, row.message.content.entities,
+                       TextStyle{colors.accent, withAlpha(colors.ink, kTintOpacity), qreal(f.text.pixelSize())});
         auto textLayout = std::make_unique<QTextLayout>(layout->formatted.text, f.text);
         textLayout->setFormats(layout->formatted.formats);
         QTextOption option;
@@ -555,7 +555,8 @@ const MessageDelegate::RowLayout &MessageDelegate::layoutOf(const MessageRow &ro
     // The time line: "edited", the time and the mark.
     parts.footerText = footerTextOf(row);
     const QSizeF mark = outgoing ? markSize(row.mark) : QSizeF();
-    const qreal timeWidth = parts.footerText.isEmpty() ? 0 : qCeil(QFontMetricsF(f.time).horizontalAdvance(parts.footerText));
+    const qreal timeWidth =
+        parts.footerText.isEmpty() ? 0 : qCeil(QFontMetricsF(f.time).horizontalAdvance(parts.footerText));
     const qreal footerWidth = timeWidth + mark.width() + (timeWidth > 0 && mark.width() > 0 ? f.markGap : 0);
     if (footerWidth > 0)
         stack.append({&parts.footer, std::min<qreal>(maxContent, footerWidth), qreal(f.timeLine)});
@@ -590,7 +591,8 @@ const MessageDelegate::RowLayout &MessageDelegate::layoutOf(const MessageRow &ro
         parts.mark = QRectF(parts.footer.right() - mark.width(), parts.footer.center().y() - mark.height() / 2,
                             mark.width(), mark.height());
     const qreal bubbleTop = y + f.rowGap;
-    parts.bubble = QRectF(bubbleLeft, bubbleTop, bubbleWidth, std::max<qreal>(contentY + f.paddingV - bubbleTop, 2 * kBubbleRadius));
+    parts.bubble = QRectF(bubbleLeft, bubbleTop, bubbleWidth,
+                          std::max<qreal>(contentY + f.paddingV - bubbleTop, 2 * kBubbleRadius));
     if (row.showAvatar)
         parts.avatar = QRectF(f.sideInset, parts.bubble.bottom() - f.avatar, f.avatar, f.avatar);
     layout->height = qCeil(std::max(parts.bubble.bottom(), parts.avatar.bottom()) + f.rowGap);
@@ -621,9 +623,9 @@ MessageDelegate::Geometry MessageDelegate::geometry(const QRect &rowRect, const 
     if (!row)
         return {};
     Geometry parts = layoutOf(*row, rowRect.width()).parts;
-    for (QRectF *rect : {&parts.dateLine, &parts.unreadLine, &parts.service, &parts.bubble, &parts.avatar,
-                         &parts.senderName, &parts.forwarded, &parts.reply, &parts.media, &parts.contentBox,
-                         &parts.text, &parts.footer, &parts.mark}) {
+    for (QRectF *rect :
+         {&parts.dateLine, &parts.unreadLine, &parts.service, &parts.bubble, &parts.avatar, &parts.senderName,
+          &parts.forwarded, &parts.reply, &parts.media, &parts.contentBox, &parts.text, &parts.footer, &parts.mark}) {
         if (!rect->isNull())
             rect->translate(rowRect.topLeft());
     }
@@ -660,7 +662,8 @@ MessageDelegate::Hit MessageDelegate::hitTestLayout(const RowLayout &layout, con
     return hit;
 }
 
-MessageDelegate::Hit MessageDelegate::hitTest(const QRect &rowRect, const QModelIndex &index, const QPointF &point) const
+MessageDelegate::Hit MessageDelegate::hitTest(const QRect &rowRect, const QModelIndex &index,
+                                              const QPointF &point) const
 {
     const MessageRow *row = rowOf(index);
     if (!row)
@@ -981,8 +984,8 @@ void MessageDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->setPen(colors.quiet);
         painter->setFont(f.time);
         const qreal textRight = parts.mark.isEmpty() ? parts.footer.right() : parts.mark.left() - f.markGap;
-        painter->drawText(QRectF(parts.footer.left(), parts.footer.top(), std::max<qreal>(0, textRight - parts.footer.left()),
-                                 parts.footer.height()),
+        painter->drawText(QRectF(parts.footer.left(), parts.footer.top(),
+                                 std::max<qreal>(0, textRight - parts.footer.left()), parts.footer.height()),
                           Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, parts.footerText);
         if (!parts.mark.isEmpty())
             paintMark(*painter, parts.mark, row->mark, colors);

@@ -45,15 +45,15 @@ public:
         QRectF unreadLine; ///< the "Unread messages" bar, across the row
         QRectF service;    ///< a service message's pill, centred
         QRectF bubble;
-        QRectF avatar;     ///< beside the bubble's bottom, at the left
+        QRectF avatar; ///< beside the bubble's bottom, at the left
         QRectF senderName;
         QRectF forwarded;
-        QRectF reply;      ///< the quote block, its bar at the left
-        QRectF media;      ///< a photo's or a video's stand-in
-        QRectF contentBox; ///< the box of another content kind
-        QRectF text;       ///< the formatted text
-        QRectF footer;     ///< the time, "edited" and the mark
-        QRectF mark;       ///< the delivery mark, at the footer's right
+        QRectF reply;       ///< the quote block, its bar at the left
+        QRectF media;       ///< a photo's or a video's stand-in
+        QRectF contentBox;  ///< the box of another content kind
+        QRectF text;        ///< the formatted text
+        QRectF footer;      ///< the time, "edited" and the mark
+        QRectF mark;        ///< the delivery mark, at the footer's right
         QString footerText; ///< "14:02" or "edited 14:02"
     };
     Geometry geometry(const QRect &rowRect, const QModelIndex &index) const;

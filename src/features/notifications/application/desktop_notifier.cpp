@@ -20,7 +20,8 @@ DesktopNotifier::DesktopNotifier(std::shared_ptr<SessionStore> store, Notificati
             Q_EMIT chatRequested(*chat);
     });
     connect(_sender, &NotificationSender::closed, this, [this](std::uint32_t id) { _bursts.closed(id); });
-    _subscription = _store->subscribe([this](const SessionChange &change, const SessionState &state) { _apply(change, state); });
+    _subscription =
+        _store->subscribe([this](const SessionChange &change, const SessionState &state) { _apply(change, state); });
 }
 
 DesktopNotifier::Clock DesktopNotifier::systemClock()

@@ -65,7 +65,8 @@ void DesktopAttention::_start()
                 QApplication::alert(_window);
         },
     };
-    _notifier = new DesktopNotifier(_store, new DBusNotificationSender, std::move(window), DesktopNotifier::systemClock(), this);
+    _notifier = new DesktopNotifier(_store, new DBusNotificationSender, std::move(window),
+                                    DesktopNotifier::systemClock(), this);
     connect(_notifier, &DesktopNotifier::chatRequested, this, [this](ChatId chat) {
         if (_window) {
             if (_window->isMinimized())

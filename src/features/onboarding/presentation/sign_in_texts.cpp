@@ -3,7 +3,6 @@
 #include "core/error/errors.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
-
 #include <algorithm>
 #include <utility>
 
@@ -13,7 +12,8 @@ namespace {
 
 /// What the form says for each rejection of the sign-in requests that has words of its own.
 constexpr std::pair<TelegramRejection, const char *> kRejections[] = {
-    {TelegramRejection::PhoneNumberInvalid, "That phone number is not valid. Include the country code, e.g. +44 20 7946 0000."},
+    {TelegramRejection::PhoneNumberInvalid,
+     "That phone number is not valid. Include the country code, e.g. +44 20 7946 0000."},
     {TelegramRejection::PhoneNumberBanned, "This phone number is banned from Telegram."},
     {TelegramRejection::PhoneNumberFlood, "This number has asked for too many codes. Try again later."},
     {TelegramRejection::PhoneCodeEmpty, "Enter the code."},
@@ -50,11 +50,13 @@ QString codeDeliveryText(const LoginCodeInfo &info)
     case CodeDelivery::FirebaseIos:
         return QStringLiteral("We sent the code by SMS to %1.").arg(phone(info));
     case CodeDelivery::SmsWord:
-        return detail.isEmpty() ? QStringLiteral("We sent a word by SMS to %1. Enter it here.").arg(phone(info))
-                                : QStringLiteral("We sent a word by SMS to %1. It begins with “%2”.").arg(phone(info), detail);
+        return detail.isEmpty()
+            ? QStringLiteral("We sent a word by SMS to %1. Enter it here.").arg(phone(info))
+            : QStringLiteral("We sent a word by SMS to %1. It begins with “%2”.").arg(phone(info), detail);
     case CodeDelivery::SmsPhrase:
-        return detail.isEmpty() ? QStringLiteral("We sent a phrase by SMS to %1. Enter it here.").arg(phone(info))
-                                : QStringLiteral("We sent a phrase by SMS to %1. It begins with “%2”.").arg(phone(info), detail);
+        return detail.isEmpty()
+            ? QStringLiteral("We sent a phrase by SMS to %1. Enter it here.").arg(phone(info))
+            : QStringLiteral("We sent a phrase by SMS to %1. It begins with “%2”.").arg(phone(info), detail);
     case CodeDelivery::Call:
         return QStringLiteral("We are calling %1 to tell you the code.").arg(phone(info));
     case CodeDelivery::FlashCall:
@@ -102,7 +104,8 @@ QString durationText(int seconds)
         return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(unit)).arg(n == 1 ? QString() : QStringLiteral("s"));
     };
     const auto pair = [&](int major, const char *majorUnit, int minor, const char *minorUnit) {
-        return minor == 0 ? count(major, majorUnit) : count(major, majorUnit) + QLatin1Char(' ') + count(minor, minorUnit);
+        return minor == 0 ? count(major, majorUnit)
+                          : count(major, majorUnit) + QLatin1Char(' ') + count(minor, minorUnit);
     };
     if (seconds >= 86400)
         return pair(seconds / 86400, "day", seconds % 86400 / 3600, "hour");
@@ -118,9 +121,10 @@ QString emailResetText(const EmailAddressReset &reset)
     switch (reset.kind) {
     case EmailAddressReset::Kind::Available:
         return reset.seconds > 0
-                   ? QStringLiteral("No access to this email? Reset the address: it takes %1, and the code then goes to your phone.")
-                         .arg(durationText(reset.seconds))
-                   : QStringLiteral("No access to this email? Reset the address, and the code goes to your phone.");
+            ? QStringLiteral(
+                  "No access to this email? Reset the address: it takes %1, and the code then goes to your phone.")
+                  .arg(durationText(reset.seconds))
+            : QStringLiteral("No access to this email? Reset the address, and the code goes to your phone.");
     case EmailAddressReset::Kind::Pending:
         return QStringLiteral("The email address will be reset in %1; the code then goes to your phone.")
             .arg(durationText(reset.seconds));

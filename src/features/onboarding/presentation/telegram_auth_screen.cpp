@@ -32,16 +32,16 @@ namespace {
 
 using Message = MessagePanel;
 
-const QString developerMessage = QStringLiteral(
-    "Developer: TELEGRAM_API_ID / TELEGRAM_API_HASH are not configured. Get an API id and API hash "
-    "for this application from Telegram's developer portal (https://my.telegram.org) and pass them to "
-    "the build as the build-time settings TELEGRAM_API_ID and TELEGRAM_API_HASH, for example "
-    "TELEGRAM_API_ID=… TELEGRAM_API_HASH=… scripts/run (see the README) "
-    "— src/core/config/telegram_api_credentials.h");
+const QString developerMessage =
+    QStringLiteral("Developer: TELEGRAM_API_ID / TELEGRAM_API_HASH are not configured. Get an API id and API hash "
+                   "for this application from Telegram's developer portal (https://my.telegram.org) and pass them to "
+                   "the build as the build-time settings TELEGRAM_API_ID and TELEGRAM_API_HASH, for example "
+                   "TELEGRAM_API_ID=… TELEGRAM_API_HASH=… scripts/run (see the README) "
+                   "— src/core/config/telegram_api_credentials.h");
 
-const QString premiumMessage = QStringLiteral(
-    "This account can sign in to this app only with Telegram Premium. Telegram Premium can be bought "
-    "in an official Telegram app.");
+const QString premiumMessage =
+    QStringLiteral("This account can sign in to this app only with Telegram Premium. Telegram Premium can be bought "
+                   "in an official Telegram app.");
 
 /// What the progress indicator waits for while TDLib has not told which form to show.
 const QString waitingForTelegram = QStringLiteral("Waiting for Telegram");
@@ -254,7 +254,8 @@ protected:
         _ending = context.read(sessionEndingProvider);
         _focusOn = nullptr;
         return when(
-            context.watch(authorizationProvider), [this]() -> QWidget * { return shown({}, new ProgressPlaceholder(waitingForTelegram)); },
+            context.watch(authorizationProvider),
+            [this]() -> QWidget * { return shown({}, new ProgressPlaceholder(waitingForTelegram)); },
             [this](const std::exception_ptr &error, const StackTrace &) -> QWidget * {
                 return shown({}, centredText(QStringLiteral("Error: ") + errorTextOf(error)));
             },
@@ -309,7 +310,7 @@ private:
                 _focusOn = focused->model();
         }
         const bool sameForm = next.details.step == _shown.details.step && next.recovering == _shown.recovering
-                              && next.changingNumber == _shown.changingNumber;
+            && next.changingNumber == _shown.changingNumber;
         if (!sameForm) {
             // A rejection belongs to the form it was given for, and so do answers still to come.
             ++_submission;
@@ -367,10 +368,12 @@ private:
             form.text(codeDeliveryText(details.code))
                 .field(QStringLiteral("Login code"), &_fields.code, loginCodeInputKind(details.code.delivery))
                 .rejectionLine(rejectionLine())
-                .continueButton(submitting([this] { return _service->submit(telegram_request::CheckCode{sent(_fields.code)}); }));
+                .continueButton(
+                    submitting([this] { return _service->submit(telegram_request::CheckCode{sent(_fields.code)}); }));
             if (details.code.canResend) {
                 TextButton *resend = nullptr;
-                form.textButton(QString(), submitting([this] { return _service->submit(telegram_request::ResendCode{}); }),
+                form.textButton(QString(),
+                                submitting([this] { return _service->submit(telegram_request::ResendCode{}); }),
                                 &resend);
                 resend->setObjectName(QStringLiteral("resendCode"));
                 _resendButton = resend;
@@ -381,14 +384,16 @@ private:
         case AuthorizationStep::WaitEmailAddress:
             form.field(QStringLiteral("Email address"), &_fields.emailAddress, InputKind::Email)
                 .rejectionLine(rejectionLine())
-                .continueButton(
-                    submitting([this] { return _service->submit(telegram_request::SetEmailAddress{sent(_fields.emailAddress)}); }));
+                .continueButton(submitting([this] {
+                    return _service->submit(telegram_request::SetEmailAddress{sent(_fields.emailAddress)});
+                }));
             return wayBack(form).finish();
         case AuthorizationStep::WaitEmailCode:
             form.text(QStringLiteral("We sent a code to ") + QString::fromStdString(details.emailAddressPattern))
                 .field(QStringLiteral("Email code"), &_fields.emailCode, InputKind::Number)
                 .rejectionLine(rejectionLine())
-                .continueButton(submitting([this] { return _service->submit(telegram_request::CheckEmailCode{sent(_fields.emailCode)}); }));
+                .continueButton(submitting(
+                    [this] { return _service->submit(telegram_request::CheckEmailCode{sent(_fields.emailCode)}); }));
             // The other way to a code: a reset of the address sends it to the phone instead.
             if (details.emailReset.kind != EmailAddressReset::Kind::Unavailable) {
                 form.note(emailResetText(details.emailReset))
@@ -419,8 +424,8 @@ private:
         }
         case AuthorizationStep::WaitRegistration: {
             if (!details.termsOfService.empty()) {
-                auto *terms = scrollingText(QString::fromStdString(details.termsOfService),
-                                            QStringLiteral("Terms of service"));
+                auto *terms =
+                    scrollingText(QString::fromStdString(details.termsOfService), QStringLiteral("Terms of service"));
                 terms->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
                 terms->setFixedHeight(160);
                 form.text(QStringLiteral("By signing up you accept Telegram's terms of service:")).widget(terms);
@@ -429,7 +434,8 @@ private:
                 .field(QStringLiteral("Last name"), &_fields.lastName)
                 .rejectionLine(rejectionLine())
                 .continueButton(submitting([this] {
-                    return _service->submit(telegram_request::RegisterUser{sent(_fields.firstName), sent(_fields.lastName)});
+                    return _service->submit(
+                        telegram_request::RegisterUser{sent(_fields.firstName), sent(_fields.lastName)});
                 }));
             return wayBack(form).finish();
         }
@@ -471,7 +477,8 @@ private:
         if (secondsLeft == 0)
             return;
         const milliseconds toNextSecond = left - seconds(secondsLeft - 1);
-        _resendTick = _scope->clock().startTimer(toNextSecond, [this, timeoutSeconds] { updateResendButton(timeoutSeconds); });
+        _resendTick =
+            _scope->clock().startTimer(toNextSecond, [this, timeoutSeconds] { updateResendButton(timeoutSeconds); });
     }
 
     QWidget *phoneForm(FormBuilder &form)
@@ -480,15 +487,16 @@ private:
             form.text(signedOutNotice);
         return form.field(QStringLiteral("Phone number"), &_fields.phone, InputKind::PhoneNumber)
             .rejectionLine(rejectionLine())
-            .continueButton(submitting([this] { return _service->submit(telegram_request::SetPhoneNumber{sent(_fields.phone)}); },
-                                       [this] {
-                                           // TDLib took the number: the form it asks for next shows,
-                                           // even when it looks like the one left for this form.
-                                           if (_changingNumber) {
-                                               _changingNumber = false;
-                                               markNeedsBuild();
-                                           }
-                                       }))
+            .continueButton(
+                submitting([this] { return _service->submit(telegram_request::SetPhoneNumber{sent(_fields.phone)}); },
+                           [this] {
+                               // TDLib took the number: the form it asks for next shows,
+                               // even when it looks like the one left for this form.
+                               if (_changingNumber) {
+                                   _changingNumber = false;
+                                   markNeedsBuild();
+                               }
+                           }))
             .textButton(QStringLiteral("Sign in with a QR code instead"),
                         submitting([this] { return _service->submit(telegram_request::RequestQrCode{}); }))
             .finish();
@@ -512,12 +520,14 @@ private:
         auto *layout = new QVBoxLayout(body);
         layout->setContentsMargins(0, 0, 0, 24);
         layout->setSpacing(16);
-        layout->addWidget(scrollingText(failedToStart + QStringLiteral(": ") + QString::fromStdString(failure), failedToStart), 1);
+        layout->addWidget(
+            scrollingText(failedToStart + QStringLiteral(": ") + QString::fromStdString(failure), failedToStart), 1);
         auto *retry = new TextButton(QStringLiteral("Try again"));
         QObject::connect(retry, &QAbstractButton::clicked, retry, [scope = _scope] {
             // Once: the client that a press replaced is no longer the refused one.
             const auto service = scope->readIfCreated(telegramServiceProvider);
-            if (service && *service && (*service)->session()->state().authorization.step == AuthorizationStep::StartRefused)
+            if (service && *service
+                && (*service)->session()->state().authorization.step == AuthorizationStep::StartRefused)
                 scope->invalidate(telegramServiceProvider);
         });
         layout->addWidget(retry, 0, Qt::AlignHCenter);
@@ -530,14 +540,15 @@ private:
             form.text(QStringLiteral("Hint: ") + QString::fromStdString(password.hint));
         form.field(QStringLiteral("Two-step verification password"), &_fields.password, InputKind::PlainText, true)
             .rejectionLine(rejectionLine())
-            .continueButton(submitting([this] { return _service->submit(telegram_request::CheckPassword{sent(_fields.password, false)}); }));
+            .continueButton(submitting(
+                [this] { return _service->submit(telegram_request::CheckPassword{sent(_fields.password, false)}); }));
         if (password.hasRecoveryEmailAddress) {
-            form.textButton(QStringLiteral("Forgot password?"), submitting(
-                                                                    [this] { return _service->submit(telegram_request::RequestPasswordRecovery{}); },
-                                                                    [this] {
-                                                                        _recovering = true;
-                                                                        markNeedsBuild();
-                                                                    }));
+            form.textButton(QStringLiteral("Forgot password?"),
+                            submitting([this] { return _service->submit(telegram_request::RequestPasswordRecovery{}); },
+                                       [this] {
+                                           _recovering = true;
+                                           markNeedsBuild();
+                                       }));
         }
         return wayBack(form).finish();
     }
@@ -548,8 +559,7 @@ private:
     QWidget *recoveryForm(const PasswordInfo &password, FormBuilder &form)
     {
         const QString pattern = QString::fromStdString(password.recoveryEmailAddressPattern);
-        form
-            .text(pattern.isEmpty() ? QStringLiteral("We sent a recovery code to your recovery email address.")
+        form.text(pattern.isEmpty() ? QStringLiteral("We sent a recovery code to your recovery email address.")
                                     : QStringLiteral("We sent a recovery code to ") + pattern)
             .field(QStringLiteral("Recovery code"), &_fields.recoveryCode, InputKind::Number)
             .field(QStringLiteral("New password"), &_fields.newPassword, InputKind::PlainText, true)
@@ -566,11 +576,10 @@ private:
                         sent(_fields.recoveryCode), sent(_fields.newPassword, false), sent(_fields.newPasswordHint)});
                 })();
             })
-            .textButton(QStringLiteral("Use my password instead"),
-                        [this] {
-                            _recovering = false;
-                            markNeedsBuild();
-                        });
+            .textButton(QStringLiteral("Use my password instead"), [this] {
+                _recovering = false;
+                markNeedsBuild();
+            });
         return wayBack(form).finish();
     }
 
@@ -628,8 +637,8 @@ private:
 
     std::vector<TextFieldModel *> allFields()
     {
-        return {&_fields.phone,       &_fields.code,      &_fields.password,     &_fields.emailAddress,
-                &_fields.emailCode,   &_fields.firstName, &_fields.lastName,     &_fields.recoveryCode,
+        return {&_fields.phone,       &_fields.code,           &_fields.password, &_fields.emailAddress,
+                &_fields.emailCode,   &_fields.firstName,      &_fields.lastName, &_fields.recoveryCode,
                 &_fields.newPassword, &_fields.newPasswordHint};
     }
 
@@ -690,15 +699,16 @@ QWidget *TelegramAuthScreen::build(BuildContext &context)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(new AppBar(QString::fromLatin1(barTitle)));
-    layout->addWidget(new StatusLine(
-        [](BuildContext &line) { return connectionStatusText(line.watch(connectionProvider)); }));
-    layout->addWidget(when(
-                          initialization, []() -> QWidget * { return new ProgressPlaceholder(QStringLiteral("Starting TDLib")); },
-                          [](const std::exception_ptr &error, const StackTrace &) -> QWidget * {
-                              return scrollingText(failedToStart + QStringLiteral(": ") + errorTextOf(error), failedToStart);
-                          },
-                          [this](const std::monostate &) -> QWidget * { return new AuthBody(_fields); }),
-                      1);
+    layout->addWidget(
+        new StatusLine([](BuildContext &line) { return connectionStatusText(line.watch(connectionProvider)); }));
+    layout->addWidget(
+        when(
+            initialization, []() -> QWidget * { return new ProgressPlaceholder(QStringLiteral("Starting TDLib")); },
+            [](const std::exception_ptr &error, const StackTrace &) -> QWidget * {
+                return scrollingText(failedToStart + QStringLiteral(": ") + errorTextOf(error), failedToStart);
+            },
+            [this](const std::monostate &) -> QWidget * { return new AuthBody(_fields); }),
+        1);
     // Under whatever form shows, and while TDLib starts: a network that blocks Telegram leaves
     // the screen waiting to connect until a proxy is set.
     auto *settings = new TextButton(QString::fromLatin1(connectionSettingsLabel));

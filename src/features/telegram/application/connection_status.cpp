@@ -5,12 +5,17 @@ namespace corvelle {
 QString connectionStatusText(ConnectionState state)
 {
     switch (state) {
-    case ConnectionState::WaitingForNetwork: return QStringLiteral("Waiting for network…");
-    case ConnectionState::ConnectingToProxy: return QStringLiteral("Connecting to proxy…");
-    case ConnectionState::Connecting: return QStringLiteral("Connecting…");
-    case ConnectionState::Updating: return QStringLiteral("Updating…");
+    case ConnectionState::WaitingForNetwork:
+        return QStringLiteral("Waiting for network…");
+    case ConnectionState::ConnectingToProxy:
+        return QStringLiteral("Connecting to proxy…");
+    case ConnectionState::Connecting:
+        return QStringLiteral("Connecting…");
+    case ConnectionState::Updating:
+        return QStringLiteral("Updating…");
     case ConnectionState::Ready:
-    case ConnectionState::Unknown: break;
+    case ConnectionState::Unknown:
+        break;
     }
     return QString();
 }

@@ -73,13 +73,12 @@ const Provider<std::shared_ptr<TelegramService>> telegramServiceProvider{
 const Provider<std::shared_ptr<SessionEnding>> sessionEndingProvider{
     [](CreationContext &) { return std::make_shared<SessionEnding>(); }};
 
-const FutureProvider<std::monostate> telegramInitializationProvider{
-    [](CreationContext &context) -> QCoro::Task<> {
-        // The context is used before the first suspension only. The service is not held while
-        // the task waits (see TelegramService): a wait that outlives the scope must not keep it.
-        QCoro::Task<> started = context.observe(telegramServiceProvider)->initialize();
-        co_await std::move(started);
-    }};
+const FutureProvider<std::monostate> telegramInitializationProvider{[](CreationContext &context) -> QCoro::Task<> {
+    // The context is used before the first suspension only. The service is not held while
+    // the task waits (see TelegramService): a wait that outlives the scope must not keep it.
+    QCoro::Task<> started = context.observe(telegramServiceProvider)->initialize();
+    co_await std::move(started);
+}};
 
 const StreamProvider<AuthorizationDetails> authorizationProvider{[](CreationContext &context) {
     return sessionValues<AuthorizationDetails>(
@@ -106,14 +105,13 @@ const StreamProvider<ConnectionState> connectionProvider{[](CreationContext &con
 const Provider<std::shared_ptr<SessionStore>> sessionProvider{
     [](CreationContext &context) { return context.observe(telegramServiceProvider)->session(); }};
 
-const FutureProvider<ChatsLoaded> mainChatListProvider{
-    [](CreationContext &context) -> QCoro::Task<ChatsLoaded> {
-        // The load holds no reference to the service while it waits: one still waiting when the
-        // scope goes (it ends by its own time-out) must not keep the bridge, and with it the
-        // receive thread inside TDLib, alive past the scope's disposal.
-        QCoro::Task<ChatsLoaded> load = context.observe(telegramServiceProvider)
-                                            ->request(telegram_request::LoadChats{ChatListRef::main(), kChatListPageSize});
-        co_return co_await std::move(load);
-    }};
+const FutureProvider<ChatsLoaded> mainChatListProvider{[](CreationContext &context) -> QCoro::Task<ChatsLoaded> {
+    // The load holds no reference to the service while it waits: one still waiting when the
+    // scope goes (it ends by its own time-out) must not keep the bridge, and with it the
+    // receive thread inside TDLib, alive past the scope's disposal.
+    QCoro::Task<ChatsLoaded> load = context.observe(telegramServiceProvider)
+                                        ->request(telegram_request::LoadChats{ChatListRef::main(), kChatListPageSize});
+    co_return co_await std::move(load);
+}};
 
 } // namespace corvelle

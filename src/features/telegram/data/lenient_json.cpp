@@ -6,7 +6,6 @@
 
 namespace corvelle {
 
-
 const Json *memberAt(const Json *object, const char *key)
 {
     if (!object || !object->is_object())

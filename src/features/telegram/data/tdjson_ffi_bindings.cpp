@@ -21,7 +21,10 @@ std::string lastSystemError()
 {
     return "error code " + std::to_string(::GetLastError());
 }
-void *openLibrary(const char *name) { return reinterpret_cast<void *>(::LoadLibraryA(name)); }
+void *openLibrary(const char *name)
+{
+    return reinterpret_cast<void *>(::LoadLibraryA(name));
+}
 void *lookUp(void *library, const char *name)
 {
     return reinterpret_cast<void *>(::GetProcAddress(static_cast<HMODULE>(library), name));
@@ -107,7 +110,10 @@ void *TdjsonFfiBindings::_loadLibrary()
     return library;
 }
 
-int TdjsonFfiBindings::createClientId() { return _tdCreateClientId(); }
+int TdjsonFfiBindings::createClientId()
+{
+    return _tdCreateClientId();
+}
 
 void TdjsonFfiBindings::send(int clientId, const JsonObject &request)
 {

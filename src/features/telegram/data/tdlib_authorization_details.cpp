@@ -36,12 +36,18 @@ CodeDelivery deliveryOf(const Json *type)
 std::string deliveryDetailOf(CodeDelivery delivery, const Json *type)
 {
     switch (delivery) {
-    case CodeDelivery::SmsWord: return stringAt(type, "first_letter");
-    case CodeDelivery::SmsPhrase: return stringAt(type, "first_word");
-    case CodeDelivery::FlashCall: return stringAt(type, "pattern");
-    case CodeDelivery::MissedCall: return stringAt(type, "phone_number_prefix");
-    case CodeDelivery::Fragment: return stringAt(type, "url");
-    default: return {};
+    case CodeDelivery::SmsWord:
+        return stringAt(type, "first_letter");
+    case CodeDelivery::SmsPhrase:
+        return stringAt(type, "first_word");
+    case CodeDelivery::FlashCall:
+        return stringAt(type, "pattern");
+    case CodeDelivery::MissedCall:
+        return stringAt(type, "phone_number_prefix");
+    case CodeDelivery::Fragment:
+        return stringAt(type, "url");
+    default:
+        return {};
     }
 }
 

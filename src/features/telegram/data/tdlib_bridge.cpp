@@ -326,8 +326,7 @@ void TdlibBridge::_sendTdlibParameters()
     } catch (...) {
         // Nobody waits for this reaction; the state is in the session already, and the bridge
         // goes on with the next object.
-        qWarning("TDLib start-up parameters could not be sent: %s",
-                 errorText(std::current_exception()).c_str());
+        qWarning("TDLib start-up parameters could not be sent: %s", errorText(std::current_exception()).c_str());
     }
 }
 

@@ -9,9 +9,21 @@ namespace {
 
 /// What firmware writes where the maker left the product name unset; compared without case.
 constexpr const char *kPlaceholderNames[] = {
-    "To be filled by O.E.M.", "To be filled by OEM", "System Product Name", "System Name", "Product Name",
-    "Default string",         "Not Specified",       "Not Applicable",      "None",        "Unknown",
-    "O.E.M.",                 "OEM",                 "Type1ProductConfigId", "Undefined",  "Invalid",
+    "To be filled by O.E.M.",
+    "To be filled by OEM",
+    "System Product Name",
+    "System Name",
+    "Product Name",
+    "Default string",
+    "Not Specified",
+    "Not Applicable",
+    "None",
+    "Unknown",
+    "O.E.M.",
+    "OEM",
+    "Type1ProductConfigId",
+    "Undefined",
+    "Invalid",
 };
 
 /// Host names that name no particular computer.

@@ -39,7 +39,8 @@ constexpr std::pair<std::string_view, TelegramRejection> kNames[] = {
 /// error answer comes through here, and most are not flood waits.
 std::optional<long long> floodWaitSeconds(std::string_view message)
 {
-    for (const std::string_view form : {std::string_view("Too Many Requests: retry after "), std::string_view("FLOOD_WAIT_")}) {
+    for (const std::string_view form :
+         {std::string_view("Too Many Requests: retry after "), std::string_view("FLOOD_WAIT_")}) {
         if (!message.starts_with(form))
             continue;
         const std::string_view digits = message.substr(form.size());

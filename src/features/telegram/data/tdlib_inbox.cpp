@@ -44,8 +44,7 @@ void TdlibInbox::attach(QObject *context, Handler handler)
         // Cleared before the queue is taken: a wake-up written after this read is for objects
         // that this drain may miss, and it makes the notifier fire again.
         std::uint64_t count;
-        while (::read(_wakeUp, &count, sizeof count) < 0 && errno == EINTR) {
-        }
+        while (::read(_wakeUp, &count, sizeof count) < 0 && errno == EINTR) {}
         drain();
     });
     {
@@ -91,8 +90,7 @@ void TdlibInbox::wake()
     // One wake-up drains everything that has arrived by the time the main thread takes it. The
     // write fails only when the counter would overflow, and then a wake-up is pending anyway.
     const std::uint64_t one = 1;
-    while (::write(_wakeUp, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    while (::write(_wakeUp, &one, sizeof one) < 0 && errno == EINTR) {}
 }
 
 void TdlibInbox::drain()

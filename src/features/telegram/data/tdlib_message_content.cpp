@@ -195,8 +195,14 @@ std::string richMessageText(const Json *richMessage)
 
 using Reader = void (*)(const Json *content, MessageContent &out);
 
-void readText(const Json *c, MessageContent &out) { readFormattedText(objectAt(c, "text"), out); }
-void readCaption(const Json *c, MessageContent &out) { readFormattedText(objectAt(c, "caption"), out); }
+void readText(const Json *c, MessageContent &out)
+{
+    readFormattedText(objectAt(c, "text"), out);
+}
+void readCaption(const Json *c, MessageContent &out)
+{
+    readFormattedText(objectAt(c, "caption"), out);
+}
 
 /// A photo's size (its largest) and minithumbnail, and its caption.
 void readPhoto(const Json *c, MessageContent &out)
@@ -225,7 +231,10 @@ void readVideo(const Json *c, MessageContent &out)
     out.media.height = intAt(video, "height");
 }
 
-void readAnimatedEmoji(const Json *c, MessageContent &out) { out.text = stringAt(c, "emoji"); }
+void readAnimatedEmoji(const Json *c, MessageContent &out)
+{
+    out.text = stringAt(c, "emoji");
+}
 
 void readDocument(const Json *c, MessageContent &out)
 {
@@ -241,7 +250,10 @@ void readAudio(const Json *c, MessageContent &out)
     out.detail2 = stringAt(audio, "performer");
 }
 
-void readSticker(const Json *c, MessageContent &out) { out.detail = stringAt(objectAt(c, "sticker"), "emoji"); }
+void readSticker(const Json *c, MessageContent &out)
+{
+    out.detail = stringAt(objectAt(c, "sticker"), "emoji");
+}
 
 /// Earlier TDLib builds sent a live location as a messageLocation with a live period.
 void readLocation(const Json *c, MessageContent &out)
@@ -250,7 +262,10 @@ void readLocation(const Json *c, MessageContent &out)
         out.kind = ContentKind::LiveLocation;
 }
 
-void readVenue(const Json *c, MessageContent &out) { out.detail = stringAt(objectAt(c, "venue"), "title"); }
+void readVenue(const Json *c, MessageContent &out)
+{
+    out.detail = stringAt(objectAt(c, "venue"), "title");
+}
 
 void readContact(const Json *c, MessageContent &out)
 {
@@ -260,9 +275,15 @@ void readContact(const Json *c, MessageContent &out)
     out.detail = first.empty() || last.empty() ? first + last : first + ' ' + last;
 }
 
-void readDice(const Json *c, MessageContent &out) { out.detail = stringAt(c, "emoji"); }
+void readDice(const Json *c, MessageContent &out)
+{
+    out.detail = stringAt(c, "emoji");
+}
 
-void readGame(const Json *c, MessageContent &out) { out.detail = stringAt(objectAt(c, "game"), "title"); }
+void readGame(const Json *c, MessageContent &out)
+{
+    out.detail = stringAt(objectAt(c, "game"), "title");
+}
 
 void readPoll(const Json *c, MessageContent &out)
 {
@@ -274,7 +295,10 @@ void readPoll(const Json *c, MessageContent &out)
         out.kind = ContentKind::Quiz;
 }
 
-void readChecklist(const Json *c, MessageContent &out) { out.detail = formattedTextAt(objectAt(c, "list"), "title"); }
+void readChecklist(const Json *c, MessageContent &out)
+{
+    out.detail = formattedTextAt(objectAt(c, "list"), "title");
+}
 
 void readInvoice(const Json *c, MessageContent &out)
 {
@@ -291,26 +315,59 @@ void readCall(const Json *c, MessageContent &out)
     out.number = int64At(c, "duration");
 }
 
-void readDuration(const Json *c, MessageContent &out) { out.number = int64At(c, "duration"); }
+void readDuration(const Json *c, MessageContent &out)
+{
+    out.number = int64At(c, "duration");
+}
 
-void readRichMessage(const Json *c, MessageContent &out) { out.text = richMessageText(objectAt(c, "message")); }
+void readRichMessage(const Json *c, MessageContent &out)
+{
+    out.text = richMessageText(objectAt(c, "message"));
+}
 
-void readTitle(const Json *c, MessageContent &out) { out.detail = stringAt(c, "title"); }
+void readTitle(const Json *c, MessageContent &out)
+{
+    out.detail = stringAt(c, "title");
+}
 
-void readMemberUserIds(const Json *c, MessageContent &out) { out.userIds = idsAt(c, "member_user_ids"); }
-void readInvitedUserIds(const Json *c, MessageContent &out) { out.userIds = idsAt(c, "user_ids"); }
-void readUserId(const Json *c, MessageContent &out) { addUser(out, int64At(c, "user_id")); }
-void readNewOwner(const Json *c, MessageContent &out) { addUser(out, int64At(c, "new_owner_user_id")); }
-void readBot(const Json *c, MessageContent &out) { addUser(out, int64At(c, "bot_user_id")); }
+void readMemberUserIds(const Json *c, MessageContent &out)
+{
+    out.userIds = idsAt(c, "member_user_ids");
+}
+void readInvitedUserIds(const Json *c, MessageContent &out)
+{
+    out.userIds = idsAt(c, "user_ids");
+}
+void readUserId(const Json *c, MessageContent &out)
+{
+    addUser(out, int64At(c, "user_id"));
+}
+void readNewOwner(const Json *c, MessageContent &out)
+{
+    addUser(out, int64At(c, "new_owner_user_id"));
+}
+void readBot(const Json *c, MessageContent &out)
+{
+    addUser(out, int64At(c, "bot_user_id"));
+}
 
 void readProtectedContent(const Json *c, MessageContent &out)
 {
     out.number = boolAt(c, "new_has_protected_content") ? 1 : 0;
 }
 
-void readAutoDeleteTime(const Json *c, MessageContent &out) { out.number = int64At(c, "message_auto_delete_time"); }
-void readBoostCount(const Json *c, MessageContent &out) { out.number = int64At(c, "boost_count"); }
-void readTopicName(const Json *c, MessageContent &out) { out.detail = stringAt(c, "name"); }
+void readAutoDeleteTime(const Json *c, MessageContent &out)
+{
+    out.number = int64At(c, "message_auto_delete_time");
+}
+void readBoostCount(const Json *c, MessageContent &out)
+{
+    out.number = int64At(c, "boost_count");
+}
+void readTopicName(const Json *c, MessageContent &out)
+{
+    out.detail = stringAt(c, "name");
+}
 
 void readTopicClosed(const Json *c, MessageContent &out)
 {
@@ -322,24 +379,60 @@ void readTopicHidden(const Json *c, MessageContent &out)
     out.kind = boolAt(c, "is_hidden") ? ContentKind::GeneralTopicHidden : ContentKind::GeneralTopicUnhidden;
 }
 
-void readCustomText(const Json *c, MessageContent &out) { out.detail = stringAt(c, "text"); }
-void readScore(const Json *c, MessageContent &out) { out.number = int64At(c, "score"); }
-void readInvoiceName(const Json *c, MessageContent &out) { out.detail = stringAt(c, "invoice_name"); }
-void readWinnerCount(const Json *c, MessageContent &out) { out.number = int64At(c, "winner_count"); }
-void readStarCount(const Json *c, MessageContent &out) { out.number = int64At(c, "star_count"); }
-void readOfferExpired(const Json *c, MessageContent &out) { out.number = boolAt(c, "was_expired") ? 1 : 0; }
-void readMessagePrice(const Json *c, MessageContent &out) { out.number = int64At(c, "paid_message_star_count"); }
+void readCustomText(const Json *c, MessageContent &out)
+{
+    out.detail = stringAt(c, "text");
+}
+void readScore(const Json *c, MessageContent &out)
+{
+    out.number = int64At(c, "score");
+}
+void readInvoiceName(const Json *c, MessageContent &out)
+{
+    out.detail = stringAt(c, "invoice_name");
+}
+void readWinnerCount(const Json *c, MessageContent &out)
+{
+    out.number = int64At(c, "winner_count");
+}
+void readStarCount(const Json *c, MessageContent &out)
+{
+    out.number = int64At(c, "star_count");
+}
+void readOfferExpired(const Json *c, MessageContent &out)
+{
+    out.number = boolAt(c, "was_expired") ? 1 : 0;
+}
+void readMessagePrice(const Json *c, MessageContent &out)
+{
+    out.number = int64At(c, "paid_message_star_count");
+}
 
 void readDirectMessagePrice(const Json *c, MessageContent &out)
 {
     out.number = boolAt(c, "is_enabled") ? int64At(c, "paid_message_star_count") : -1;
 }
 
-void readTasksDone(const Json *c, MessageContent &out) { out.number = countAt(c, "marked_as_done_task_ids"); }
-void readTasksAdded(const Json *c, MessageContent &out) { out.number = countAt(c, "tasks"); }
-void readPollOption(const Json *c, MessageContent &out) { out.detail = formattedTextAt(c, "text"); }
-void readUsersShared(const Json *c, MessageContent &out) { out.number = countAt(c, "users"); }
-void readButtonText(const Json *c, MessageContent &out) { out.detail = stringAt(c, "button_text"); }
+void readTasksDone(const Json *c, MessageContent &out)
+{
+    out.number = countAt(c, "marked_as_done_task_ids");
+}
+void readTasksAdded(const Json *c, MessageContent &out)
+{
+    out.number = countAt(c, "tasks");
+}
+void readPollOption(const Json *c, MessageContent &out)
+{
+    out.detail = formattedTextAt(c, "text");
+}
+void readUsersShared(const Json *c, MessageContent &out)
+{
+    out.number = countAt(c, "users");
+}
+void readButtonText(const Json *c, MessageContent &out)
+{
+    out.detail = stringAt(c, "button_text");
+}
 
 void readProximityAlert(const Json *c, MessageContent &out)
 {

@@ -73,8 +73,9 @@ struct Encoder {
     }
     JsonObject operator()(const telegram_request::RegisterUser &request) const
     {
-        return of("registerUser",
-                  {{"first_name", request.firstName}, {"last_name", request.lastName}, {"disable_notification", false}});
+        return of(
+            "registerUser",
+            {{"first_name", request.firstName}, {"last_name", request.lastName}, {"disable_notification", false}});
     }
     JsonObject operator()(const telegram_request::RequestQrCode &) const
     {
@@ -99,18 +100,20 @@ struct Encoder {
     }
     JsonObject operator()(const telegram_request::RecoverPassword &request) const
     {
-        return of("recoverAuthenticationPassword", {{"recovery_code", request.recoveryCode},
-                                                    {"new_password", request.newPassword},
-                                                    {"new_hint", request.newHint}});
+        return of("recoverAuthenticationPassword",
+                  {{"recovery_code", request.recoveryCode},
+                   {"new_password", request.newPassword},
+                   {"new_hint", request.newHint}});
     }
 
     JsonObject operator()(const telegram_request::GetChatHistory &request) const
     {
-        return of("getChatHistory", {{"chat_id", request.chatId},
-                                     {"from_message_id", request.fromMessageId},
-                                     {"offset", request.offset},
-                                     {"limit", request.limit},
-                                     {"only_local", false}});
+        return of("getChatHistory",
+                  {{"chat_id", request.chatId},
+                   {"from_message_id", request.fromMessageId},
+                   {"offset", request.offset},
+                   {"limit", request.limit},
+                   {"only_local", false}});
     }
     JsonObject operator()(const telegram_request::OpenChat &request) const
     {
@@ -122,17 +125,19 @@ struct Encoder {
     }
     JsonObject operator()(const telegram_request::ViewMessages &request) const
     {
-        return of("viewMessages", {{"chat_id", request.chatId},
-                                   {"message_ids", request.messageIds},
-                                   {"source", Json{{"@type", "messageSourceChatHistory"}}},
-                                   {"force_read", false}});
+        return of("viewMessages",
+                  {{"chat_id", request.chatId},
+                   {"message_ids", request.messageIds},
+                   {"source", Json{{"@type", "messageSourceChatHistory"}}},
+                   {"force_read", false}});
     }
     JsonObject operator()(const telegram_request::SendMessage &request) const
     {
-        return of("sendMessage", {{"chat_id", request.chatId},
-                                  {"input_message_content", Json{{"@type", "inputMessageText"},
-                                                                 {"text", formattedText(request.text)},
-                                                                 {"clear_draft", true}}}});
+        return of(
+            "sendMessage",
+            {{"chat_id", request.chatId},
+             {"input_message_content",
+              Json{{"@type", "inputMessageText"}, {"text", formattedText(request.text)}, {"clear_draft", true}}}});
     }
     JsonObject operator()(const telegram_request::ResendMessages &request) const
     {
@@ -147,9 +152,10 @@ struct Encoder {
     {
         Json draft = nullptr;
         if (!request.text.empty())
-            draft = Json{{"@type", "draftMessage"},
-                         {"date", 0},
-                         {"content", Json{{"@type", "draftMessageContentText"}, {"text", formattedText(request.text)}}}};
+            draft =
+                Json{{"@type", "draftMessage"},
+                     {"date", 0},
+                     {"content", Json{{"@type", "draftMessageContentText"}, {"text", formattedText(request.text)}}}};
         return of("setChatDraftMessage", {{"chat_id", request.chatId}, {"draft_message", std::move(draft)}});
     }
     JsonObject operator()(const telegram_request::GetRepliedMessage &request) const

@@ -25,7 +25,8 @@ std::int64_t int64Or0(const Json *object, const char *key)
 std::int32_t int32At(const Json *object, const char *key)
 {
     const auto value = int64MemberAt(object, key);
-    if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
+    if (!value || *value < std::numeric_limits<std::int32_t>::min()
+        || *value > std::numeric_limits<std::int32_t>::max())
         return 0;
     return static_cast<std::int32_t>(*value);
 }
@@ -108,7 +109,8 @@ SendingState sendingStateOf(const Json *state)
         return {SendingState::Kind::Pending, 0, {}, false};
     if (type == "messageSendingStateFailed") {
         const Json *error = objectAt(state, "error");
-        return {SendingState::Kind::Failed, int32At(error, "code"), stringAt(error, "message"), boolAt(state, "can_retry")};
+        return {SendingState::Kind::Failed, int32At(error, "code"), stringAt(error, "message"),
+                boolAt(state, "can_retry")};
     }
     return {};
 }
@@ -130,9 +132,11 @@ std::optional<ForwardOrigin> forwardOriginOf(const Json *origin)
     if (type == "messageOriginHiddenUser")
         return ForwardOrigin{ForwardOrigin::Kind::HiddenUser, 0, stringAt(origin, "sender_name")};
     if (type == "messageOriginChat")
-        return ForwardOrigin{ForwardOrigin::Kind::Chat, int64Or0(origin, "sender_chat_id"), stringAt(origin, "author_signature")};
+        return ForwardOrigin{ForwardOrigin::Kind::Chat, int64Or0(origin, "sender_chat_id"),
+                             stringAt(origin, "author_signature")};
     if (type == "messageOriginChannel")
-        return ForwardOrigin{ForwardOrigin::Kind::Channel, int64Or0(origin, "chat_id"), stringAt(origin, "author_signature")};
+        return ForwardOrigin{ForwardOrigin::Kind::Channel, int64Or0(origin, "chat_id"),
+                             stringAt(origin, "author_signature")};
     return std::nullopt;
 }
 
@@ -194,8 +198,8 @@ std::optional<SessionEvent> user(const JsonObject &update)
     const auto id = int64MemberAt(user, "id");
     if (!id)
         return std::nullopt;
-    return session_event::User{
-        TelegramUser{*id, stringAt(user, "first_name"), stringAt(user, "last_name"), photoOf(objectAt(user, "profile_photo"))}};
+    return session_event::User{TelegramUser{*id, stringAt(user, "first_name"), stringAt(user, "last_name"),
+                                            photoOf(objectAt(user, "profile_photo"))}};
 }
 
 std::optional<SessionEvent> newChat(const JsonObject &update)
@@ -228,7 +232,8 @@ std::optional<SessionEvent> chatLastMessage(const JsonObject &update)
         if (!positions)
             return std::nullopt;
         const Json *message = objectAt(json, "last_message");
-        return session_event::ChatLastMessage{id, message ? decodeMessage(*message) : std::nullopt, std::move(*positions)};
+        return session_event::ChatLastMessage{id, message ? decodeMessage(*message) : std::nullopt,
+                                              std::move(*positions)};
     });
 }
 
@@ -255,7 +260,8 @@ std::optional<SessionEvent> chatDraft(const JsonObject &update)
 std::optional<SessionEvent> chatReadInbox(const JsonObject &update)
 {
     return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
-        return session_event::ChatReadInbox{id, int64Or0(json, "last_read_inbox_message_id"), int32At(json, "unread_count")};
+        return session_event::ChatReadInbox{id, int64Or0(json, "last_read_inbox_message_id"),
+                                            int32At(json, "unread_count")};
     });
 }
 
@@ -283,7 +289,8 @@ std::optional<SessionEvent> chatMarkedAsUnread(const JsonObject &update)
 std::optional<SessionEvent> chatNotificationSettings(const JsonObject &update)
 {
     return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
-        return session_event::ChatNotificationSettingsChanged{id, notificationSettingsOf(objectAt(json, "notification_settings"))};
+        return session_event::ChatNotificationSettingsChanged{
+            id, notificationSettingsOf(objectAt(json, "notification_settings"))};
     });
 }
 
@@ -299,8 +306,8 @@ std::optional<SessionEvent> scopeNotificationSettings(const JsonObject &update)
         read = NotificationScope::ChannelChats;
     else
         return std::nullopt;
-    return session_event::ScopeNotificationSettings{read,
-                                                    int32At(objectAt(&update.json(), "notification_settings"), "mute_for")};
+    return session_event::ScopeNotificationSettings{
+        read, int32At(objectAt(&update.json(), "notification_settings"), "mute_for")};
 }
 
 std::optional<SessionEvent> file(const JsonObject &update)
@@ -321,10 +328,11 @@ std::optional<SessionEvent> unreadChatCount(const JsonObject &update)
     const auto list = chatListOf(objectAt(json, "chat_list"));
     if (!list)
         return std::nullopt;
-    return session_event::UnreadChats{*list, UnreadChatCount{int32At(json, "total_count"), int32At(json, "unread_count"),
-                                                             int32At(json, "unread_unmuted_count"),
-                                                             int32At(json, "marked_as_unread_count"),
-                                                             int32At(json, "marked_as_unread_unmuted_count")}};
+    return session_event::UnreadChats{*list,
+                                      UnreadChatCount{int32At(json, "total_count"), int32At(json, "unread_count"),
+                                                      int32At(json, "unread_unmuted_count"),
+                                                      int32At(json, "marked_as_unread_count"),
+                                                      int32At(json, "marked_as_unread_unmuted_count")}};
 }
 
 /// The folders of a list, in order; a folder without an id is left out. The name is a

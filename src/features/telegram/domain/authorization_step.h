@@ -1,6 +1,5 @@
 #pragma once
 
-
 namespace corvelle {
 
 /// Where signing in stands, as the program understands TDLib's authorization states. Everything

@@ -1,6 +1,5 @@
 #pragma once
 
-
 namespace corvelle {
 
 /// How TDLib's connection to Telegram stands ("updateConnectionState").

@@ -61,14 +61,9 @@ constexpr std::pair<ContentKind, const char *> kNouns[] = {
 
 /// Kinds that name something after a colon ("File: report.pdf"); the noun alone without a name.
 constexpr std::pair<ContentKind, const char *> kNamed[] = {
-    {ContentKind::Document, "File"},
-    {ContentKind::Venue, "Location"},
-    {ContentKind::Contact, "Contact"},
-    {ContentKind::Poll, "Poll"},
-    {ContentKind::Quiz, "Quiz"},
-    {ContentKind::Game, "Game"},
-    {ContentKind::Invoice, "Invoice"},
-    {ContentKind::Checklist, "Checklist"},
+    {ContentKind::Document, "File"},   {ContentKind::Venue, "Location"},      {ContentKind::Contact, "Contact"},
+    {ContentKind::Poll, "Poll"},       {ContentKind::Quiz, "Quiz"},           {ContentKind::Game, "Game"},
+    {ContentKind::Invoice, "Invoice"}, {ContentKind::Checklist, "Checklist"},
 };
 
 /// A service message that names nothing but its sender: what the sender did, and what happened
@@ -124,7 +119,7 @@ constexpr Sentence kSentences[] = {
     {ContentKind::RemovedFromCommunity, nullptr, "Chat removed from the community"},
 };
 
-template <typename Table>
+template<typename Table>
 auto findIn(const Table &table, ContentKind kind) -> decltype(&table[0])
 {
     for (const auto &row : table)
@@ -141,7 +136,10 @@ const Sentence *sentenceOf(ContentKind kind)
     return nullptr;
 }
 
-std::string inQuotes(std::string_view text) { return "“" + oneLine(text) + "”"; }
+std::string inQuotes(std::string_view text)
+{
+    return "“" + oneLine(text) + "”";
+}
 
 /// "a task", "2 tasks".
 std::string counted(std::int64_t count, std::string_view noun)
@@ -152,7 +150,10 @@ std::string counted(std::int64_t count, std::string_view noun)
 }
 
 /// "1 Star", "100 Stars".
-std::string stars(std::int64_t count) { return std::to_string(count) + (count == 1 ? " Star" : " Stars"); }
+std::string stars(std::int64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " Star" : " Stars");
+}
 
 /// A call's length: "45 s", "12 min", "1 h 5 min".
 std::string callLength(std::int64_t seconds)
@@ -190,7 +191,9 @@ class ServiceWords {
 public:
     ServiceWords(const MessageContent &content, std::string_view senderName,
                  const std::function<std::string(std::int64_t userId)> &userName)
-        : _content(content), _sender(oneLine(senderName)), _userName(userName)
+        : _content(content)
+        , _sender(oneLine(senderName))
+        , _userName(userName)
     {
     }
 
@@ -317,7 +320,8 @@ std::string ServiceWords::text() const
                  : said("allowed saving content", "Saving content allowed");
     case ContentKind::ChatBoosted:
         if (n > 1)
-            return said("boosted the chat " + std::to_string(n) + " times", "Chat boosted " + std::to_string(n) + " times");
+            return said("boosted the chat " + std::to_string(n) + " times",
+                        "Chat boosted " + std::to_string(n) + " times");
         return said("boosted the chat", "Chat boosted");
     case ContentKind::ManagedBotCreated:
         if (c.userIds.empty())
@@ -347,7 +351,8 @@ std::string ServiceWords::text() const
             return said("marked tasks as not done", "Tasks marked as not done");
         return said("marked " + counted(n, "task") + " as done", counted(n, "task") + " marked as done");
     case ContentKind::ChecklistTasksAdded:
-        return said("added " + counted(n, "task") + " to the checklist", counted(n, "task") + " added to the checklist");
+        return said("added " + counted(n, "task") + " to the checklist",
+                    counted(n, "task") + " added to the checklist");
     case ContentKind::PollOptionAdded:
         return said("added the option " + inQuotes(detail) + " to the poll",
                     "Option " + inQuotes(detail) + " added to the poll");

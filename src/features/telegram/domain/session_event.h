@@ -147,21 +147,20 @@ struct TermsOfService {
 } // namespace session_event
 
 /// What happened to the messages of one chat.
-using MessageEvent = std::variant<session_event::NewMessage, session_event::MessageSendSucceeded,
-                                  session_event::MessageSendFailed, session_event::MessageContentChanged,
-                                  session_event::MessageEdited, session_event::MessagesDeleted>;
+using MessageEvent =
+    std::variant<session_event::NewMessage, session_event::MessageSendSucceeded, session_event::MessageSendFailed,
+                 session_event::MessageContentChanged, session_event::MessageEdited, session_event::MessagesDeleted>;
 
-using SessionEvent = std::variant<session_event::Authorization, session_event::Connection, session_event::User,
-                                  session_event::NewChat, session_event::ChatTitle, session_event::ChatPhoto,
-                                  session_event::ChatLastMessage, session_event::ChatPositionChanged,
-                                  session_event::ChatDraft, session_event::ChatReadInbox, session_event::ChatReadOutbox,
-                                  session_event::ChatUnreadMentionCount, session_event::ChatMarkedAsUnread,
-                                  session_event::ChatNotificationSettingsChanged,
-                                  session_event::ScopeNotificationSettings, session_event::File,
-                                  session_event::NewMessage, session_event::MessageSendSucceeded,
-                                  session_event::MessageSendFailed, session_event::MessageContentChanged,
-                                  session_event::MessageEdited, session_event::MessagesDeleted,
-                                  session_event::MessageTextLengthMax, session_event::UnreadChats,
-                                  session_event::ChatFolders, session_event::TermsOfService>;
+using SessionEvent =
+    std::variant<session_event::Authorization, session_event::Connection, session_event::User, session_event::NewChat,
+                 session_event::ChatTitle, session_event::ChatPhoto, session_event::ChatLastMessage,
+                 session_event::ChatPositionChanged, session_event::ChatDraft, session_event::ChatReadInbox,
+                 session_event::ChatReadOutbox, session_event::ChatUnreadMentionCount,
+                 session_event::ChatMarkedAsUnread, session_event::ChatNotificationSettingsChanged,
+                 session_event::ScopeNotificationSettings, session_event::File, session_event::NewMessage,
+                 session_event::MessageSendSucceeded, session_event::MessageSendFailed,
+                 session_event::MessageContentChanged, session_event::MessageEdited, session_event::MessagesDeleted,
+                 session_event::MessageTextLengthMax, session_event::UnreadChats, session_event::ChatFolders,
+                 session_event::TermsOfService>;
 
 } // namespace corvelle

@@ -165,19 +165,23 @@ struct Folder {
     }
     void operator()(session_event::ChatReadOutbox &event)
     {
-        update(event.chatId, ChatReadOutboxField, [&](TelegramChatInfo &chat) { chat.lastReadOutboxMessageId = event.lastReadOutboxMessageId; });
+        update(event.chatId, ChatReadOutboxField,
+               [&](TelegramChatInfo &chat) { chat.lastReadOutboxMessageId = event.lastReadOutboxMessageId; });
     }
     void operator()(session_event::ChatUnreadMentionCount &event)
     {
-        update(event.chatId, ChatUnreadMentionCountField, [&](TelegramChatInfo &chat) { chat.unreadMentionCount = event.unreadMentionCount; });
+        update(event.chatId, ChatUnreadMentionCountField,
+               [&](TelegramChatInfo &chat) { chat.unreadMentionCount = event.unreadMentionCount; });
     }
     void operator()(session_event::ChatMarkedAsUnread &event)
     {
-        update(event.chatId, ChatMarkedAsUnreadField, [&](TelegramChatInfo &chat) { chat.isMarkedAsUnread = event.isMarkedAsUnread; });
+        update(event.chatId, ChatMarkedAsUnreadField,
+               [&](TelegramChatInfo &chat) { chat.isMarkedAsUnread = event.isMarkedAsUnread; });
     }
     void operator()(session_event::ChatNotificationSettingsChanged &event)
     {
-        update(event.chatId, ChatNotificationSettingsField, [&](TelegramChatInfo &chat) { chat.notificationSettings = event.settings; });
+        update(event.chatId, ChatNotificationSettingsField,
+               [&](TelegramChatInfo &chat) { chat.notificationSettings = event.settings; });
     }
     void operator()(session_event::ScopeNotificationSettings &event)
     {
@@ -302,8 +306,8 @@ UnreadChatCount SessionState::unreadChats(const ChatListRef &ref) const
 bool SessionState::isMuted(const TelegramChatInfo &chat) const
 {
     const std::int32_t muteFor = chat.notificationSettings.useDefaultMuteFor
-                                     ? scopeMuteFor[static_cast<std::size_t>(notificationScopeOf(chat.kind))]
-                                     : chat.notificationSettings.muteFor;
+        ? scopeMuteFor[static_cast<std::size_t>(notificationScopeOf(chat.kind))]
+        : chat.notificationSettings.muteFor;
     return muteFor > 0;
 }
 

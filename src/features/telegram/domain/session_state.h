@@ -119,10 +119,11 @@ struct TermsOfService {
 
 } // namespace session_change
 
-using SessionChange = std::variant<session_change::Authorization, session_change::Connection, session_change::User,
-                                   session_change::ChatAdded, session_change::ChatChanged, session_change::ChatMoved,
-                                   session_change::ScopeNotifications, session_change::File, session_change::Message,
-                                   session_change::UnreadChatCount, session_change::ChatFolders, session_change::TermsOfService>;
+using SessionChange =
+    std::variant<session_change::Authorization, session_change::Connection, session_change::User,
+                 session_change::ChatAdded, session_change::ChatChanged, session_change::ChatMoved,
+                 session_change::ScopeNotifications, session_change::File, session_change::Message,
+                 session_change::UnreadChatCount, session_change::ChatFolders, session_change::TermsOfService>;
 
 /// Everything the session knows: the state TDLib's updates have built so far.
 struct SessionState {

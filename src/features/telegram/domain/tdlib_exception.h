@@ -57,10 +57,7 @@ public:
     TelegramRejection rejection() const { return _rejection; }
     /// For a FloodWait: the seconds to wait.
     std::int64_t retryAfterSeconds() const { return _retryAfterSeconds; }
-    std::string text() const override
-    {
-        return "TdlibException(" + std::to_string(_code) + ", " + message() + ")";
-    }
+    std::string text() const override { return "TdlibException(" + std::to_string(_code) + ", " + message() + ")"; }
     ErrorClass errorClass() const override { return ErrorClass::OutsideFailure; }
 
 private:

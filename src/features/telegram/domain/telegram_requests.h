@@ -279,15 +279,14 @@ using TelegramRequest =
                  telegram_request::CheckCode, telegram_request::CheckPassword, telegram_request::SetEmailAddress,
                  telegram_request::CheckEmailCode, telegram_request::RegisterUser, telegram_request::RequestQrCode,
                  telegram_request::ResendCode, telegram_request::ResetEmailAddress,
-                 telegram_request::RequestPasswordRecovery,
-                 telegram_request::RecoverPassword, telegram_request::GetChatHistory, telegram_request::OpenChat,
-                 telegram_request::CloseChat, telegram_request::ViewMessages, telegram_request::SendMessage,
-                 telegram_request::ResendMessages, telegram_request::DeleteMessages, telegram_request::SetChatDraft,
-                 telegram_request::GetRepliedMessage, telegram_request::SearchChats,
-                 telegram_request::SearchChatsOnServer, telegram_request::LogOut,
-                 telegram_request::AcceptTermsOfService, telegram_request::AddProxy,
-                 telegram_request::EnableProxy, telegram_request::DisableProxy, telegram_request::RemoveProxy,
-                 telegram_request::GetProxies, telegram_request::PingProxy>;
+                 telegram_request::RequestPasswordRecovery, telegram_request::RecoverPassword,
+                 telegram_request::GetChatHistory, telegram_request::OpenChat, telegram_request::CloseChat,
+                 telegram_request::ViewMessages, telegram_request::SendMessage, telegram_request::ResendMessages,
+                 telegram_request::DeleteMessages, telegram_request::SetChatDraft, telegram_request::GetRepliedMessage,
+                 telegram_request::SearchChats, telegram_request::SearchChatsOnServer, telegram_request::LogOut,
+                 telegram_request::AcceptTermsOfService, telegram_request::AddProxy, telegram_request::EnableProxy,
+                 telegram_request::DisableProxy, telegram_request::RemoveProxy, telegram_request::GetProxies,
+                 telegram_request::PingProxy>;
 using TelegramAnswer =
     std::variant<Accepted, ChatsLoaded, MessageList, TelegramMessage, ChatIdList, AddedProxy, ProxyList, ProxyPing>;
 

@@ -50,12 +50,12 @@ TEST_F(ChatListModelTest, AppliesInsertsMovesAndRemovalsAsTheyCome)
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     EXPECT_THAT(titles(model), ::testing::ElementsAre("Chat 2", "Chat 1"));
 
-    add(3, 15);                               // between the two
-    add(4, 15);                               // the same order: the larger id first
-    place(1, 30);                             // the last one to the top
-    place(2, 0);                              // out of the list
-    add(5, 5, ChatListRef::archive());        // another list: no row here
-    place(5, 1);                              // into this one, at the end
+    add(3, 15);                        // between the two
+    add(4, 15);                        // the same order: the larger id first
+    place(1, 30);                      // the last one to the top
+    place(2, 0);                       // out of the list
+    add(5, 5, ChatListRef::archive()); // another list: no row here
+    place(5, 1);                       // into this one, at the end
     EXPECT_THAT(titles(model), ::testing::ElementsAre("Chat 1", "Chat 4", "Chat 3", "Chat 5"));
     EXPECT_EQ(inserted.size(), 3);
     EXPECT_EQ(moved.size(), 1);
@@ -83,7 +83,8 @@ TEST_F(ChatListModelTest, MovesKeepTheCurrentRowAndTheScrollPosition)
     place(2, 1);     // from above it to the end
     place(10, 0);    // out, above it
     QCoreApplication::processEvents();
-    EXPECT_EQ(view.currentIndex().data(ChatListModel::ChatIdRole).value<qint64>(), 31) << "the current row stays on its chat";
+    EXPECT_EQ(view.currentIndex().data(ChatListModel::ChatIdRole).value<qint64>(), 31)
+        << "the current row stays on its chat";
     EXPECT_EQ(view.currentIndex().row(), 29);
     EXPECT_EQ(view.verticalScrollBar()->value(), scrolled);
     EXPECT_EQ(model.chatIdAt(0), 50);
@@ -95,13 +96,17 @@ TEST_F(ChatListModelTest, RowsSayWhatAMessengersRowsSay)
     store->apply(session_event::User{TelegramUser{7, "Ann", "Lee"}});
     TelegramChatInfo group = mainListChat(1, "Climbing club");
     group.kind = ChatKind::Supergroup;
-    group.lastMessage = TelegramMessage{.id = 5, .chatId = 1, .sender = {MessageSender::Kind::User, 7}, .date = 1700000000,
+    group.lastMessage = TelegramMessage{.id = 5,
+                                        .chatId = 1,
+                                        .sender = {MessageSender::Kind::User, 7},
+                                        .date = 1700000000,
                                         .content = {ContentKind::Photo, "Harvest day"}};
     group.positions[0].isPinned = true;
     group.unreadMentionCount = 2;
     store->apply(session_event::NewChat{group});
     TelegramChatInfo own = mainListChat(2, "ben");
-    own.lastMessage = TelegramMessage{.id = 9, .chatId = 2, .isOutgoing = true, .content = {ContentKind::Text, "On my way"}};
+    own.lastMessage =
+        TelegramMessage{.id = 9, .chatId = 2, .isOutgoing = true, .content = {ContentKind::Text, "On my way"}};
     own.lastReadOutboxMessageId = 8;
     own.notificationSettings = {false, 3600};
     own.isMarkedAsUnread = true;
@@ -128,7 +133,8 @@ TEST_F(ChatListModelTest, RowsSayWhatAMessengersRowsSay)
 
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     store->apply(session_event::ChatReadOutbox{2, 9});
-    store->apply(session_event::ChatDraft{2, DraftMessage{"Almost there", 1700000100}, {ChatPosition{ChatListRef::main(), 999998}}});
+    store->apply(session_event::ChatDraft{
+        2, DraftMessage{"Almost there", 1700000100}, {ChatPosition{ChatListRef::main(), 999998}}});
     EXPECT_EQ(second.data(ChatListModel::OutgoingStatusRole).toInt(), ChatListModel::Read);
     EXPECT_EQ(second.data(ChatListModel::DraftRole).toString(), "Almost there");
     EXPECT_EQ(second.data(Qt::AccessibleTextRole).toString(), "ben, Draft: Almost there");
@@ -232,7 +238,8 @@ TEST_F(ChatListModelTest, TheArchiveRowLeadsWhileTheArchiveHasChatsAndShowsItsUn
     EXPECT_EQ(row.data(ChatListModel::UnreadCountRole).value<qint64>(), 3);
     EXPECT_EQ(row.data(Qt::AccessibleTextRole).toString(), "Archived chats, 3 unread");
     store->apply(session_event::UnreadChats{ChatListRef::main(), UnreadChatCount{2, 2, 2, 0, 0}});
-    EXPECT_EQ(row.data(ChatListModel::UnreadCountRole).value<qint64>(), 3) << "the main list's count is not the archive's";
+    EXPECT_EQ(row.data(ChatListModel::UnreadCountRole).value<qint64>(), 3)
+        << "the main list's count is not the archive's";
 
     // Rows of the main list move under it as before.
     place(1, 30);

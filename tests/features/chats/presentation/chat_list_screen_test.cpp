@@ -56,7 +56,8 @@ protected:
             info.title = std::move(one.title);
             info.unreadCount = one.unread;
             if (one.preview)
-                info.lastMessage = TelegramMessage{.id = 1, .chatId = info.id, .content = {ContentKind::Text, *one.preview}};
+                info.lastMessage =
+                    TelegramMessage{.id = 1, .chatId = info.id, .content = {ContentKind::Text, *one.preview}};
             info.positions = {ChatPosition{ChatListRef::main(), 1000000 - info.id}};
             service->apply(session_event::NewChat{std::move(info)});
         }
@@ -96,7 +97,7 @@ protected:
         const QImage image = list()->viewport()->grab().toImage();
         const QRect rect = rowRect(row);
         return image.pixelColor(rect.left() + 2, rect.center().y()) == secondary
-               && image.pixelColor(rect.left() + 3, rect.center().y()) == secondary;
+            && image.pixelColor(rect.left() + 3, rect.center().y()) == secondary;
     }
 
     std::shared_ptr<FakeTelegramService> service = std::make_shared<FakeTelegramService>();
@@ -151,9 +152,10 @@ TEST_F(ChatListScreenTest, DividersLieOnlyBetweenRows)
 TEST_F(ChatListScreenTest, RowsShowTitlePreviewAndBadge)
 {
     const std::string longPreview(400, 'w');
-    load({chat("No preview"), chat("Long preview", longPreview), chat("Empty preview", ""),
-          chat("One unread", "hi", 1), chat("Many unread", "hi", 1500),
-          chat(std::string("A title long enough to need a second line in a window of this width, ") + "and then some more")});
+    load({chat("No preview"), chat("Long preview", longPreview), chat("Empty preview", ""), chat("One unread", "hi", 1),
+          chat("Many unread", "hi", 1500),
+          chat(std::string("A title long enough to need a second line in a window of this width, ")
+               + "and then some more")});
     QListView *view = list();
     ASSERT_NE(view, nullptr);
     auto rect = [&](int row) { return view->visualRect(view->model()->index(row, 0)); };
@@ -162,7 +164,8 @@ TEST_F(ChatListScreenTest, RowsShowTitlePreviewAndBadge)
     EXPECT_EQ(rect(0).height(), 64) << "a chat without preview has no second line: the avatar and its padding";
     EXPECT_EQ(rect(1).height(), 72) << "the preview stays on one line";
     EXPECT_EQ(rect(2).height(), 72) << "an empty preview still takes its line";
-    EXPECT_GE(ChatTileDelegate::geometry(rect(5), view->model()->index(5, 0)).title.height(), 2 * typeLineHeight(TypeRole::BodyLarge))
+    EXPECT_GE(ChatTileDelegate::geometry(rect(5), view->model()->index(5, 0)).title.height(),
+              2 * typeLineHeight(TypeRole::BodyLarge))
         << "a long title wraps onto a second line";
     EXPECT_GE(rect(5).height(), 2 * typeLineHeight(TypeRole::BodyLarge) + 16) << "the row holds both lines";
 
@@ -206,7 +209,8 @@ TEST_F(ChatListScreenTest, RefreshKeepsAnOldErrorUntilTheNewResultArrives)
     service->failAll<telegram_request::LoadChats>(
         std::make_exception_ptr(StateError("TdlibBridge.initialize() must be called first.")));
     app.settle();
-    const QString error = QStringLiteral("Could not load chats: Bad state: TdlibBridge.initialize() must be called first.");
+    const QString error =
+        QStringLiteral("Could not load chats: Bad state: TdlibBridge.initialize() must be called first.");
     ASSERT_NE(app.find<MessagePanel>(), nullptr);
     EXPECT_EQ(app.find<MessagePanel>()->text(), error);
     app.click(QStringLiteral("Refresh"));
@@ -241,7 +245,9 @@ TEST_F(ChatListScreenTest, AClickOrEnterOnARowOpensItsChat)
     // The shell stays out of it: each opening is only reported here.
     QObject::disconnect(screen, &ChatListScreen::chatActivated, nullptr, nullptr);
     QSignalSpy opened(screen, &ChatListScreen::chatActivated);
-    const auto idAt = [&](int row) { return view->model()->index(row, 0).data(ChatListModel::ChatIdRole).value<qint64>(); };
+    const auto idAt = [&](int row) {
+        return view->model()->index(row, 0).data(ChatListModel::ChatIdRole).value<qint64>();
+    };
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
     app.settle();
     ASSERT_GE(opened.size(), 1);
@@ -262,7 +268,8 @@ TEST_F(ChatListScreenTest, AScreenReadersToggleOnARowOpensItsChatAndLeavesTheRow
     std::vector<ChatId> opened;
     // The shell stays out of it: the opening is only reported here.
     QObject::disconnect(app.find<ChatListScreen>(), &ChatListScreen::chatActivated, nullptr, nullptr);
-    QObject::connect(app.find<ChatListScreen>(), &ChatListScreen::chatActivated, [&](ChatId chat) { opened.push_back(chat); });
+    QObject::connect(app.find<ChatListScreen>(), &ChatListScreen::chatActivated,
+                     [&](ChatId chat) { opened.push_back(chat); });
     QAccessibleInterface *row = QAccessible::queryAccessibleInterface(view)->child(1);
     ASSERT_TRUE(row && row->actionInterface());
     ASSERT_TRUE(row->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
@@ -300,15 +307,23 @@ TEST_F(ChatListScreenTest, TheKeyboardMovesTheFocusedRowThroughTheListAndKeepsIt
         Qt::Key key;
         int row;
     } steps[] = {
-        {Qt::Key_Down, 1},     {Qt::Key_Down, 2},           {Qt::Key_Up, 1},
-        {Qt::Key_PageDown, 1 + page}, {Qt::Key_PageDown, 1 + 2 * page}, {Qt::Key_PageUp, 1 + page},
-        {Qt::Key_End, count - 1}, {Qt::Key_Down, count - 1},  {Qt::Key_Up, count - 2},
-        {Qt::Key_Home, 0},     {Qt::Key_Up, 0},             {Qt::Key_PageDown, page},
+        {Qt::Key_Down, 1},
+        {Qt::Key_Down, 2},
+        {Qt::Key_Up, 1},
+        {Qt::Key_PageDown, 1 + page},
+        {Qt::Key_PageDown, 1 + 2 * page},
+        {Qt::Key_PageUp, 1 + page},
+        {Qt::Key_End, count - 1},
+        {Qt::Key_Down, count - 1},
+        {Qt::Key_Up, count - 2},
+        {Qt::Key_Home, 0},
+        {Qt::Key_Up, 0},
+        {Qt::Key_PageDown, page},
     };
     int previous = 0;
     for (const auto &step : steps) {
-        SCOPED_TRACE(::testing::Message() << "key " << QKeySequence(step.key).toString().toStdString() << " from row "
-                                        << previous);
+        SCOPED_TRACE(::testing::Message()
+                     << "key " << QKeySequence(step.key).toString().toStdString() << " from row " << previous);
         QTest::keyClick(list(), step.key);
         app.settle();
         EXPECT_EQ(currentRow(), step.row);
@@ -349,7 +364,7 @@ TEST_F(ChatListScreenTest, F5AndCtrlRRefreshAsTheButtonDoesWhereverTheFocusIs)
     std::size_t calls = 1;
     for (const auto &press : presses) {
         SCOPED_TRACE(::testing::Message() << QKeySequence(press.key | press.modifiers).toString().toStdString()
-                                        << (press.onList ? " on the list" : " on the refresh button"));
+                                          << (press.onList ? " on the list" : " on the refresh button"));
         QWidget *target = press.onList ? static_cast<QWidget *>(list()) : refreshButton();
         target->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), target);
@@ -663,7 +678,8 @@ TEST_F(ChatListScreenTest, SearchShowsLoadedMatchesAtOnceAndTdlibsAfterAPause)
     service->answerAll<telegram_request::SearchChatsOnServer>(ChatIdList{2, {80, 81}});
     app.settle();
     EXPECT_EQ(shownTitles(results), (QStringList{"Global results", "Annex public", "Anime club"}));
-    EXPECT_FALSE(results->model()->flags(results->model()->index(0, 0)) & Qt::ItemIsSelectable) << "the heading opens nothing";
+    EXPECT_FALSE(results->model()->flags(results->model()->index(0, 0)) & Qt::ItemIsSelectable)
+        << "the heading opens nothing";
 
     // Enter opens the first chat; Down goes into the results; Esc clears and goes back.
     QTest::keyClick(field, Qt::Key_Return);

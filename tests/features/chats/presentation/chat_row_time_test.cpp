@@ -36,7 +36,8 @@ TEST(ChatRowTime, TodayShowsTheTimeThisWeekTheWeekdayAndEarlierTheDate)
     const Case cases[] = {
         {"today, after midnight", inBerlin(2024, 4, 10, 0, 5), german, QStringLiteral("00:05")},
         {"today, in English", inBerlin(2024, 4, 10, 0, 5), british, QStringLiteral("00:05")},
-        {"today, in the C locale, whose short time has seconds", inBerlin(2024, 4, 10, 0, 5, 42), QLocale::c(), QStringLiteral("00:05")},
+        {"today, in the C locale, whose short time has seconds", inBerlin(2024, 4, 10, 0, 5, 42), QLocale::c(),
+         QStringLiteral("00:05")},
         {"a minute before midnight: yesterday", inBerlin(2024, 4, 9, 23, 59), german, QStringLiteral("Di.")},
         {"yesterday, in English", inBerlin(2024, 4, 9, 23, 59), british, QStringLiteral("Tue")},
         // The days are Berlin's, whatever zone the time comes in.

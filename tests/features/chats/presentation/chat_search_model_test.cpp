@@ -26,7 +26,11 @@ TEST(ChatSearchMerge, EachChatOnceWhereItFirstComesAndTheHeadingOnlyOverNewGloba
         {"nothing found", {}, {}, {}, {}},
         {"loaded chats only", {3, 1}, {}, {}, {chatRow(3), chatRow(1)}},
         {"the three in order", {1}, {2}, {3}, {chatRow(1), chatRow(2), heading, chatRow(3)}},
-        {"TDLib's finds after the loaded ones, without those", {1, 2}, {2, 5, 1}, {}, {chatRow(1), chatRow(2), chatRow(5)}},
+        {"TDLib's finds after the loaded ones, without those",
+         {1, 2},
+         {2, 5, 1},
+         {},
+         {chatRow(1), chatRow(2), chatRow(5)}},
         {"global chats shown already leave no heading", {1}, {2}, {2, 1}, {chatRow(1), chatRow(2)}},
         {"global chats only", {}, {}, {7, 8}, {heading, chatRow(7), chatRow(8)}},
         {"repeats within a source", {1, 1}, {4, 4}, {9, 1, 9}, {chatRow(1), chatRow(4), heading, chatRow(9)}},
@@ -61,11 +65,11 @@ TEST_F(ChatSearchModelTest, LoadedChatsMatchByTitleInAnyCaseAcrossTheLists)
         const char *query;
         std::vector<ChatId> found;
     } cases[] = {
-        {"an", {2, 1, 3}},        // the main list in its order, then the archive
-        {"  AN ", {2, 1, 3}},     // trimmed
-        {"änd", {4}},             // beyond ASCII, case folded
+        {"an", {2, 1, 3}},    // the main list in its order, then the archive
+        {"  AN ", {2, 1, 3}}, // trimmed
+        {"änd", {4}},         // beyond ASCII, case folded
         {"öl", {4}},
-        {"n l", {1}},             // a substring, spaces and all
+        {"n l", {1}}, // a substring, spaces and all
         {"", {}},
         {"   ", {}},
         {"zz", {}},

@@ -129,9 +129,9 @@ QColor inkIn(const QImage &image, const QRectF &rect)
         return ::testing::AssertionFailure() << "nothing painted: " << ink.name().toStdString();
     for (const QColor &other : others) {
         if (distance(ink, expected) >= distance(ink, other))
-            return ::testing::AssertionFailure() << ink.name().toStdString() << " is nearer to "
-                                                 << other.name().toStdString() << " than to "
-                                                 << expected.name().toStdString();
+            return ::testing::AssertionFailure()
+                << ink.name().toStdString() << " is nearer to " << other.name().toStdString() << " than to "
+                << expected.name().toStdString();
     }
     return ::testing::AssertionSuccess();
 }
@@ -392,7 +392,8 @@ TEST_F(ChatTileDelegateTest, TicksAndThePinAreDrawn)
     EXPECT_TRUE(inkIs(inkIn(paint(sentIndex), sentParts.status), primary, {onSurfaceVariant}));
     EXPECT_TRUE(inkIs(inkIn(paint(readIndex), readParts.status), primary, {onSurfaceVariant}));
     // The second tick: the right part of the wider mark is painted too.
-    const QRectF secondTick = readParts.status.adjusted(readParts.status.width() - sentParts.status.width() / 3, 0, 0, 0);
+    const QRectF secondTick =
+        readParts.status.adjusted(readParts.status.width() - sentParts.status.width() / 3, 0, 0, 0);
     EXPECT_TRUE(inkIs(inkIn(paint(readIndex), secondTick), primary, {onSurfaceVariant}));
 
     const QRectF pin = geometryOf(pinnedIndex).pin;

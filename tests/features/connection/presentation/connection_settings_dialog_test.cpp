@@ -196,8 +196,7 @@ TEST_F(ConnectionSettingsDialogTest, ThePingSaysHowFastOrWhyNotWithoutTheSecret)
     EXPECT_EQ(message(), QStringLiteral("Answers in 120 ms"));
 
     press("proxyCheck");
-    service->failAll<telegram_request::PingProxy>(
-        std::make_exception_ptr(TdlibException(400, "Connection refused")));
+    service->failAll<telegram_request::PingProxy>(std::make_exception_ptr(TdlibException(400, "Connection refused")));
     drainEvents();
     EXPECT_EQ(message(), QStringLiteral("Does not answer: Connection refused"));
     EXPECT_FALSE(message().contains(QStringLiteral("hunter2")));

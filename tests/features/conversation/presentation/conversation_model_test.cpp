@@ -67,7 +67,8 @@ protected:
     {
         auto outcome = follow(model.loadInitial(wanted));
         while (!outcome->done) {
-            ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
+            ASSERT_TRUE(
+                runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
             if (!outcome->done)
                 answerHistory(history, 50);
             drainEvents();
@@ -110,14 +111,16 @@ TEST_F(ConversationModelTest, PagesThroughTheHistoryAsTdlibGivesIt)
         auto outcome = follow(model.loadInitial(c.wanted));
         std::size_t answered = 0;
         while (!outcome->done) {
-            ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
+            ASSERT_TRUE(
+                runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
             if (outcome->done)
                 break;
             const auto asked = service->requestsOf<telegram_request::GetChatHistory>().back();
             const int size = c.pageSizes[std::min(answered++, c.pageSizes.size() - 1)];
             MessageList page;
             for (auto id = history.rbegin(); id != history.rend() && int(page.messages.size()) < size; ++id)
-                if (asked.fromMessageId == 0 || *id < asked.fromMessageId || (c.inclusive && *id == asked.fromMessageId))
+                if (asked.fromMessageId == 0 || *id < asked.fromMessageId
+                    || (c.inclusive && *id == asked.fromMessageId))
                     page.messages.push_back(message(*id));
             service->answerAll<telegram_request::GetChatHistory>(page);
         }
@@ -201,7 +204,8 @@ TEST_F(ConversationModelTest, ASentMessageGoesFromPendingToSentToRead)
     EXPECT_EQ(model.rowAt(2).mark, DeliveryMark::Sent);
     service->apply(session_event::ChatReadOutbox{kChat, 12});
     EXPECT_EQ(model.rowAt(2).mark, DeliveryMark::Read);
-    EXPECT_EQ(model.data(model.index(2), Qt::AccessibleTextRole).toString(), QStringLiteral("You, ") + model.rowAt(2).timeText + QStringLiteral(": See you"));
+    EXPECT_EQ(model.data(model.index(2), Qt::AccessibleTextRole).toString(),
+              QStringLiteral("You, ") + model.rowAt(2).timeText + QStringLiteral(": See you"));
 }
 
 TEST_F(ConversationModelTest, AReaderHearsWhoWroteEachMessageByName)
@@ -234,7 +238,8 @@ TEST_F(ConversationModelTest, AFailedSendKeepsTheMessageWithItsErrorUntilRetried
 
     model.retry(1001);
     ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::ResendMessages>() > 0; }));
-    EXPECT_EQ(service->requestsOf<telegram_request::ResendMessages>().back().messageIds, (std::vector<MessageId>{1001}));
+    EXPECT_EQ(service->requestsOf<telegram_request::ResendMessages>().back().messageIds,
+              (std::vector<MessageId>{1001}));
     // Answered, so that no request outlives the test.
     service->answerAll<telegram_request::ResendMessages>(MessageList{});
 }
@@ -281,7 +286,8 @@ TEST_F(ConversationModelTest, DeletionsDropOnlyMessagesThatAreGone)
         auto outcome = follow(shown.loadInitial(3));
         ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
         answerHistory({10, 11, 12}, 50);
-        ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
+        ASSERT_TRUE(
+            runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
         if (!outcome->done)
             answerHistory({10, 11, 12}, 50);
         ASSERT_TRUE(runUntil([&] { return outcome->done; }));
@@ -311,7 +317,8 @@ TEST_F(ConversationModelTest, FollowsNewMessagesEditsAndContentChanges)
     service->apply(session_event::MessageEdited{kChat, 11, 1700000500});
     EXPECT_EQ(model.rowAt(1).message.content.text, "changed");
     EXPECT_EQ(model.rowAt(1).message.editDate, 1700000500);
-    EXPECT_EQ(model.data(model.index(1), Qt::AccessibleTextRole).toString().section(QStringLiteral(": "), 1), QStringLiteral("changed"));
+    EXPECT_EQ(model.data(model.index(1), Qt::AccessibleTextRole).toString().section(QStringLiteral(": "), 1),
+              QStringLiteral("changed"));
 }
 
 TEST(ConversationGroupSenders, AreNamedAndPicturedAsTheSessionLearnsOfThem)
@@ -364,11 +371,17 @@ TEST(ConversationDateLines, MarkEachDayInTheReadersTimeZone)
         std::vector<QString> expected;
     };
     const Case cases[] = {
-        {"UTC, read the next day", QTimeZone::utc(), QDateTime(QDate(2023, 11, 15), QTime(9, 0), QTimeZone::utc()),
+        {"UTC, read the next day",
+         QTimeZone::utc(),
+         QDateTime(QDate(2023, 11, 15), QTime(9, 0), QTimeZone::utc()),
          {QStringLiteral("Yesterday"), QStringLiteral("Today")}},
-        {"five hours west: one day", QTimeZone(-5 * 3600), QDateTime(QDate(2023, 11, 20), QTime(9, 0), QTimeZone(-5 * 3600)),
+        {"five hours west: one day",
+         QTimeZone(-5 * 3600),
+         QDateTime(QDate(2023, 11, 20), QTime(9, 0), QTimeZone(-5 * 3600)),
          {QStringLiteral("14 November"), QString()}},
-        {"two hours east, read a year later", QTimeZone(2 * 3600), QDateTime(QDate(2024, 11, 20), QTime(9, 0), QTimeZone(2 * 3600)),
+        {"two hours east, read a year later",
+         QTimeZone(2 * 3600),
+         QDateTime(QDate(2024, 11, 20), QTime(9, 0), QTimeZone(2 * 3600)),
          {QStringLiteral("15 November 2023"), QString()}},
     };
     for (const Case &c : cases) {
@@ -378,8 +391,10 @@ TEST(ConversationDateLines, MarkEachDayInTheReadersTimeZone)
         ConversationModel model(service, kChat, {[now = c.now] { return now; }, c.zone});
         auto outcome = follow(model.loadInitial(2));
         ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
-        service->answerAll<telegram_request::GetChatHistory>(MessageList{{message(2, false, afterMidnight), message(1, false, lateEvening)}});
-        ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
+        service->answerAll<telegram_request::GetChatHistory>(
+            MessageList{{message(2, false, afterMidnight), message(1, false, lateEvening)}});
+        ASSERT_TRUE(
+            runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
         if (!outcome->done)
             service->answerAll<telegram_request::GetChatHistory>(MessageList{});
         ASSERT_TRUE(runUntil([&] { return outcome->done; }));

@@ -56,21 +56,23 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"bold", TextEntityKind::Bold, [](const FormattedText &t) { return coveredBy(t, isBold) == "two"; }},
         KindCase{"italic", TextEntityKind::Italic,
                  [](const FormattedText &t) { return coveredBy(t, [](auto &f) { return f.fontItalic(); }) == "two"; }},
-        KindCase{"underline", TextEntityKind::Underline,
-                 [](const FormattedText &t) { return coveredBy(t, [](auto &f) { return f.fontUnderline(); }) == "two"; }},
-        KindCase{"strikethrough", TextEntityKind::Strikethrough,
-                 [](const FormattedText &t) { return coveredBy(t, [](auto &f) { return f.fontStrikeOut(); }) == "two"; }},
+        KindCase{
+            "underline", TextEntityKind::Underline,
+            [](const FormattedText &t) { return coveredBy(t, [](auto &f) { return f.fontUnderline(); }) == "two"; }},
+        KindCase{
+            "strikethrough", TextEntityKind::Strikethrough,
+            [](const FormattedText &t) { return coveredBy(t, [](auto &f) { return f.fontStrikeOut(); }) == "two"; }},
         KindCase{"code", TextEntityKind::Code,
                  [](const FormattedText &t) {
                      const QTextCharFormat f = t.formatAt(5);
-                     return coveredBy(t, [](auto &g) { return g.fontFixedPitch(); }) == "two" &&
-                            f.background().color() == kStyle.codeBackground &&
-                            f.property(QTextFormat::FontPixelSize).toInt() == 16;
+                     return coveredBy(t, [](auto &g) { return g.fontFixedPitch(); }) == "two"
+                         && f.background().color() == kStyle.codeBackground
+                         && f.property(QTextFormat::FontPixelSize).toInt() == 16;
                  }},
         KindCase{"code block", TextEntityKind::Pre,
                  [](const FormattedText &t) {
-                     return coveredBy(t, [](auto &f) { return f.fontFixedPitch(); }) == "two" &&
-                            t.blocks == QList<TextBlock>{{{4, 3}, TextBlock::Kind::Code}};
+                     return coveredBy(t, [](auto &f) { return f.fontFixedPitch(); }) == "two"
+                         && t.blocks == QList<TextBlock>{{{4, 3}, TextBlock::Kind::Code}};
                  }},
         KindCase{"quote", TextEntityKind::BlockQuote,
                  [](const FormattedText &t) {
@@ -78,19 +80,20 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         KindCase{"spoiler", TextEntityKind::Spoiler,
                  [](const FormattedText &t) {
-                     return t.formats.isEmpty() && t.spoilers == QList<TextRange>{{4, 3}} && t.spoilerAt(6) == 0 &&
-                            t.spoilerAt(7) == -1;
+                     return t.formats.isEmpty() && t.spoilers == QList<TextRange>{{4, 3}} && t.spoilerAt(6) == 0
+                         && t.spoilerAt(7) == -1;
                  }},
         KindCase{"hashtag", TextEntityKind::Hashtag,
                  [](const FormattedText &t) {
-                     return coveredBy(t, [](auto &f) { return f.foreground().color() == kStyle.link; }) == "two" &&
-                            t.linkAt(4) != nullptr && t.linkAt(3) == nullptr && t.linkAt(7) == nullptr;
+                     return coveredBy(t, [](auto &f) { return f.foreground().color() == kStyle.link; }) == "two"
+                         && t.linkAt(4) != nullptr && t.linkAt(3) == nullptr && t.linkAt(7) == nullptr;
                  }},
         KindCase{"bank card (plain)", TextEntityKind::BankCardNumber,
                  [](const FormattedText &t) { return t.formats.isEmpty() && t.links.isEmpty(); }}),
     [](const auto &info) {
         std::string name = info.param.name;
-        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
         return name;
     });
 
@@ -144,10 +147,9 @@ TEST(FormattedText, CountsOffsetsInUtf16BeyondTheBasicPlane)
 TEST(FormattedText, OverlappingEntitiesShareTheirCommonStretch)
 {
     // Bold inside a link: the bold word is a link as well.
-    const FormattedText link = formatText(QStringLiteral("go to the site now"),
-                                          {entity(6, 8, TextEntityKind::TextUrl, "https://a.b"),
-                                           entity(10, 4, TextEntityKind::Bold)},
-                                          kStyle);
+    const FormattedText link =
+        formatText(QStringLiteral("go to the site now"),
+                   {entity(6, 8, TextEntityKind::TextUrl, "https://a.b"), entity(10, 4, TextEntityKind::Bold)}, kStyle);
     EXPECT_EQ(coveredBy(link, isBold), "site");
     EXPECT_EQ(link.formatAt(11).foreground().color(), kStyle.link);
     EXPECT_EQ(link.formatAt(7).foreground().color(), kStyle.link);
@@ -155,9 +157,9 @@ TEST(FormattedText, OverlappingEntitiesShareTheirCommonStretch)
     EXPECT_EQ(link.linkAt(12)->url, QUrl("https://a.b"));
 
     // Italic across the end of bold: bold alone, both, italic alone.
-    const FormattedText crossing = formatText(
-        QStringLiteral("aaaa bbbb cccc"), {entity(0, 9, TextEntityKind::Bold), entity(5, 9, TextEntityKind::Italic)},
-        kStyle);
+    const FormattedText crossing =
+        formatText(QStringLiteral("aaaa bbbb cccc"),
+                   {entity(0, 9, TextEntityKind::Bold), entity(5, 9, TextEntityKind::Italic)}, kStyle);
     ASSERT_EQ(crossing.formats.size(), 3);
     EXPECT_EQ(coveredBy(crossing, isBold), "aaaa |bbbb");
     EXPECT_EQ(coveredBy(crossing, [](auto &f) { return f.fontItalic(); }), "bbbb| cccc");
@@ -191,15 +193,16 @@ TEST(FormattedText, CutsOrDropsEntitiesOutsideTheText)
         EXPECT_EQ(coveredBy(text, isBold), c.bold);
     }
     // Links, spoilers and blocks are cut alike, and nothing at all is made of an empty text.
-    const FormattedText cut = formatText(source,
-                                         {entity(3, 9, TextEntityKind::Url), entity(-1, 3, TextEntityKind::Spoiler),
-                                          entity(4, 7, TextEntityKind::Pre)},
-                                         kStyle);
+    const FormattedText cut = formatText(
+        source,
+        {entity(3, 9, TextEntityKind::Url), entity(-1, 3, TextEntityKind::Spoiler), entity(4, 7, TextEntityKind::Pre)},
+        kStyle);
     ASSERT_EQ(cut.links.size(), 1);
     EXPECT_EQ(cut.links[0].range, (TextRange{3, 2}));
     EXPECT_EQ(cut.spoilers, (QList<TextRange>{{0, 2}}));
     EXPECT_EQ(cut.blocks, (QList<TextBlock>{{{4, 1}, TextBlock::Kind::Code}}));
-    const FormattedText empty = formatText({}, {entity(0, 3, TextEntityKind::Bold), entity(0, 1, TextEntityKind::Url)}, kStyle);
+    const FormattedText empty =
+        formatText({}, {entity(0, 3, TextEntityKind::Bold), entity(0, 1, TextEntityKind::Url)}, kStyle);
     EXPECT_TRUE(empty.formats.isEmpty() && empty.links.isEmpty());
 }
 

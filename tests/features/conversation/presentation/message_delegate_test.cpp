@@ -142,7 +142,8 @@ TEST_F(MessageDelegateTest, OwnMessagesStandAtTheRightAndOthersAtTheLeft)
 
 TEST_F(MessageDelegateTest, HeightsAreLaidOutOncePerRevisionAndWidth)
 {
-    MessageRow row = textRow(1, QStringLiteral("A message that is long enough to wrap at some widths and not at others"));
+    MessageRow row =
+        textRow(1, QStringLiteral("A message that is long enough to wrap at some widths and not at others"));
     const QModelIndex index = add(row);
     const int first = rectOf(index).height();
     const int laidOut = delegate.layoutCount();
@@ -189,8 +190,9 @@ TEST_F(MessageDelegateTest, RightToLeftTextStaysInItsBubble)
 {
     // Hebrew, short enough for a narrow bubble, and a longer one with a Latin word that wraps and
     // a short line after it.
-    for (const QString &text : {QStringLiteral("שלום עולם"),
-                                QStringLiteral("שלום עולם, זה טקסט ארוך יותר עם example.com שעובר לשורה הבאה בבועה\nקצר")}) {
+    for (const QString &text :
+         {QStringLiteral("שלום עולם"),
+          QStringLiteral("שלום עולם, זה טקסט ארוך יותר עם example.com שעובר לשורה הבאה בבועה\nקצר")}) {
         const QModelIndex index = add(textRow(MessageId(rows.size() + 1), text, true));
         const QRect rect = rectOf(index);
         const MessageDelegate::Geometry parts = delegate.geometry(rect, index);
@@ -259,7 +261,8 @@ TEST_F(MessageDelegateTest, ASpoilerIsHiddenUntilClickedThenItsLinkOpens)
     QObject::connect(&delegate, &MessageDelegate::linkActivated, [&](const QUrl &u) { opened.append(u); });
 
     // The hidden link is a spoiler first: the click reveals, and opens nothing.
-    EXPECT_EQ(delegate.hitTest(rectOf(index), index, centreOf(index, url + 2)).kind, MessageDelegate::Hit::Kind::Spoiler);
+    EXPECT_EQ(delegate.hitTest(rectOf(index), index, centreOf(index, url + 2)).kind,
+              MessageDelegate::Hit::Kind::Spoiler);
     click(index, centreOf(index, url + 2));
     EXPECT_EQ(revealed, QList<qint64>{7});
     EXPECT_TRUE(opened.isEmpty());
@@ -354,7 +357,8 @@ TEST_F(MessageDelegateTest, GroupsShowTheSendersNameAndAvatar)
 TEST_F(MessageDelegateTest, AMessagesPartsStackInTheBubble)
 {
     MessageRow row = textRow(1, QStringLiteral("Harvest day"), true);
-    row.forwardedFrom = QStringLiteral("Forwarded from Farm News with a very long channel name that cannot fit one line");
+    row.forwardedFrom =
+        QStringLiteral("Forwarded from Farm News with a very long channel name that cannot fit one line");
     row.replySender = QStringLiteral("Bob");
     row.replyLine = QStringLiteral("Are the apples ready? ").repeated(10);
     row.message.editDate = 100;
@@ -373,8 +377,8 @@ TEST_F(MessageDelegateTest, AMessagesPartsStackInTheBubble)
     EXPECT_LE(parts.forwarded.bottom(), parts.reply.top());
     EXPECT_LE(parts.reply.bottom(), parts.text.top());
     EXPECT_LE(parts.text.bottom(), parts.footer.top());
-    EXPECT_EQ(parts.reply.height(), typeLineHeight(TypeRole::LabelLarge) + typeLineHeight(TypeRole::BodyMedium) +
-                                        2 * textScaled(4))
+    EXPECT_EQ(parts.reply.height(),
+              typeLineHeight(TypeRole::LabelLarge) + typeLineHeight(TypeRole::BodyMedium) + 2 * textScaled(4))
         << "the quote is one line of its text, however long";
     EXPECT_EQ(parts.footerText, "edited 14:02");
     EXPECT_LE(parts.bubble.bottom(), rect.height());

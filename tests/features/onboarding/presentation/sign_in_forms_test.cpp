@@ -30,7 +30,9 @@ std::exception_ptr tdlibError(const std::string &message, int code = 400)
 
 Json codeState(Json type, bool canResend, int timeout = 60)
 {
-    Json info = {{"@type", "authenticationCodeInfo"}, {"phone_number", "+44 20 7946 0000"}, {"type", std::move(type)},
+    Json info = {{"@type", "authenticationCodeInfo"},
+                 {"phone_number", "+44 20 7946 0000"},
+                 {"type", std::move(type)},
                  {"timeout", timeout}};
     info["next_type"] = canResend ? Json{{"@type", "authenticationCodeTypeSms"}, {"length", 5}} : Json();
     return authorizationStateWith({{"@type", "authorizationStateWaitCode"}, {"code_info", info}});
@@ -174,8 +176,7 @@ TEST_F(SignInFormsTest, TheCodeFormSaysWhereTheCodeWentAndCanAskForAnotherWay)
     publish(codeState({{"@type", "authenticationCodeTypeTelegramMessage"}, {"length", 5}}, false));
     EXPECT_THAT(app->visibleTexts().join('\n').toStdString(),
                 ::testing::HasSubstr("We sent the code to the Telegram app on your other device."));
-    EXPECT_EQ(app->find<TextButton>(QStringLiteral("Send the code another way")), nullptr)
-        << "no next way, no button";
+    EXPECT_EQ(app->find<TextButton>(QStringLiteral("Send the code another way")), nullptr) << "no next way, no button";
 }
 
 TEST_F(SignInFormsTest, TheCodeCanBeSentAnotherWayOnlyOnceItsTimeoutHasPassed)
@@ -269,18 +270,21 @@ TEST_F(SignInFormsTest, TheEmailCodeFormOffersAResetOfTheAddressWhereTdlibAllows
         {Json{{"@type", "emailAddressResetStateAvailable"}, {"wait_period", 0}},
          "No access to this email? Reset the address, and the code goes to your phone.", "Reset email address"},
         {Json{{"@type", "emailAddressResetStatePending"}, {"reset_in", 90'061}},
-         "The email address will be reset in 1 day 1 hour; the code then goes to your phone.", "Reset it now if possible"},
+         "The email address will be reset in 1 day 1 hour; the code then goes to your phone.",
+         "Reset it now if possible"},
     };
     for (const Case &c : cases) {
-        publish(authorizationStateWith({{"@type", "authorizationStateWaitEmailCode"},
-                                        {"allow_apple_id", false},
-                                        {"allow_google_id", false},
-                                        {"code_info", {{"@type", "emailAddressAuthenticationCodeInfo"}, {"email_address_pattern", "a***@b.c"}, {"length", 6}}},
-                                        {"email_address_reset_state", c.resetState}}));
+        publish(authorizationStateWith(
+            {{"@type", "authorizationStateWaitEmailCode"},
+             {"allow_apple_id", false},
+             {"allow_google_id", false},
+             {"code_info",
+              {{"@type", "emailAddressAuthenticationCodeInfo"}, {"email_address_pattern", "a***@b.c"}, {"length", 6}}},
+             {"email_address_reset_state", c.resetState}}));
         ASSERT_NE(field(QStringLiteral("Email code")), nullptr);
         const QStringList texts = app->visibleTexts();
         const bool offered = app->find<TextButton>(QStringLiteral("Reset email address"))
-                             || app->find<TextButton>(QStringLiteral("Reset it now if possible"));
+            || app->find<TextButton>(QStringLiteral("Reset it now if possible"));
         if (!c.note) {
             EXPECT_FALSE(offered) << "no reset, no button";
             continue;
@@ -306,8 +310,9 @@ TEST_F(SignInFormsTest, ThePhoneFormOffersTheQrCodeWhichShowsTheLatestLink)
         EXPECT_GE(code->modulePixels(), QrCodeView::minimumModulePixels);
         EXPECT_EQ(decodeQrCodes(app->window->grab().toImage()), QStringList{QString::fromStdString(link)});
     }
-    EXPECT_THAT(app->visibleTexts(), ::testing::Contains(QStringLiteral(
-                                         "Scan this code with Telegram on your phone: Settings → Devices → Link Desktop Device.")));
+    EXPECT_THAT(app->visibleTexts(),
+                ::testing::Contains(QStringLiteral(
+                    "Scan this code with Telegram on your phone: Settings → Devices → Link Desktop Device.")));
 }
 
 TEST_F(SignInFormsTest, EveryFormAfterThePhoneNumberLeadsBackToItWithTheNumberKept)
@@ -325,18 +330,21 @@ TEST_F(SignInFormsTest, EveryFormAfterThePhoneNumberLeadsBackToItWithTheNumberKe
         const char *button = "Use another phone number";
         bool onTheRecoveryForm = false;
     };
-    const QString premium = QStringLiteral(
-        "message: This account can sign in to this app only with Telegram Premium. Telegram Premium can be bought in an "
-        "official Telegram app.");
+    const QString premium = QStringLiteral("message: This account can sign in to this app only with Telegram Premium. "
+                                           "Telegram Premium can be bought in an "
+                                           "official Telegram app.");
     const std::vector<Row> rows = {
         {"code", codeState({{"@type", "authenticationCodeTypeSms"}, {"length", 5}}, true), "form: Login code"},
         {"email address", authorizationState("authorizationStateWaitEmailAddress"), "form: Email address"},
         {"email code", authorizationState("authorizationStateWaitEmailCode"), "form: Email code"},
         {"password", passwordState("my cat", true), "form: Two-step verification password"},
-        {"recovery", passwordState("my cat", true, "a***@example.com"), "form: Recovery code", "Use another phone number", true},
+        {"recovery", passwordState("my cat", true, "a***@example.com"), "form: Recovery code",
+         "Use another phone number", true},
         {"registration", authorizationState("authorizationStateWaitRegistration"), "form: First name"},
         {"premium", authorizationState("authorizationStateWaitPremiumPurchase"), premium},
-        {"QR code", authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", "tg://login?token=a"}}),
+        {"QR code",
+         authorizationStateWith(
+             {{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", "tg://login?token=a"}}),
          "qr: tg://login?token=a", "Use a phone number instead"},
         {"QR code to come", authorizationState("authorizationStateWaitOtherDeviceConfirmation"), "placeholder",
          "Use a phone number instead"},
@@ -403,11 +411,12 @@ TEST_F(SignInFormsTest, GoingBackToThePhoneNumberLastsUntilTdlibMovesOn)
 TEST_F(SignInFormsTest, RegistrationShowsTheTermsAndSendsTheTrimmedName)
 {
     const std::string terms = "Telegram's terms.\n" + std::string(4000, 'x');
-    publish(authorizationStateWith(
-        {{"@type", "authorizationStateWaitRegistration"},
-         {"terms_of_service", {{"text", {{"@type", "formattedText"}, {"text", terms}, {"entities", Json::array()}}},
-                               {"min_user_age", 0},
-                               {"show_popup", false}}}}));
+    publish(
+        authorizationStateWith({{"@type", "authorizationStateWaitRegistration"},
+                                {"terms_of_service",
+                                 {{"text", {{"@type", "formattedText"}, {"text", terms}, {"entities", Json::array()}}},
+                                  {"min_user_age", 0},
+                                  {"show_popup", false}}}}));
     auto *shownTerms = app->find<QPlainTextEdit>(QStringLiteral("Terms of service"));
     ASSERT_NE(shownTerms, nullptr);
     EXPECT_EQ(shownTerms->toPlainText().toStdString(), terms);
@@ -429,7 +438,8 @@ TEST_F(SignInFormsTest, APasswordCanBeRecoveredWithANewOne)
     service->answerSubmission(0);
     publish(passwordState("my cat", true, "a***@example.com"));
     EXPECT_EQ(shownBody(*app), "form: Recovery code");
-    EXPECT_THAT(app->visibleTexts(), ::testing::Contains(QStringLiteral("We sent a recovery code to a***@example.com")));
+    EXPECT_THAT(app->visibleTexts(),
+                ::testing::Contains(QStringLiteral("We sent a recovery code to a***@example.com")));
 
     // Without a new password, nothing is sent: it would remove two-step verification.
     QTest::keyClicks(field(QStringLiteral("Recovery code")), QStringLiteral(" 123456 "));
@@ -478,8 +488,8 @@ TEST_F(SignInFormsTest, ANewFormTakesTheFocusAndARepeatedStateKeepsItWithTheCurs
     QTest::keyClick(last, Qt::Key_Left);
     publish(authorizationState("authorizationStateWaitRegistration"));
     EXPECT_EQ(field(QStringLiteral("Last name")), last) << "the very same form stays";
-    publish(authorizationStateWith({{"@type", "authorizationStateWaitRegistration"},
-                                    {"terms_of_service", {{"text", {{"text", "New terms"}}}}}}));
+    publish(authorizationStateWith(
+        {{"@type", "authorizationStateWaitRegistration"}, {"terms_of_service", {{"text", {{"text", "New terms"}}}}}}));
     TextField *rebuilt = field(QStringLiteral("Last name"));
     EXPECT_NE(rebuilt, last);
     EXPECT_EQ(QApplication::focusWidget(), rebuilt);
@@ -532,8 +542,9 @@ TEST_F(SignInFormsTest, TabAndShiftTabGoThroughEveryFormInReadingOrder)
         {"code", codeState({{"@type", "authenticationCodeTypeSms"}, {"length", 5}}, true, 0)},
         {"email", authorizationState("authorizationStateWaitEmailAddress")},
         {"email code", authorizationState("authorizationStateWaitEmailCode")},
-        {"registration", authorizationStateWith({{"@type", "authorizationStateWaitRegistration"},
-                                                 {"terms_of_service", {{"text", {{"text", "The terms"}}}}}})},
+        {"registration",
+         authorizationStateWith({{"@type", "authorizationStateWaitRegistration"},
+                                 {"terms_of_service", {{"text", {{"text", "The terms"}}}}}})},
         {"password", passwordState("my cat", true)},
     };
     auto expectReadingOrder = [this](const QString &form, int stops) {
@@ -550,8 +561,8 @@ TEST_F(SignInFormsTest, TabAndShiftTabGoThroughEveryFormInReadingOrder)
     };
     // Each form after the phone number ends with "Use another phone number"; "Connection
     // settings", under every form, is the last stop.
-    const std::map<QString, int> stops = {{"phone", 4},        {"code", 5},         {"email", 4},
-                                          {"email code", 4},   {"registration", 6}, {"password", 5}};
+    const std::map<QString, int> stops = {{"phone", 4},      {"code", 5},         {"email", 4},
+                                          {"email code", 4}, {"registration", 6}, {"password", 5}};
     for (const auto &[name, state] : forms) {
         publish(state);
         if (name == "registration") // the terms come first, above the fields
@@ -573,7 +584,7 @@ TEST_F(SignInFormsTest, TheConnectionLineShowsWhileTdlibIsNotConnected)
     const auto line = [&] {
         auto *status = app->find<StatusLine>();
         return status && !status->text().isEmpty() && app->find<QLabel>(status->text()) ? status->text()
-                                                                                 : QStringLiteral("none");
+                                                                                        : QStringLiteral("none");
     };
     EXPECT_EQ(line(), "none") << "nothing before TDLib says";
     const std::vector<std::pair<std::string, QString>> states = {
@@ -693,17 +704,22 @@ namespace {
 TEST_F(SignInFormsTest, MalformedStatesGiveThePlaceholderOrTheirFormAndNeverAnError)
 {
     const std::vector<std::pair<Json, QString>> rows = {
-        {authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", 42}}), "placeholder"},
-        {authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", ""}}), "placeholder"},
+        {authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", 42}}),
+         "placeholder"},
+        {authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", ""}}),
+         "placeholder"},
         {authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"}}), "placeholder"},
-        {authorizationStateWith({{"@type", "authorizationStateWaitCode"},
-                                 {"code_info", {{"phone_number", "+1"}, {"type", {{"@type", "authenticationCodeTypeTelepathy"}}}}}}),
+        {authorizationStateWith(
+             {{"@type", "authorizationStateWaitCode"},
+              {"code_info", {{"phone_number", "+1"}, {"type", {{"@type", "authenticationCodeTypeTelepathy"}}}}}}),
          "form: Login code"},
         {authorizationStateWith({{"@type", "authorizationStateWaitCode"}, {"code_info", "sms"}}), "form: Login code"},
         {authorizationStateWith({{"@type", "authorizationStateWaitPassword"}, {"password_hint", Json::array()}}),
          "form: Two-step verification password"},
-        {authorizationStateWith({{"@type", "authorizationStateWaitRegistration"}, {"terms_of_service", 7}}), "form: First name"},
-        {authorizationStateWith({{"@type", "authorizationStateWaitEmailCode"}, {"code_info", nullptr}}), "form: Email code"},
+        {authorizationStateWith({{"@type", "authorizationStateWaitRegistration"}, {"terms_of_service", 7}}),
+         "form: First name"},
+        {authorizationStateWith({{"@type", "authorizationStateWaitEmailCode"}, {"code_info", nullptr}}),
+         "form: Email code"},
     };
     for (const auto &[update, expected] : rows) {
         publish(update);

@@ -17,7 +17,8 @@ TEST(SignInErrorText, SaysWhyInPlainWords)
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {400, "PHONE_NUMBER_INVALID", "That phone number is not valid. Include the country code, e.g. +44 20 7946 0000."},
+        {400, "PHONE_NUMBER_INVALID",
+         "That phone number is not valid. Include the country code, e.g. +44 20 7946 0000."},
         {400, "PHONE_CODE_INVALID", "That code is not right. Check it and try again."},
         {400, "PHONE_CODE_EXPIRED", "That code has expired. Ask for a new one."},
         {400, "PASSWORD_HASH_INVALID", "That password is not right."},
@@ -51,7 +52,8 @@ TEST(SignInErrorText, SaysWhyInPlainWords)
         {406, "PHONE_CODE_INVALID", std::nullopt},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(signInErrorText(std::make_exception_ptr(tdlibExceptionFrom(c.code, c.message))), c.expected) << c.message;
+        EXPECT_EQ(signInErrorText(std::make_exception_ptr(tdlibExceptionFrom(c.code, c.message))), c.expected)
+            << c.message;
 
     EXPECT_EQ(signInErrorText(std::make_exception_ptr(TimeoutException("no answer"))), std::nullopt)
         << "an unanswered request tells nothing; the updates will";
@@ -61,9 +63,9 @@ TEST(SignInErrorText, SaysWhyInPlainWords)
 TEST(ResendCodeLabel, CountsDownInMinutesAndSeconds)
 {
     const std::pair<int, const char *> cases[] = {
-        {42, "Send the code another way in 0:42"},  {65, "Send the code another way in 1:05"},
-        {1, "Send the code another way in 0:01"},   {600, "Send the code another way in 10:00"},
-        {0, "Send the code another way"},           {-3, "Send the code another way"},
+        {42, "Send the code another way in 0:42"}, {65, "Send the code another way in 1:05"},
+        {1, "Send the code another way in 0:01"},  {600, "Send the code another way in 10:00"},
+        {0, "Send the code another way"},          {-3, "Send the code another way"},
     };
     for (const auto &[secondsLeft, label] : cases)
         EXPECT_EQ(resendCodeLabel(secondsLeft), label) << secondsLeft;
@@ -72,10 +74,9 @@ TEST(ResendCodeLabel, CountsDownInMinutesAndSeconds)
 TEST(DurationText, NamesTheTwoLargestUnits)
 {
     const std::pair<int, const char *> cases[] = {
-        {0, "less than a minute"},       {59, "less than a minute"},  {60, "1 minute"},
-        {150, "2 minutes"},              {3600, "1 hour"},            {3900, "1 hour 5 minutes"},
-        {7260, "2 hours 1 minute"},      {86400, "1 day"},            {604800, "7 days"},
-        {601200, "6 days 23 hours"},     {90061, "1 day 1 hour"},
+        {0, "less than a minute"}, {59, "less than a minute"},  {60, "1 minute"},           {150, "2 minutes"},
+        {3600, "1 hour"},          {3900, "1 hour 5 minutes"},  {7260, "2 hours 1 minute"}, {86400, "1 day"},
+        {604800, "7 days"},        {601200, "6 days 23 hours"}, {90061, "1 day 1 hour"},
     };
     for (const auto &[seconds, text] : cases)
         EXPECT_EQ(durationText(seconds), text) << seconds;
@@ -95,11 +96,14 @@ TEST(CodeDeliveryText, SaysWhereTheCodeWentForEachWay)
         {{phone, CodeDelivery::FirebaseIos}, "We sent the code by SMS to +44 20 7946 0000."},
         {{phone, CodeDelivery::SmsWord, "a"}, "We sent a word by SMS to +44 20 7946 0000. It begins with “a”."},
         {{phone, CodeDelivery::SmsWord}, "We sent a word by SMS to +44 20 7946 0000. Enter it here."},
-        {{phone, CodeDelivery::SmsPhrase, "blue"}, "We sent a phrase by SMS to +44 20 7946 0000. It begins with “blue”."},
+        {{phone, CodeDelivery::SmsPhrase, "blue"},
+         "We sent a phrase by SMS to +44 20 7946 0000. It begins with “blue”."},
         {{phone, CodeDelivery::Call}, "We are calling +44 20 7946 0000 to tell you the code."},
-        {{phone, CodeDelivery::FlashCall, "+7***"}, "We are calling +44 20 7946 0000. The number that calls is the code."},
+        {{phone, CodeDelivery::FlashCall, "+7***"},
+         "We are calling +44 20 7946 0000. The number that calls is the code."},
         {{phone, CodeDelivery::MissedCall, "+7 900", 4},
-         "We are calling +44 20 7946 0000 from a number that begins with +7 900. Enter the last 4 digits of that number."},
+         "We are calling +44 20 7946 0000 from a number that begins with +7 900. Enter the last 4 digits of that "
+         "number."},
         {{phone, CodeDelivery::Fragment, "https://fragment.com/login"},
          "We sent the code to Fragment: open https://fragment.com/login to see it."},
         {{"", CodeDelivery::Sms}, "We sent the code by SMS to your phone."},

@@ -37,8 +37,8 @@ protected:
 TEST_F(AuthScreenTest, EachAuthorizationStateHasItsBody)
 {
     EXPECT_EQ(shownBody(*app), "placeholder") << "no update yet";
-    const QString developer = QStringLiteral(
-        "message: Developer: TELEGRAM_API_ID / TELEGRAM_API_HASH are not configured.");
+    const QString developer =
+        QStringLiteral("message: Developer: TELEGRAM_API_ID / TELEGRAM_API_HASH are not configured.");
     const std::vector<std::pair<Json, QString>> rows = {
         {authorizationState("authorizationStateWaitPhoneNumber"), "form: Phone number"},
         {authorizationState("authorizationStateWaitCode"), "form: Login code"},
@@ -46,7 +46,8 @@ TEST_F(AuthScreenTest, EachAuthorizationStateHasItsBody)
         {authorizationState("authorizationStateWaitEmailAddress"), "form: Email address"},
         {authorizationState("authorizationStateWaitEmailCode"), "form: Email code"},
         {authorizationState("authorizationStateWaitRegistration"), "form: First name"},
-        {authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", "tg://login?token=a"}}),
+        {authorizationStateWith(
+             {{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", "tg://login?token=a"}}),
          "qr: tg://login?token=a"},
         {authorizationState("authorizationStateWaitPremiumPurchase"),
          "message: This account can sign in to this app only with Telegram Premium. Telegram Premium can be bought "
@@ -133,8 +134,8 @@ TEST_F(AuthScreenTest, AnEmptyFieldIsSentAndEveryPressSendsAgain)
     publish(authorizationState("authorizationStateWaitCode"));
     app->click(QStringLiteral("Continue"));
     app->click(QStringLiteral("Continue"));
-    EXPECT_THAT(service->submissions(), ::testing::ElementsAre(Submission{"submitAuthCode", ""},
-                                                               Submission{"submitAuthCode", ""}));
+    EXPECT_THAT(service->submissions(),
+                ::testing::ElementsAre(Submission{"submitAuthCode", ""}, Submission{"submitAuthCode", ""}));
     EXPECT_EQ(shownBody(*app), "form: Login code") << "the screen looks the same after each press";
 }
 

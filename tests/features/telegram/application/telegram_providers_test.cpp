@@ -39,11 +39,12 @@ protected:
 
     ScopeSubscription collectAuthorizationUpdates()
     {
-        return scope.listen(authorizationProvider,
-                            [this](const AsyncValue<AuthorizationDetails> &, const AsyncValue<AuthorizationDetails> &next) {
-                                if (next.value())
-                                    passed.push_back(*next.value());
-                            });
+        return scope.listen(
+            authorizationProvider,
+            [this](const AsyncValue<AuthorizationDetails> &, const AsyncValue<AuthorizationDetails> &next) {
+                if (next.value())
+                    passed.push_back(*next.value());
+            });
     }
 
     testing::ManualClock clock;
@@ -82,13 +83,17 @@ TEST_F(TelegramProvidersTest, TheAuthorizationStateComesFromTheSessionWhenEverIt
                              "updateOption", "x.apiCredentialsMissing", "X.apiCredentialsMissing"})
         service->publishType(type);
     drainEvents();
-    EXPECT_EQ(passedSteps(), (std::vector<AuthorizationStep>{AuthorizationStep::StateAbsent, AuthorizationStep::ApiCredentialsMissing}));
+    EXPECT_EQ(
+        passedSteps(),
+        (std::vector<AuthorizationStep>{AuthorizationStep::StateAbsent, AuthorizationStep::ApiCredentialsMissing}));
     EXPECT_EQ(scope.read(authorizationProvider).value()->step, AuthorizationStep::ApiCredentialsMissing);
 
     // A reader that comes late gets the state as it is, and the connection state likewise.
-    service->publish(JsonObject(Json{{"@type", "updateConnectionState"}, {"state", {{"@type", "connectionStateUpdating"}}}}));
+    service->publish(
+        JsonObject(Json{{"@type", "updateConnectionState"}, {"state", {{"@type", "connectionStateUpdating"}}}}));
     ServiceScope late{clock};
-    late.overrideWith(telegramServiceProvider, [this](CreationContext &) -> std::shared_ptr<TelegramService> { return service; });
+    late.overrideWith(telegramServiceProvider,
+                      [this](CreationContext &) -> std::shared_ptr<TelegramService> { return service; });
     auto lateAuthorization = late.observe(authorizationProvider, [] {});
     auto lateConnection = late.observe(connectionProvider, [] {});
     drainEvents();
@@ -122,8 +127,9 @@ TEST(TelegramProvidersWithoutService, EverythingThatNeedsTheServiceFailsAtOnceWi
         throw *loadFailure;
     });
     testing::MessageCapture console;
-    auto updates = scope.listen(authorizationProvider,
-                                [](const AsyncValue<AuthorizationDetails> &, const AsyncValue<AuthorizationDetails> &) {});
+    auto updates =
+        scope.listen(authorizationProvider,
+                     [](const AsyncValue<AuthorizationDetails> &, const AsyncValue<AuthorizationDetails> &) {});
     auto initialization = scope.observe(telegramInitializationProvider, [] {});
 
     const std::string expected = "DependencyError: Tried to use a provider that is in error state.\n\n"
@@ -157,7 +163,8 @@ TEST(TelegramServiceProvider, MakesATdlibBridgeThatTheScopeDisposes)
         service = scope.read(telegramServiceProvider);
         ASSERT_TRUE(std::dynamic_pointer_cast<TdlibBridge>(service));
         EXPECT_EQ(scope.read(telegramServiceProvider), service) << "one bridge per scope";
-        subscription = std::dynamic_pointer_cast<TdlibBridge>(service)->updates().listen({{}, {}, [&] { ended = true; }});
+        subscription =
+            std::dynamic_pointer_cast<TdlibBridge>(service)->updates().listen({{}, {}, [&] { ended = true; }});
     }
     EXPECT_TRUE(testing::runUntil([&] { return ended; })) << "disposing the scope ran the bridge's dispose";
 }

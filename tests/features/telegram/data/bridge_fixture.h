@@ -54,10 +54,7 @@ protected:
         bridge = std::make_unique<TdlibBridge>(testCredentials, clock);
     }
 
-    void initialize()
-    {
-        ASSERT_FALSE(awaitTask(bridge->initialize()).error);
-    }
+    void initialize() { ASSERT_FALSE(awaitTask(bridge->initialize()).error); }
 
     /// Collects every update published from now on.
     std::shared_ptr<std::vector<TelegramUpdate>> collectUpdates()
@@ -71,10 +68,11 @@ protected:
     std::shared_ptr<std::vector<AuthorizationStep>> collectSteps()
     {
         auto steps = std::make_shared<std::vector<AuthorizationStep>>();
-        sessionSubscriptions.push_back(bridge->session()->subscribe([steps](const SessionChange &change, const SessionState &state) {
-            if (std::holds_alternative<session_change::Authorization>(change))
-                steps->push_back(state.authorization.step);
-        }));
+        sessionSubscriptions.push_back(
+            bridge->session()->subscribe([steps](const SessionChange &change, const SessionState &state) {
+                if (std::holds_alternative<session_change::Authorization>(change))
+                    steps->push_back(state.authorization.step);
+            }));
         return steps;
     }
 

@@ -12,8 +12,8 @@
 namespace corvelle {
 namespace {
 
-using ::testing::HasSubstr;
 using testing::errorAs;
+using ::testing::HasSubstr;
 
 std::exception_ptr constructionError()
 {
@@ -43,7 +43,8 @@ TEST(WithTdjsonLacking, TheBridgeCannotBeMadeAndTheErrorNamesTheEntryPoint)
 {
     const auto error = constructionError();
     ASSERT_NE(errorAs<ArgumentError>(error), nullptr);
-    EXPECT_THAT(errorText(error), HasSubstr("Failed to look up symbol '" + lackingEntryPoint() + "' in libtdjson.so: "));
+    EXPECT_THAT(errorText(error),
+                HasSubstr("Failed to look up symbol '" + lackingEntryPoint() + "' in libtdjson.so: "));
 }
 
 } // namespace
@@ -56,11 +57,11 @@ TEST(WithoutTdjson, TheSignInScreenShowsTheStartFailureAtOnce)
 {
     AppHarness app({.initialRoute = QStringLiteral("/auth")});
     const QString shown = shownBody(app);
-    const QString expectedStart = QStringLiteral(
-        "Failed to start TDLib: DependencyError: Tried to use a provider that is in error state.\n"
-        "\n"
-        "A provider threw the following exception:\n"
-        "Invalid argument(s): Failed to load dynamic library 'libtdjson.so': ");
+    const QString expectedStart =
+        QStringLiteral("Failed to start TDLib: DependencyError: Tried to use a provider that is in error state.\n"
+                       "\n"
+                       "A provider threw the following exception:\n"
+                       "Invalid argument(s): Failed to load dynamic library 'libtdjson.so': ");
     EXPECT_TRUE(shown.startsWith(expectedStart)) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("\n\nThe stack trace of the exception:\n#0 "))) << shown.toStdString();
     // No retry follows: stepping the clock past every retry delay changes nothing.
@@ -74,8 +75,9 @@ TEST(WithTdjsonLacking, TheSignInScreenShowsTheStartFailureNamingTheEntryPoint)
     AppHarness app({.initialRoute = QStringLiteral("/auth")});
     const std::string shown = shownBody(app).toStdString();
     EXPECT_THAT(shown, ::testing::StartsWith("Failed to start TDLib: DependencyError: "));
-    EXPECT_THAT(shown, HasSubstr("Invalid argument(s): Failed to look up symbol '" + lackingEntryPoint()
-                                 + "' in libtdjson.so: "));
+    EXPECT_THAT(
+        shown,
+        HasSubstr("Invalid argument(s): Failed to look up symbol '" + lackingEntryPoint() + "' in libtdjson.so: "));
 }
 
 } // namespace

@@ -13,36 +13,56 @@ struct StepCase {
 // Steps are spelled out here, not taken from the table under test, so that a misspelt or
 // swapped name in the table fails.
 const StepCase stepCases[] = {
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitTdlibParameters"}})", AuthorizationStep::WaitTdlibParameters},
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitPhoneNumber"}})", AuthorizationStep::WaitPhoneNumber},
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitCode","code_info":{}}})", AuthorizationStep::WaitCode},
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitPassword"}})", AuthorizationStep::WaitPassword},
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateReady"}})", AuthorizationStep::Ready},
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateClosed"}})", AuthorizationStep::Closed},
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateClosing"}})", AuthorizationStep::Closing},
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateLoggingOut"}})", AuthorizationStep::LoggingOut},
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitPremiumPurchase","store_product_id":"p"}})", AuthorizationStep::WaitPremiumPurchase},
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitEmailAddress"}})", AuthorizationStep::WaitEmailAddress},
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitEmailCode"}})", AuthorizationStep::WaitEmailCode},
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitOtherDeviceConfirmation","link":"tg://login?token=a"}})", AuthorizationStep::WaitOtherDeviceConfirmation},
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitRegistration"}})", AuthorizationStep::WaitRegistration},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitTdlibParameters"}})",
+     AuthorizationStep::WaitTdlibParameters},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitPhoneNumber"}})",
+     AuthorizationStep::WaitPhoneNumber},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitCode","code_info":{}}})",
+     AuthorizationStep::WaitCode},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitPassword"}})",
+     AuthorizationStep::WaitPassword},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateReady"}})",
+     AuthorizationStep::Ready},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateClosed"}})",
+     AuthorizationStep::Closed},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateClosing"}})",
+     AuthorizationStep::Closing},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateLoggingOut"}})",
+     AuthorizationStep::LoggingOut},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitPremiumPurchase","store_product_id":"p"}})",
+     AuthorizationStep::WaitPremiumPurchase},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitEmailAddress"}})",
+     AuthorizationStep::WaitEmailAddress},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitEmailCode"}})",
+     AuthorizationStep::WaitEmailCode},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitOtherDeviceConfirmation","link":"tg://login?token=a"}})",
+     AuthorizationStep::WaitOtherDeviceConfirmation},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitRegistration"}})",
+     AuthorizationStep::WaitRegistration},
     // States the program does not know, and names that are close but not equal.
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitEncryptionKey"}})", AuthorizationStep::Unknown},
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitEmail"}})", AuthorizationStep::Unknown},
-    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateready"}})", AuthorizationStep::Unknown},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitEncryptionKey"}})",
+     AuthorizationStep::Unknown},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitEmail"}})",
+     AuthorizationStep::Unknown},
+    {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateready"}})",
+     AuthorizationStep::Unknown},
     {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":""}})", AuthorizationStep::Unknown},
     // A state that cannot be read.
     {R"({"@type":"updateAuthorizationState"})", AuthorizationStep::StateAbsent},
     {R"({"@type":"updateAuthorizationState","authorization_state":null})", AuthorizationStep::StateAbsent},
-    {R"({"@type":"updateAuthorizationState","authorization_state":"authorizationStateReady"})", AuthorizationStep::StateAbsent},
-    {R"({"@type":"updateAuthorizationState","authorization_state":["authorizationStateReady"]})", AuthorizationStep::StateAbsent},
+    {R"({"@type":"updateAuthorizationState","authorization_state":"authorizationStateReady"})",
+     AuthorizationStep::StateAbsent},
+    {R"({"@type":"updateAuthorizationState","authorization_state":["authorizationStateReady"]})",
+     AuthorizationStep::StateAbsent},
     {R"({"@type":"updateAuthorizationState","authorization_state":{}})", AuthorizationStep::StateAbsent},
     {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":7}})", AuthorizationStep::StateAbsent},
     // The bridge's own update, whatever else it holds.
     {R"({"@type":"x.apiCredentialsMissing"})", AuthorizationStep::ApiCredentialsMissing},
-    {R"({"@type":"x.apiCredentialsMissing","authorization_state":{"@type":"authorizationStateReady"}})", AuthorizationStep::ApiCredentialsMissing},
+    {R"({"@type":"x.apiCredentialsMissing","authorization_state":{"@type":"authorizationStateReady"}})",
+     AuthorizationStep::ApiCredentialsMissing},
     // Not about authorization, even with a state in it.
-    {R"({"@type":"updateNewChat","authorization_state":{"@type":"authorizationStateReady"}})", AuthorizationStep::NotAuthorization},
+    {R"({"@type":"updateNewChat","authorization_state":{"@type":"authorizationStateReady"}})",
+     AuthorizationStep::NotAuthorization},
     {R"({"authorization_state":{"@type":"authorizationStateReady"}})", AuthorizationStep::NotAuthorization},
     {R"({"@type":"authorizationStateReady"})", AuthorizationStep::NotAuthorization},
 };
@@ -68,14 +88,13 @@ TEST(AuthorizationStep, TheMissingCredentialsUpdateReadsBackAsItsStep)
 
 #include "features/telegram/data/tdlib_authorization.h"
 
-
 namespace corvelle {
 namespace {
 
 AuthorizationDetails detailsOf(const char *state)
 {
-    return authorizationDetailsOf(TelegramUpdate(JsonObject::parse(
-        std::string(R"({"@type":"updateAuthorizationState","authorization_state":)") + state + "}")));
+    return authorizationDetailsOf(TelegramUpdate(
+        JsonObject::parse(std::string(R"({"@type":"updateAuthorizationState","authorization_state":)") + state + "}")));
 }
 
 TEST(AuthorizationDetails, EachStateGivesWhatItsFormShows)
@@ -89,14 +108,19 @@ TEST(AuthorizationDetails, EachStateGivesWhatItsFormShows)
         R"({"@type":"authorizationStateWaitPassword","password_hint":"cat","has_recovery_email_address":true,"has_passport_data":false,"recovery_email_address_pattern":"a***@b.c"})");
     EXPECT_EQ(password.password, (PasswordInfo{"cat", true, "a***@b.c"}));
 
-    EXPECT_EQ(detailsOf(R"({"@type":"authorizationStateWaitEmailCode","allow_apple_id":false,"allow_google_id":false,"code_info":{"@type":"emailAddressAuthenticationCodeInfo","email_address_pattern":"a***@b.c","length":6},"email_address_reset_state":null})")
-                  .emailAddressPattern,
-              "a***@b.c");
-    EXPECT_EQ(detailsOf(R"({"@type":"authorizationStateWaitOtherDeviceConfirmation","link":"tg://login?token=x"})").link,
-              "tg://login?token=x");
-    EXPECT_EQ(detailsOf(R"({"@type":"authorizationStateWaitRegistration","terms_of_service":{"@type":"termsOfService","text":{"@type":"formattedText","text":"Be nice.","entities":[]},"min_user_age":0,"show_popup":false}})")
-                  .termsOfService,
-              "Be nice.");
+    EXPECT_EQ(
+        detailsOf(
+            R"({"@type":"authorizationStateWaitEmailCode","allow_apple_id":false,"allow_google_id":false,"code_info":{"@type":"emailAddressAuthenticationCodeInfo","email_address_pattern":"a***@b.c","length":6},"email_address_reset_state":null})")
+            .emailAddressPattern,
+        "a***@b.c");
+    EXPECT_EQ(
+        detailsOf(R"({"@type":"authorizationStateWaitOtherDeviceConfirmation","link":"tg://login?token=x"})").link,
+        "tg://login?token=x");
+    EXPECT_EQ(
+        detailsOf(
+            R"({"@type":"authorizationStateWaitRegistration","terms_of_service":{"@type":"termsOfService","text":{"@type":"formattedText","text":"Be nice.","entities":[]},"min_user_age":0,"show_popup":false}})")
+            .termsOfService,
+        "Be nice.");
 
     // Each way a code can come.
     const std::pair<const char *, CodeDelivery> deliveries[] = {
@@ -113,7 +137,8 @@ TEST(AuthorizationDetails, EachStateGivesWhatItsFormShows)
         {"authenticationCodeTypeCarrierPigeon", CodeDelivery::Unknown},
     };
     for (const auto &[type, delivery] : deliveries) {
-        const std::string state = std::string(R"({"@type":"authorizationStateWaitCode","code_info":{"type":{"@type":")") + type + R"("}}})";
+        const std::string state =
+            std::string(R"({"@type":"authorizationStateWaitCode","code_info":{"type":{"@type":")") + type + R"("}}})";
         EXPECT_EQ(detailsOf(state.c_str()).code.delivery, delivery) << type;
     }
 }
@@ -133,7 +158,8 @@ TEST(AuthorizationDetails, TheEmailCodeStateSaysWhetherTheAddressCanBeReset)
     };
     for (const auto &[resetState, expected] : cases) {
         const std::string state =
-            std::string(R"({"@type":"authorizationStateWaitEmailCode","code_info":{"email_address_pattern":"a***@b.c"},"email_address_reset_state":)")
+            std::string(
+                R"({"@type":"authorizationStateWaitEmailCode","code_info":{"email_address_pattern":"a***@b.c"},"email_address_reset_state":)")
             + resetState + "}";
         EXPECT_EQ(detailsOf(state.c_str()).emailReset, expected) << resetState;
     }
@@ -160,21 +186,30 @@ TEST(AuthorizationDetails, AMalformedStateReadsAsEmptyAndStillHasItsStep)
         EXPECT_EQ(details.code.resendTimeoutSeconds, 0) << state;
         EXPECT_TRUE(details.code.phoneNumber.empty()) << state;
     }
-    EXPECT_EQ(detailsOf(R"({"@type":"authorizationStateWaitPassword","password_hint":["x"],"has_recovery_email_address":"yes"})").password,
-              PasswordInfo{});
-    EXPECT_EQ(detailsOf(R"({"@type":"authorizationStateWaitRegistration","terms_of_service":{"text":"plain"}})").termsOfService, "");
+    EXPECT_EQ(
+        detailsOf(
+            R"({"@type":"authorizationStateWaitPassword","password_hint":["x"],"has_recovery_email_address":"yes"})")
+            .password,
+        PasswordInfo{});
+    EXPECT_EQ(detailsOf(R"({"@type":"authorizationStateWaitRegistration","terms_of_service":{"text":"plain"}})")
+                  .termsOfService,
+              "");
     EXPECT_EQ(detailsOf(R"({"@type":"authorizationStateWaitOtherDeviceConfirmation","link":null})").link, "");
 }
 
 TEST(ConnectionState, EachUpdateMapsToItsState)
 {
     const std::pair<const char *, ConnectionState> cases[] = {
-        {R"({"@type":"updateConnectionState","state":{"@type":"connectionStateWaitingForNetwork"}})", ConnectionState::WaitingForNetwork},
-        {R"({"@type":"updateConnectionState","state":{"@type":"connectionStateConnectingToProxy"}})", ConnectionState::ConnectingToProxy},
-        {R"({"@type":"updateConnectionState","state":{"@type":"connectionStateConnecting"}})", ConnectionState::Connecting},
+        {R"({"@type":"updateConnectionState","state":{"@type":"connectionStateWaitingForNetwork"}})",
+         ConnectionState::WaitingForNetwork},
+        {R"({"@type":"updateConnectionState","state":{"@type":"connectionStateConnectingToProxy"}})",
+         ConnectionState::ConnectingToProxy},
+        {R"({"@type":"updateConnectionState","state":{"@type":"connectionStateConnecting"}})",
+         ConnectionState::Connecting},
         {R"({"@type":"updateConnectionState","state":{"@type":"connectionStateUpdating"}})", ConnectionState::Updating},
         {R"({"@type":"updateConnectionState","state":{"@type":"connectionStateReady"}})", ConnectionState::Ready},
-        {R"({"@type":"updateConnectionState","state":{"@type":"connectionStateSomethingNew"}})", ConnectionState::Unknown},
+        {R"({"@type":"updateConnectionState","state":{"@type":"connectionStateSomethingNew"}})",
+         ConnectionState::Unknown},
         {R"({"@type":"updateConnectionState","state":"connectionStateReady"})", ConnectionState::Unknown},
         {R"({"@type":"updateConnectionState"})", ConnectionState::Unknown},
         {R"({"@type":"updateConnectionState","state":{"@type":4}})", ConnectionState::Unknown},

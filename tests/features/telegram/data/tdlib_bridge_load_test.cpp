@@ -53,7 +53,8 @@ std::size_t runRound(TdlibBridge &bridge, FakeTdjson &fake, std::mt19937 &random
     outcomes.reserve(kRequests);
     for (int i = 0; i < kRequests; ++i) {
         const bool answered = i % 10 != 0;
-        const auto timeout = answered ? std::chrono::milliseconds(60s) : std::chrono::milliseconds(shortTimeout(random));
+        const auto timeout =
+            answered ? std::chrono::milliseconds(60s) : std::chrono::milliseconds(shortTimeout(random));
         outcomes.push_back(follow(TdlibBridgeTestAccess::sendForResult(
             bridge, JsonObject(Json{{"@type", "getChat"}, {"chat_id", i}}), timeout)));
     }
@@ -75,7 +76,8 @@ std::size_t runRound(TdlibBridge &bridge, FakeTdjson &fake, std::mt19937 &random
         fake.pushObject({{"@type", "chat"}, {"id", i}, {"@extra", request["@extra"]}});
     }
 
-    if (!runUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto &o) { return o->done; }); }, 60s)) {
+    if (!runUntil([&] { return std::all_of(outcomes.begin(), outcomes.end(), [](auto &o) { return o->done; }); },
+                  60s)) {
         ADD_FAILURE() << "not every caller got an outcome";
         return heapWhileWaiting;
     }
@@ -116,8 +118,8 @@ TEST_F(BridgeTest, TenThousandWaitingRequestsEachGetTheirOwnAnswerOrTheirTimeOut
 
     EXPECT_TRUE(seen->empty()) << "no answer strayed into the updates";
     // A leak of a single pointer per request would show as 80,000 bytes.
-    EXPECT_LT(heapAfter, heapBefore + 16 * 1024) << "heap in use: " << heapBefore << " bytes before the round, "
-                                                 << heapAfter << " after";
+    EXPECT_LT(heapAfter, heapBefore + 16 * 1024)
+        << "heap in use: " << heapBefore << " bytes before the round, " << heapAfter << " after";
     std::printf("[ heap     ] %zu bytes in use before the round, %zu while 10,000 requests waited, %zu after\n",
                 heapBefore, heapWhileWaiting, heapAfter);
 }

@@ -17,7 +17,8 @@ using ::testing::HasSubstr;
 
 Json waitParameters()
 {
-    return {{"@type", "updateAuthorizationState"}, {"authorization_state", {{"@type", "authorizationStateWaitTdlibParameters"}}}};
+    return {{"@type", "updateAuthorizationState"},
+            {"authorization_state", {{"@type", "authorizationStateWaitTdlibParameters"}}}};
 }
 
 TEST_F(BridgeTest, InitializeCreatesOneClientAndSendsOnlyTheStartRequest)
@@ -56,7 +57,8 @@ TEST_F(BridgeTest, WaitTdlibParametersIsAnsweredWithTheParametersEachTime)
     auto steps = collectSteps();
     initialize();
     fake.push(waitParameters().dump());
-    fake.push(R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitPhoneNumber"}})");
+    fake.push(
+        R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitPhoneNumber"}})");
     fake.push(R"({"@type":"updateAuthorizationState"})");
     fake.push(R"({"@type":"updateAuthorizationState","authorization_state":{}})");
     fake.push(waitParameters().dump());
@@ -69,8 +71,8 @@ TEST_F(BridgeTest, WaitTdlibParametersIsAnsweredWithTheParametersEachTime)
               R"({"@type":"setTdlibParameters","database_directory":")" + directory
                   + R"(","use_message_database":true,"use_secret_chats":false,"api_id":12345,)"
                     R"("api_hash":"0123456789abcdef0123456789abcdef","system_language_code":")"
-                  + systemLanguageCode() + R"(","device_model":")" + deviceModel()
-                  + R"(","application_version":")" + kApplicationVersion + R"(","@extra":"req0"})");
+                  + systemLanguageCode() + R"(","device_model":")" + deviceModel() + R"(","application_version":")"
+                  + kApplicationVersion + R"(","@extra":"req0"})");
     EXPECT_EQ(fake.sent().size(), 3u) << "the start request and two parameter requests, nothing else";
     EXPECT_EQ(steps->front(), AuthorizationStep::WaitTdlibParameters) << "the state itself is in the session too";
 }
@@ -100,7 +102,8 @@ TEST_F(BridgeTest, ARefusedStartIsInTheSessionWithTdlibsMessageUnlessTdlibMovedO
         fake.push(waitParameters().dump());
         ASSERT_TRUE(runUntil([&] { return fake.sentOfType("setTdlibParameters").size() == 1; }));
         if (c.movesOnFirst)
-            fake.push(R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitPhoneNumber"}})");
+            fake.push(
+                R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitPhoneNumber"}})");
         Json answer = c.answer;
         answer["@extra"] = fake.sentOfType("setTdlibParameters").at(0)["@extra"];
         fake.pushObject(answer);
@@ -131,27 +134,31 @@ TEST_F(BridgeTest, SignInRequestsGoOutAsTdlibDocumentsThemWithTheTextUnchanged)
     initialize();
     fake.clearSent();
     // TDLib accepts each one.
-    fake.setResponder([this](const Json &sent) {
-        fake.pushObject({{"@type", "ok"}, {"@extra", sent["@extra"]}});
-    });
+    fake.setResponder([this](const Json &sent) { fake.pushObject({{"@type", "ok"}, {"@extra", sent["@extra"]}}); });
     const std::vector<std::pair<std::function<QCoro::Task<>()>, std::string>> requests = {
         {[&] { return bridge->submit(telegram_request::SetPhoneNumber{"  +1 555 0100 "}); },
          R"({"@type":"setAuthenticationPhoneNumber","phone_number":"  +1 555 0100 ","@extra":"req0"})"},
-        {[&] { return bridge->submit(telegram_request::CheckCode{"12345"}); }, R"({"@type":"checkAuthenticationCode","code":"12345","@extra":"req1"})"},
+        {[&] { return bridge->submit(telegram_request::CheckCode{"12345"}); },
+         R"({"@type":"checkAuthenticationCode","code":"12345","@extra":"req1"})"},
         {[&] { return bridge->submit(telegram_request::CheckPassword{" secret "}); },
          R"({"@type":"checkAuthenticationPassword","password":" secret ","@extra":"req2"})"},
         {[&] { return bridge->submit(telegram_request::SetEmailAddress{"ann@example.com"}); },
          R"({"@type":"setAuthenticationEmailAddress","email_address":"ann@example.com","@extra":"req3"})"},
         {[&] { return bridge->submit(telegram_request::CheckEmailCode{"2468"}); },
          R"({"@type":"checkAuthenticationEmailCode","code":{"@type":"emailAddressAuthenticationCode","code":"2468"},"@extra":"req4"})"},
-        {[&] { return bridge->submit(telegram_request::RegisterUser{"Ann", ""}); },
+        {[&] {
+             return bridge->submit(telegram_request::RegisterUser{"Ann", ""});
+         },
          R"({"@type":"registerUser","first_name":"Ann","last_name":"","disable_notification":false,"@extra":"req5"})"},
         {[&] { return bridge->submit(telegram_request::RequestQrCode{}); },
          R"({"@type":"requestQrCodeAuthentication","other_user_ids":[],"@extra":"req6"})"},
         {[&] { return bridge->submit(telegram_request::ResendCode{}); },
          R"({"@type":"resendAuthenticationCode","reason":{"@type":"resendCodeReasonUserRequest"},"@extra":"req7"})"},
-        {[&] { return bridge->submit(telegram_request::RequestPasswordRecovery{}); }, R"({"@type":"requestAuthenticationPasswordRecovery","@extra":"req8"})"},
-        {[&] { return bridge->submit(telegram_request::RecoverPassword{"123456", " new ", ""}); },
+        {[&] { return bridge->submit(telegram_request::RequestPasswordRecovery{}); },
+         R"({"@type":"requestAuthenticationPasswordRecovery","@extra":"req8"})"},
+        {[&] {
+             return bridge->submit(telegram_request::RecoverPassword{"123456", " new ", ""});
+         },
          R"({"@type":"recoverAuthenticationPassword","recovery_code":"123456","new_password":" new ","new_hint":"","@extra":"req9"})"},
         {[&] { return bridge->submit(telegram_request::ResetEmailAddress{}); },
          R"({"@type":"resetAuthenticationEmailAddress","@extra":"req10"})"},
@@ -193,8 +200,12 @@ TEST_F(BridgeTest, SendGivesTdlibsRefusalAsAValueAndRaisesOnlyAnAnswerItCannotRe
     };
     const std::vector<Case> cases = {
         {"an ok", {{"@type", "ok"}}, std::nullopt},
-        {"a flood wait", {{"@type", "error"}, {"code", 429}, {"message", "FLOOD_WAIT_30"}}, TelegramRejection::FloodWait},
-        {"any other refusal", {{"@type", "error"}, {"code", 400}, {"message", "SOMETHING_ELSE"}}, TelegramRejection::Other},
+        {"a flood wait",
+         {{"@type", "error"}, {"code", 429}, {"message", "FLOOD_WAIT_30"}},
+         TelegramRejection::FloodWait},
+        {"any other refusal",
+         {{"@type", "error"}, {"code", 400}, {"message", "SOMETHING_ELSE"}},
+         TelegramRejection::Other},
         {"an error without its code", {{"@type", "error"}, {"message", "NO_CODE"}}, std::nullopt, true},
     };
     for (const Case &c : cases) {
@@ -231,15 +242,20 @@ TEST_F(BridgeTest, OperationsBeforeInitializeFailWithTheStateErrorAndSendNothing
         [&] { return bridge->submit(telegram_request::CheckPassword{"1"}); },
         [&] { return bridge->submit(telegram_request::SetEmailAddress{"1"}); },
         [&] { return bridge->submit(telegram_request::CheckEmailCode{"1"}); },
-        [&] { return bridge->submit(telegram_request::RegisterUser{"1", "2"}); },
+        [&] {
+            return bridge->submit(telegram_request::RegisterUser{"1", "2"});
+        },
         [&] { return bridge->submit(telegram_request::RequestQrCode{}); },
         [&] { return bridge->submit(telegram_request::ResendCode{}); },
         [&] { return bridge->submit(telegram_request::RequestPasswordRecovery{}); },
-        [&] { return bridge->submit(telegram_request::RecoverPassword{"1", "2", "3"}); },
+        [&] {
+            return bridge->submit(telegram_request::RecoverPassword{"1", "2", "3"});
+        },
     };
     for (const auto &submit : submits) {
         auto task = submit(); // the failure comes through the result, not out of the call
-        EXPECT_EQ(errorText(awaitTask(std::move(task)).error), "Bad state: TdlibBridge.initialize() must be called first.");
+        EXPECT_EQ(errorText(awaitTask(std::move(task)).error),
+                  "Bad state: TdlibBridge.initialize() must be called first.");
     }
     EXPECT_THROW(sendForResult(JsonObject(Json{{"@type", "loadChats"}})), StateError);
     EXPECT_TRUE(fake.sentTexts().empty());
@@ -259,7 +275,8 @@ TEST_F(BridgeTest, ARequestGoesOutWithItsIdLastOrInPlaceOfAnExtraItHas)
     fake.clearSent();
     const std::vector<std::pair<Json, std::string>> cases = {
         {Json{{"@type", "getChat"}, {"chat_id", 5}}, R"({"@type":"getChat","chat_id":5,"@extra":"req0"})"},
-        {Json{{"@type", "getChat"}, {"@extra", "mine"}, {"chat_id", 5}}, R"({"@type":"getChat","@extra":"req1","chat_id":5})"},
+        {Json{{"@type", "getChat"}, {"@extra", "mine"}, {"chat_id", 5}},
+         R"({"@type":"getChat","@extra":"req1","chat_id":5})"},
         {Json::object(), R"({"@extra":"req2"})"},
     };
     for (const auto &[request, expected] : cases) {
@@ -321,7 +338,8 @@ TEST_F(BridgeTest, AClosedClientEndsItsLoopAndANewBridgeReceivesEverythingOfItsO
     ASSERT_TRUE(runUntil([&] { return fake.receivingThreads() == 1; }));
     auto steps = collectSteps();
     // TDLib's last word for a client: nothing comes for it afterwards, and the loop ends with it.
-    fake.pushObject({{"@type", "updateAuthorizationState"}, {"authorization_state", {{"@type", "authorizationStateClosed"}}}});
+    fake.pushObject(
+        {{"@type", "updateAuthorizationState"}, {"authorization_state", {{"@type", "authorizationStateClosed"}}}});
     ASSERT_TRUE(runUntil([&] { return fake.receivingThreads() == 0; })) << "the loop ended with its client";
     drainEvents();
     EXPECT_THAT(*steps, ElementsAre(AuthorizationStep::Closed));

@@ -13,7 +13,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-JsonObject request(const char *type) { return JsonObject(Json{{"@type", type}}); }
+JsonObject request(const char *type)
+{
+    return JsonObject(Json{{"@type", type}});
+}
 
 /// Answers every request that carries "@extra" with `answer` plus that "@extra".
 void answerWith(FakeTdjson &fake, Json answer)

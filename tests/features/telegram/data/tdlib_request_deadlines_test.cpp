@@ -34,9 +34,15 @@ QCoro::Task<> noteEnding(QCoro::Task<JsonObject> request, const ManualClock &clo
         then();
 }
 
-JsonObject requestOf(const char *type) { return JsonObject(Json{{"@type", type}}); }
+JsonObject requestOf(const char *type)
+{
+    return JsonObject(Json{{"@type", type}});
+}
 
-std::string timedOut(const char *type) { return std::string("TimeoutException: TDLib request timed out: ") + type; }
+std::string timedOut(const char *type)
+{
+    return std::string("TimeoutException: TDLib request timed out: ") + type;
+}
 
 TEST_F(BridgeTest, EachRequestTimesOutExactlyAtItsOwnDeadline)
 {
@@ -46,9 +52,8 @@ TEST_F(BridgeTest, EachRequestTimesOutExactlyAtItsOwnDeadline)
     // A sets the shared timer for 50 ms and is answered at once; B and C get no answer. When B
     // times out, its caller sends D, which sets the timer for 700 ms while C still waits for 300.
     noteEnding(sendForResult(requestOf("a"), 50ms), clock, ended["a"]);
-    noteEnding(sendForResult(requestOf("b"), 200ms), clock, ended["b"], [&] {
-        noteEnding(sendForResult(requestOf("d"), 500ms), clock, ended["d"]);
-    });
+    noteEnding(sendForResult(requestOf("b"), 200ms), clock, ended["b"],
+               [&] { noteEnding(sendForResult(requestOf("d"), 500ms), clock, ended["d"]); });
     noteEnding(sendForResult(requestOf("c"), 300ms), clock, ended["c"]);
     fake.push(R"({"@type":"ok","@extra":"req0"})");
     ASSERT_TRUE(runUntil([&] { return ended["a"].at.has_value(); }));

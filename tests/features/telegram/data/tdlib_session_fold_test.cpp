@@ -18,13 +18,18 @@ Json list(const char *type, int folder = 0)
 
 Json position(std::int64_t order, Json in = list("chatListMain"), bool pinned = false)
 {
-    return {{"@type", "chatPosition"}, {"list", std::move(in)}, {"order", std::to_string(order)}, {"is_pinned", pinned}};
+    return {
+        {"@type", "chatPosition"}, {"list", std::move(in)}, {"order", std::to_string(order)}, {"is_pinned", pinned}};
 }
 
 Json newChat(std::int64_t id, Json positions = Json::array())
 {
     return {{"@type", "updateNewChat"},
-            {"chat", {{"@type", "chat"}, {"id", id}, {"title", "Chat " + std::to_string(id)}, {"positions", std::move(positions)}}}};
+            {"chat",
+             {{"@type", "chat"},
+              {"id", id},
+              {"title", "Chat " + std::to_string(id)},
+              {"positions", std::move(positions)}}}};
 }
 
 Json textMessage(std::int64_t chatId, std::int64_t id, const char *text)
@@ -39,7 +44,10 @@ Json textMessage(std::int64_t chatId, std::int64_t id, const char *text)
 
 Json lastMessage(std::int64_t chatId, Json positions, Json message = nullptr)
 {
-    return {{"@type", "updateChatLastMessage"}, {"chat_id", chatId}, {"last_message", std::move(message)}, {"positions", std::move(positions)}};
+    return {{"@type", "updateChatLastMessage"},
+            {"chat_id", chatId},
+            {"last_message", std::move(message)},
+            {"positions", std::move(positions)}};
 }
 
 Json chatPosition(std::int64_t chatId, Json position)
@@ -74,19 +82,59 @@ TEST(SessionFold, KeepsEachListSortedByOrderThenIdAsTheUpdatesCome)
         std::vector<ChatId> main;
         std::vector<ChatId> archive;
     } cases[] = {
-        {"new chats with their positions", {newChat(1, {position(10)}), newChat(2, {position(30)}), newChat(3, {position(20)})}, {2, 3, 1}, {}},
-        {"ties broken by chat id, the larger first", {newChat(1, {position(10)}), newChat(3, {position(10)}), newChat(2, {position(10)})}, {3, 2, 1}, {}},
-        {"64-bit orders as TDLib writes them", {newChat(1, {position(big)}), newChat(2, {position(big - 1)}), newChat(3, {position(big + 1 - 1)})}, {3, 1, 2}, {}},
-        {"an order of 0 takes a chat out", {newChat(1, {position(10)}), newChat(2, {position(20)}), chatPosition(2, position(0))}, {1}, {}},
-        {"a chat known before its position", {newChat(1), newChat(2, {position(5)}), chatPosition(1, position(7))}, {1, 2}, {}},
-        {"a position that arrives with the last message", {newChat(1, {position(10)}), newChat(2), lastMessage(2, {position(11)}, textMessage(2, 5, "hi"))}, {2, 1}, {}},
-        {"a last message's positions replace all the chat's", {newChat(1, {position(10), position(3, list("chatListArchive"))}), lastMessage(1, {position(12)})}, {1}, {}},
-        {"a draft's positions move the chat", {newChat(1, {position(10)}), newChat(2, {position(20)}),
-                                               {{"@type", "updateChatDraftMessage"}, {"chat_id", 1}, {"draft_message", nullptr}, {"positions", {position(25)}}}}, {1, 2}, {}},
-        {"one list's position leaves the others", {newChat(1, {position(10)}), chatPosition(1, position(4, list("chatListArchive")))}, {1}, {1}},
-        {"archive and folders are lists of their own", {newChat(1, {position(5, list("chatListArchive"))}), newChat(2, {position(6, list("chatListFolder", 3))})}, {}, {1}},
-        {"updates about an unknown chat are dropped", {chatPosition(9, position(10)), lastMessage(9, {position(10)})}, {}, {}},
-        {"a position in a list this program does not know is ignored", {newChat(1, {position(10, list("chatListSomethingNew"))})}, {}, {}},
+        {"new chats with their positions",
+         {newChat(1, {position(10)}), newChat(2, {position(30)}), newChat(3, {position(20)})},
+         {2, 3, 1},
+         {}},
+        {"ties broken by chat id, the larger first",
+         {newChat(1, {position(10)}), newChat(3, {position(10)}), newChat(2, {position(10)})},
+         {3, 2, 1},
+         {}},
+        {"64-bit orders as TDLib writes them",
+         {newChat(1, {position(big)}), newChat(2, {position(big - 1)}), newChat(3, {position(big + 1 - 1)})},
+         {3, 1, 2},
+         {}},
+        {"an order of 0 takes a chat out",
+         {newChat(1, {position(10)}), newChat(2, {position(20)}), chatPosition(2, position(0))},
+         {1},
+         {}},
+        {"a chat known before its position",
+         {newChat(1), newChat(2, {position(5)}), chatPosition(1, position(7))},
+         {1, 2},
+         {}},
+        {"a position that arrives with the last message",
+         {newChat(1, {position(10)}), newChat(2), lastMessage(2, {position(11)}, textMessage(2, 5, "hi"))},
+         {2, 1},
+         {}},
+        {"a last message's positions replace all the chat's",
+         {newChat(1, {position(10), position(3, list("chatListArchive"))}), lastMessage(1, {position(12)})},
+         {1},
+         {}},
+        {"a draft's positions move the chat",
+         {newChat(1, {position(10)}),
+          newChat(2, {position(20)}),
+          {{"@type", "updateChatDraftMessage"},
+           {"chat_id", 1},
+           {"draft_message", nullptr},
+           {"positions", {position(25)}}}},
+         {1, 2},
+         {}},
+        {"one list's position leaves the others",
+         {newChat(1, {position(10)}), chatPosition(1, position(4, list("chatListArchive")))},
+         {1},
+         {1}},
+        {"archive and folders are lists of their own",
+         {newChat(1, {position(5, list("chatListArchive"))}), newChat(2, {position(6, list("chatListFolder", 3))})},
+         {},
+         {1}},
+        {"updates about an unknown chat are dropped",
+         {chatPosition(9, position(10)), lastMessage(9, {position(10)})},
+         {},
+         {}},
+        {"a position in a list this program does not know is ignored",
+         {newChat(1, {position(10, list("chatListSomethingNew"))})},
+         {},
+         {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,9 +150,10 @@ TEST(SessionFold, AMoveComesBeforeTheChangeOfTheChatsMembers)
     SessionState state;
     fold(state, {newChat(1, {position(10)}), newChat(2, {position(20)}), newChat(3, {position(30)})});
     const auto changes = fold(state, {lastMessage(1, {position(40)}, textMessage(1, 5, "hi"))});
-    EXPECT_THAT(changes, ::testing::ElementsAre(SessionChange(session_change::ChatMoved{ChatListRef::main(), 1, 2, 0}),
-                                                SessionChange(session_change::ChatChanged{1, ChatPositionsField}),
-                                                SessionChange(session_change::ChatChanged{1, ChatLastMessageField})));
+    EXPECT_THAT(changes,
+                ::testing::ElementsAre(SessionChange(session_change::ChatMoved{ChatListRef::main(), 1, 2, 0}),
+                                       SessionChange(session_change::ChatChanged{1, ChatPositionsField}),
+                                       SessionChange(session_change::ChatChanged{1, ChatLastMessageField})));
     EXPECT_EQ(state.chat(1)->lastMessage->content.text, "hi");
     EXPECT_EQ(state.chat(1)->lastMessage->sender, (MessageSender{MessageSender::Kind::User, 7}));
 
@@ -129,20 +178,38 @@ TEST(SessionFold, ReadsTheMembersOfAChatRow)
              {"id", -1001},
              {"type", {{"@type", "chatTypeSupergroup"}, {"supergroup_id", 1001}, {"is_channel", true}}},
              {"title", "News"},
-             {"photo", {{"@type", "chatPhotoInfo"}, {"small", {{"@type", "file"}, {"id", 31}}}, {"minithumbnail", {{"@type", "minithumbnail"}, {"width", 2}, {"height", 1}, {"data", "/9j/"}}}}},
+             {"photo",
+              {{"@type", "chatPhotoInfo"},
+               {"small", {{"@type", "file"}, {"id", 31}}},
+               {"minithumbnail", {{"@type", "minithumbnail"}, {"width", 2}, {"height", 1}, {"data", "/9j/"}}}}},
              {"positions", {position(10)}},
              {"unread_count", 4},
-             {"notification_settings", {{"@type", "chatNotificationSettings"}, {"use_default_mute_for", true}, {"mute_for", 0}}}}}},
-          {{"@type", "updateChatReadInbox"}, {"chat_id", -1001}, {"last_read_inbox_message_id", 77}, {"unread_count", 2}},
+             {"notification_settings",
+              {{"@type", "chatNotificationSettings"}, {"use_default_mute_for", true}, {"mute_for", 0}}}}}},
+          {{"@type", "updateChatReadInbox"},
+           {"chat_id", -1001},
+           {"last_read_inbox_message_id", 77},
+           {"unread_count", 2}},
           {{"@type", "updateChatReadOutbox"}, {"chat_id", -1001}, {"last_read_outbox_message_id", 70}},
           {{"@type", "updateChatUnreadMentionCount"}, {"chat_id", -1001}, {"unread_mention_count", 1}},
           {{"@type", "updateChatIsMarkedAsUnread"}, {"chat_id", -1001}, {"is_marked_as_unread", true}},
           {{"@type", "updateChatTitle"}, {"chat_id", -1001}, {"title", "World news"}},
-          {{"@type", "updateChatDraftMessage"}, {"chat_id", -1001},
-           {"draft_message", {{"@type", "draftMessage"}, {"date", 1700000100}, {"content", {{"@type", "draftMessageContentText"}, {"text", {{"@type", "formattedText"}, {"text", "Later"}}}}}}},
+          {{"@type", "updateChatDraftMessage"},
+           {"chat_id", -1001},
+           {"draft_message",
+            {{"@type", "draftMessage"},
+             {"date", 1700000100},
+             {"content",
+              {{"@type", "draftMessageContentText"}, {"text", {{"@type", "formattedText"}, {"text", "Later"}}}}}}},
            {"positions", {position(10, list("chatListMain"), true)}}},
-          {{"@type", "updateUser"}, {"user", {{"@type", "user"}, {"id", 7}, {"first_name", "Ann"}, {"last_name", "Lee"}}}},
-          {{"@type", "updateFile"}, {"file", {{"@type", "file"}, {"id", 31}, {"size", 900}, {"local", {{"@type", "localFile"}, {"path", "/tmp/p.jpg"}, {"is_downloading_completed", true}}}}}}});
+          {{"@type", "updateUser"},
+           {"user", {{"@type", "user"}, {"id", 7}, {"first_name", "Ann"}, {"last_name", "Lee"}}}},
+          {{"@type", "updateFile"},
+           {"file",
+            {{"@type", "file"},
+             {"id", 31},
+             {"size", 900},
+             {"local", {{"@type", "localFile"}, {"path", "/tmp/p.jpg"}, {"is_downloading_completed", true}}}}}}});
     const TelegramChatInfo *chat = state.chat(-1001);
     ASSERT_NE(chat, nullptr);
     EXPECT_EQ(chat->kind, ChatKind::Channel);
@@ -176,7 +243,11 @@ TEST(SessionFold, AChatIsMutedByItsOwnSettingsOrByItsKindsDefaults)
     };
     const auto chat = [&](const char *type, Json notifications) {
         return Json{{"@type", "updateNewChat"},
-                    {"chat", {{"@type", "chat"}, {"id", 1}, {"type", {{"@type", type}}}, {"notification_settings", std::move(notifications)}}}};
+                    {"chat",
+                     {{"@type", "chat"},
+                      {"id", 1},
+                      {"type", {{"@type", type}}},
+                      {"notification_settings", std::move(notifications)}}}};
     };
     const struct {
         const char *name;
@@ -184,12 +255,24 @@ TEST(SessionFold, AChatIsMutedByItsOwnSettingsOrByItsKindsDefaults)
         bool muted;
     } cases[] = {
         {"its own mute time", {chat("chatTypePrivate", settings(false, 3600))}, true},
-        {"its own settings, not muted, under muted defaults", {scope("notificationSettingsScopePrivateChats", 3600), chat("chatTypePrivate", settings(false, 0))}, false},
-        {"the defaults of private chats", {scope("notificationSettingsScopePrivateChats", 3600), chat("chatTypePrivate", settings(true, 0))}, true},
-        {"a group follows the groups' defaults", {scope("notificationSettingsScopePrivateChats", 3600), chat("chatTypeBasicGroup", settings(true, 0))}, false},
-        {"the groups' defaults change later", {chat("chatTypeBasicGroup", settings(true, 0)), scope("notificationSettingsScopeGroupChats", 60)}, true},
-        {"settings changed later", {chat("chatTypePrivate", settings(true, 0)),
-                                    {{"@type", "updateChatNotificationSettings"}, {"chat_id", 1}, {"notification_settings", settings(false, 99)}}}, true},
+        {"its own settings, not muted, under muted defaults",
+         {scope("notificationSettingsScopePrivateChats", 3600), chat("chatTypePrivate", settings(false, 0))},
+         false},
+        {"the defaults of private chats",
+         {scope("notificationSettingsScopePrivateChats", 3600), chat("chatTypePrivate", settings(true, 0))},
+         true},
+        {"a group follows the groups' defaults",
+         {scope("notificationSettingsScopePrivateChats", 3600), chat("chatTypeBasicGroup", settings(true, 0))},
+         false},
+        {"the groups' defaults change later",
+         {chat("chatTypeBasicGroup", settings(true, 0)), scope("notificationSettingsScopeGroupChats", 60)},
+         true},
+        {"settings changed later",
+         {chat("chatTypePrivate", settings(true, 0)),
+          {{"@type", "updateChatNotificationSettings"},
+           {"chat_id", 1},
+           {"notification_settings", settings(false, 99)}}},
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,10 +286,13 @@ TEST(SessionFold, AChatIsMutedByItsOwnSettingsOrByItsKindsDefaults)
 TEST(SessionFold, MalformedUpdatesAreReadLenientlyOrDropped)
 {
     const std::vector<Json> updates = {
-        {{"@type", "updateNewChat"}},                                            // no chat
+        {{"@type", "updateNewChat"}},                                             // no chat
         {{"@type", "updateNewChat"}, {"chat", {{"@type", "chat"}, {"id", "x"}}}}, // an id that is no number
         {{"@type", "updateChatPosition"}, {"chat_id", 1}, {"position", 5}},
-        {{"@type", "updateChatLastMessage"}, {"chat_id", 1}, {"positions", "no list"}, {"last_message", {{"id", true}}}},
+        {{"@type", "updateChatLastMessage"},
+         {"chat_id", 1},
+         {"positions", "no list"},
+         {"last_message", {{"id", true}}}},
         {{"@type", "updateChatTitle"}, {"chat_id", 1}, {"title", 42}},
         {{"@type", "updateFile"}, {"file", {{"id", -3}}}},
         {{"@type", "updateUser"}, {"user", nullptr}},
@@ -237,32 +323,57 @@ TEST(SessionFold, MessageUpdatesReachTheReadersOfTheirChat)
     Json formatted = textMessage(1, 14, "\U0001F600 bold link");
     formatted["content"]["text"]["entities"] = {
         {{"@type", "textEntity"}, {"offset", 3}, {"length", 4}, {"type", {{"@type", "textEntityTypeBold"}}}},
-        {{"@type", "textEntity"}, {"offset", 8}, {"length", 4}, {"type", {{"@type", "textEntityTypeTextUrl"}, {"url", "https://example.com/"}}}},
+        {{"@type", "textEntity"},
+         {"offset", 8},
+         {"length", 4},
+         {"type", {{"@type", "textEntityTypeTextUrl"}, {"url", "https://example.com/"}}}},
         {{"@type", "textEntity"}, {"offset", -1}, {"length", 4}, {"type", {{"@type", "textEntityTypeItalic"}}}},
         {{"@type", "textEntity"}, {"offset", 0}, {"length", 2}, {"type", {{"@type", "textEntityTypeFromTheFuture"}}}}};
-    formatted["reply_to"] = {{"@type", "messageReplyToMessage"}, {"chat_id", 1}, {"message_id", 12},
-                             {"quote", {{"@type", "textQuote"}, {"text", {{"@type", "formattedText"}, {"text", "See"}}}}}};
-    formatted["forward_info"] = {{"@type", "messageForwardInfo"}, {"origin", {{"@type", "messageOriginHiddenUser"}, {"sender_name", "Someone"}}}, {"date", 1}};
-    const std::vector<SessionChange> changes = fold(
-        state, {{{"@type", "updateNewMessage"}, {"message", formatted}},
-                {{"@type", "updateMessageSendSucceeded"}, {"old_message_id", 1000}, {"message", sent}},
-                {{"@type", "updateMessageSendFailed"}, {"old_message_id", 1001}, {"message", failed},
-                 {"error", {{"@type", "error"}, {"code", 400}, {"message", "Network is unreachable"}}}},
-                {{"@type", "updateMessageContent"}, {"chat_id", 1}, {"message_id", 12},
-                 {"new_content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", "Edited"}}}}}},
-                {{"@type", "updateMessageEdited"}, {"chat_id", 1}, {"message_id", 12}, {"edit_date", 1700000500}},
-                {{"@type", "updateDeleteMessages"}, {"chat_id", 1}, {"message_ids", {12, "x", 13}}, {"is_permanent", false}, {"from_cache", true}},
-                {{"@type", "updateNewMessage"}, {"message", textMessage(2, 1, "a chat TDLib never introduced")}},
-                {{"@type", "updateNewMessage"}, {"message", {{"@type", "message"}, {"chat_id", 1}}}},
-                {{"@type", "updateOption"}, {"name", "message_text_length_max"}, {"value", {{"@type", "optionValueInteger"}, {"value", "4000"}}}},
-                {{"@type", "updateOption"}, {"name", "version"}, {"value", {{"@type", "optionValueString"}, {"value", "1.8.67"}}}}});
+    formatted["reply_to"] = {
+        {"@type", "messageReplyToMessage"},
+        {"chat_id", 1},
+        {"message_id", 12},
+        {"quote", {{"@type", "textQuote"}, {"text", {{"@type", "formattedText"}, {"text", "See"}}}}}};
+    formatted["forward_info"] = {{"@type", "messageForwardInfo"},
+                                 {"origin", {{"@type", "messageOriginHiddenUser"}, {"sender_name", "Someone"}}},
+                                 {"date", 1}};
+    const std::vector<SessionChange> changes =
+        fold(state,
+             {{{"@type", "updateNewMessage"}, {"message", formatted}},
+              {{"@type", "updateMessageSendSucceeded"}, {"old_message_id", 1000}, {"message", sent}},
+              {{"@type", "updateMessageSendFailed"},
+               {"old_message_id", 1001},
+               {"message", failed},
+               {"error", {{"@type", "error"}, {"code", 400}, {"message", "Network is unreachable"}}}},
+              {{"@type", "updateMessageContent"},
+               {"chat_id", 1},
+               {"message_id", 12},
+               {"new_content", {{"@type", "messageText"}, {"text", {{"@type", "formattedText"}, {"text", "Edited"}}}}}},
+              {{"@type", "updateMessageEdited"}, {"chat_id", 1}, {"message_id", 12}, {"edit_date", 1700000500}},
+              {{"@type", "updateDeleteMessages"},
+               {"chat_id", 1},
+               {"message_ids", {12, "x", 13}},
+               {"is_permanent", false},
+               {"from_cache", true}},
+              {{"@type", "updateNewMessage"}, {"message", textMessage(2, 1, "a chat TDLib never introduced")}},
+              {{"@type", "updateNewMessage"}, {"message", {{"@type", "message"}, {"chat_id", 1}}}},
+              {{"@type", "updateOption"},
+               {"name", "message_text_length_max"},
+               {"value", {{"@type", "optionValueInteger"}, {"value", "4000"}}}},
+              {{"@type", "updateOption"},
+               {"name", "version"},
+               {"value", {{"@type", "optionValueString"}, {"value", "1.8.67"}}}}});
     ASSERT_EQ(changes.size(), 6u) << "one change for each message update of a known chat";
-    const auto event = [&](std::size_t i) -> const MessageEvent & { return std::get<session_change::Message>(changes[i]).event; };
+    const auto event = [&](std::size_t i) -> const MessageEvent & {
+        return std::get<session_change::Message>(changes[i]).event;
+    };
 
     const TelegramMessage &read = std::get<session_event::NewMessage>(event(0)).message;
     EXPECT_EQ(read.content.text, "\U0001F600 bold link");
-    ASSERT_EQ(read.content.entities.size(), 2u) << "an entity without a place, and one of an unknown type, are left out";
-    EXPECT_EQ(read.content.entities[0], (TextEntity{3, 4, TextEntityKind::Bold, {}, 0})) << "offsets count UTF-16 units";
+    ASSERT_EQ(read.content.entities.size(), 2u)
+        << "an entity without a place, and one of an unknown type, are left out";
+    EXPECT_EQ(read.content.entities[0], (TextEntity{3, 4, TextEntityKind::Bold, {}, 0}))
+        << "offsets count UTF-16 units";
     EXPECT_EQ(read.content.entities[1], (TextEntity{8, 4, TextEntityKind::TextUrl, "https://example.com/", 0}));
     ASSERT_TRUE(read.replyTo.has_value());
     EXPECT_EQ(*read.replyTo, (ReplyTo{1, 12, "See"}));
@@ -275,36 +386,46 @@ TEST(SessionFold, MessageUpdatesReachTheReadersOfTheirChat)
     EXPECT_EQ(succeeded.message.sendingState.kind, SendingState::Kind::Sent);
     const auto &sendFailed = std::get<session_event::MessageSendFailed>(event(2));
     EXPECT_EQ(sendFailed.oldMessageId, 1001);
-    EXPECT_EQ(sendFailed.message.sendingState, (SendingState{SendingState::Kind::Failed, 400, "Network is unreachable", true}));
+    EXPECT_EQ(sendFailed.message.sendingState,
+              (SendingState{SendingState::Kind::Failed, 400, "Network is unreachable", true}));
     EXPECT_EQ(std::get<session_event::MessageContentChanged>(event(3)).content.text, "Edited");
     EXPECT_EQ(std::get<session_event::MessageEdited>(event(4)).editDate, 1700000500);
-    EXPECT_EQ(std::get<session_event::MessagesDeleted>(event(5)), (session_event::MessagesDeleted{1, {12, 13}, false, true}));
+    EXPECT_EQ(std::get<session_event::MessagesDeleted>(event(5)),
+              (session_event::MessagesDeleted{1, {12, 13}, false, true}));
     EXPECT_EQ(state.messageTextLengthMax, 4000);
 }
 
 TEST(SessionFold, KeepsTheUnreadChatCountOfEachList)
 {
     const auto unread = [](Json in, int total, int unreadCount, int unmuted, int marked, int markedUnmuted) {
-        return Json{{"@type", "updateUnreadChatCount"}, {"chat_list", std::move(in)}, {"total_count", total},
-                    {"unread_count", unreadCount}, {"unread_unmuted_count", unmuted},
-                    {"marked_as_unread_count", marked}, {"marked_as_unread_unmuted_count", markedUnmuted}};
+        return Json{{"@type", "updateUnreadChatCount"},
+                    {"chat_list", std::move(in)},
+                    {"total_count", total},
+                    {"unread_count", unreadCount},
+                    {"unread_unmuted_count", unmuted},
+                    {"marked_as_unread_count", marked},
+                    {"marked_as_unread_unmuted_count", markedUnmuted}};
     };
     SessionState state;
     EXPECT_EQ(state.unreadChats(ChatListRef::archive()), UnreadChatCount{}) << "nothing counted yet reads as zero";
 
-    const auto changes = fold(state, {unread(list("chatListMain"), 40, 5, 3, 2, 1),
-                                      unread(list("chatListArchive"), 12, 4, 0, 1, 0),
-                                      unread(list("chatListFolder", 7), 9, 2, 2, 0, 0)});
-    EXPECT_THAT(changes, ::testing::ElementsAre(SessionChange(session_change::UnreadChatCount{ChatListRef::main()}),
-                                                SessionChange(session_change::UnreadChatCount{ChatListRef::archive()}),
-                                                SessionChange(session_change::UnreadChatCount{ChatListRef::folder(7)})));
+    const auto changes =
+        fold(state,
+             {unread(list("chatListMain"), 40, 5, 3, 2, 1), unread(list("chatListArchive"), 12, 4, 0, 1, 0),
+              unread(list("chatListFolder", 7), 9, 2, 2, 0, 0)});
+    EXPECT_THAT(changes,
+                ::testing::ElementsAre(SessionChange(session_change::UnreadChatCount{ChatListRef::main()}),
+                                       SessionChange(session_change::UnreadChatCount{ChatListRef::archive()}),
+                                       SessionChange(session_change::UnreadChatCount{ChatListRef::folder(7)})));
     EXPECT_EQ(state.unreadChats(ChatListRef::main()), (UnreadChatCount{40, 5, 3, 2, 1}));
     EXPECT_EQ(state.unreadChats(ChatListRef::archive()), (UnreadChatCount{12, 4, 0, 1, 0}));
     EXPECT_EQ(state.unreadChats(ChatListRef::folder(7)), (UnreadChatCount{9, 2, 2, 0, 0}));
 
     // A later count replaces the list's; one for a list of an unknown kind, or none, is dropped.
-    fold(state, {unread(list("chatListArchive"), 12, 0, 0, 0, 0), unread(list("chatListSomethingNew"), 1, 1, 1, 1, 1),
-                 {{"@type", "updateUnreadChatCount"}, {"unread_count", 3}}});
+    fold(state,
+         {unread(list("chatListArchive"), 12, 0, 0, 0, 0),
+          unread(list("chatListSomethingNew"), 1, 1, 1, 1, 1),
+          {{"@type", "updateUnreadChatCount"}, {"unread_count", 3}}});
     EXPECT_EQ(state.unreadChats(ChatListRef::archive()), (UnreadChatCount{12, 0, 0, 0, 0}));
     EXPECT_EQ(state.unreadChatCounts.size(), 3u);
 }
@@ -314,15 +435,18 @@ TEST(SessionFold, KeepsTheUsersChatFoldersInTheirOrder)
     const auto folder = [](Json id, const char *name) {
         return Json{{"@type", "chatFolderInfo"},
                     {"id", std::move(id)},
-                    {"name", {{"@type", "chatFolderName"},
-                              {"text", {{"@type", "formattedText"}, {"text", name}, {"entities", Json::array()}}},
-                              {"animate_custom_emoji", false}}},
+                    {"name",
+                     {{"@type", "chatFolderName"},
+                      {"text", {{"@type", "formattedText"}, {"text", name}, {"entities", Json::array()}}},
+                      {"animate_custom_emoji", false}}},
                     {"icon", {{"@type", "chatFolderIcon"}, {"name", "Custom"}}},
                     {"color_id", -1}};
     };
     const auto folders = [](Json list, int mainPosition) {
-        return Json{{"@type", "updateChatFolders"}, {"chat_folders", std::move(list)},
-                    {"main_chat_list_position", mainPosition}, {"are_tags_enabled", false}};
+        return Json{{"@type", "updateChatFolders"},
+                    {"chat_folders", std::move(list)},
+                    {"main_chat_list_position", mainPosition},
+                    {"are_tags_enabled", false}};
     };
     SessionState state;
     const auto changes = fold(state, {folders({folder(3, "Work"), folder("x", "No id"), folder(1, "Family")}, 1)});
@@ -340,12 +464,15 @@ TEST(SessionFold, KeepsTheUsersChatFoldersInTheirOrder)
 TEST(SessionFold, APhotoCarriesItsLargestSizeAndItsStandIn)
 {
     Json photo = textMessage(1, 20, "");
-    photo["content"] = {{"@type", "messagePhoto"},
-                        {"photo", {{"@type", "photo"},
-                                   {"minithumbnail", {{"@type", "minithumbnail"}, {"width", 40}, {"height", 30}, {"data", "/9j/"}}},
-                                   {"sizes", {{{"@type", "photoSize"}, {"type", "m"}, {"width", 320}, {"height", 240}},
-                                              {{"@type", "photoSize"}, {"type", "y"}, {"width", 1280}, {"height", 960}}}}}},
-                        {"caption", {{"@type", "formattedText"}, {"text", "Harvest"}, {"entities", Json::array()}}}};
+    photo["content"] = {
+        {"@type", "messagePhoto"},
+        {"photo",
+         {{"@type", "photo"},
+          {"minithumbnail", {{"@type", "minithumbnail"}, {"width", 40}, {"height", 30}, {"data", "/9j/"}}},
+          {"sizes",
+           {{{"@type", "photoSize"}, {"type", "m"}, {"width", 320}, {"height", 240}},
+            {{"@type", "photoSize"}, {"type", "y"}, {"width", 1280}, {"height", 960}}}}}},
+        {"caption", {{"@type", "formattedText"}, {"text", "Harvest"}, {"entities", Json::array()}}}};
     const auto read = decodeMessage(photo);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->content.kind, ContentKind::Photo);

@@ -11,7 +11,8 @@ using K = ContentKind;
 
 std::string names(std::int64_t userId)
 {
-    static const std::map<std::int64_t, std::string> known = {{1, "Ann"}, {2, "Bob"}, {3, "Carol"}, {4, "Dan"}, {5, "Eve"}, {9, "You"}};
+    static const std::map<std::int64_t, std::string> known = {{1, "Ann"}, {2, "Bob"}, {3, "Carol"},
+                                                              {4, "Dan"}, {5, "Eve"}, {9, "You"}};
     const auto found = known.find(userId);
     return found != known.end() ? found->second : std::string();
 }
@@ -180,7 +181,8 @@ TEST(MessagePreview, EveryKindHasWordsOfItsOwn)
     for (int value = int(K::Text); value <= int(K::CustomService); ++value) {
         const auto kind = ContentKind(value);
         SCOPED_TRACE(value);
-        const std::string preview = messagePreview(MessageContent{.kind = kind, .text = "t", .detail = "d"}, "Ann", names);
+        const std::string preview =
+            messagePreview(MessageContent{.kind = kind, .text = "t", .detail = "d"}, "Ann", names);
         if (kind != K::RichMessage && kind != K::CustomService && kind != K::Text)
             EXPECT_NE(preview, "Message");
         EXPECT_EQ(preview.find("message") == 0, false) << preview;
