@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TDLib bridge against a stand-in TDLib that is never the slow side (support/bench_tdjson) and
 // answers from a thread of its own, as TDLib does: the chat list load, which no request of
 // TDLib's can stand in for offline (real_tdlib_bench.cpp measures the rest on TDLib itself), and

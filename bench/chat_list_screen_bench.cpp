@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chat list screen, as the program shows it at "/main": from the moment the first load of
 // the main list completes, with the session store already holding the list's chats, through
 // the making of the list's model and view to the first painted frame of the list, for a long

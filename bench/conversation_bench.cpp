@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversation at scale, through the bridge and the stand-in TDLib (support/bench_tdjson),
 // whose answering thread serves "getChatHistory" from one private chat's history: text messages
 // of mixed lengths with bold, italic, code, code blocks, links, mentions, hashtags, emoji and

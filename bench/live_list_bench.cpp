@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live chat list under a storm of updates: 10,000 chats of the main list loaded through
 // "loadChats" from the stand-in TDLib (support/bench_tdjson), the list on screen (offscreen) in
 // a QListView with the program's ChatTileDelegate, then 10,000 updates that the stand-in hands

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures that need a fresh process for every sample: start-up and the start of sign-in.
 //
 // Start-up: from the moment the process is started to its first frame on the X server, and the

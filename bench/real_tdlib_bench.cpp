@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TDLib bridge against the pinned TDLib itself, offline, through TDLib's own test requests
 // ("testCallEmpty", "testSquareInt", "testCallString", "testCallVectorStringObject",
 // "testReturnError"), which TDLib answers from its own threads without a network or a database.

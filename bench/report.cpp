@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the JSON reports of one benchmark run and prints one table: each figure, its baseline
 // from the same run, the ratio and the target. Each report holds one sample of one benchmark
 // (scripts/bench runs every benchmark in a process of its own, round after round, in a random

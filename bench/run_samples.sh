@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every benchmark of scripts/bench in a process of its own, once per round, the figures and
 # their baselines in a new random order each round: no benchmark inherits another's heap, threads
 # or caches, and a change in the machine's load falls on all of them alike. Each sample is one

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The compiler cache: with CORVELLE_CCACHE_DIR set (scripts/test and scripts/bench set it to a
 # folder outside the clone, ~/.cache/corvelle-ccache unless CORVELLE_CCACHE_DIR is in the
 # environment), every compilation goes through ccache, with its settings on the command line so

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by cpack once the .deb is made (CPACK_POST_BUILD_SCRIPTS, cmake/Packaging.cmake): takes out
 # the postinst and postrm that CPack writes for every shared library under /usr/lib/<folder>, a
 # folder that it takes for the multiarch one. They only call ldconfig, and the loader's cache never

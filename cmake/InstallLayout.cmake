@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where `cmake --install` (and the Debian package, cmake/Packaging.cmake) puts Corvelle under its
 # prefix:
 #

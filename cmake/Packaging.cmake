@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: CPack's DEB generator over the install rules (cmake/InstallLayout.cmake,
 # data/CMakeLists.txt), with the prefix /usr. scripts/package configures a build of its own with
 # Debian's hardening flags, builds it and runs cpack and lintian.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The prebuilt TDLib of the npm package pinned in package.json, installed by scripts/setup.
 set(CORVELLE_TDLIB_PATH "${PROJECT_SOURCE_DIR}/node_modules/@prebuilt-tdlib/linux-x64-glibc/libtdjson.so"
     CACHE FILEPATH "The TDLib JSON library copied beside the program")

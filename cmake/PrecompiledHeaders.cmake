@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Precompiled headers for the heavy headers that most of our sources include: Qt, nlohmann json,
 # QCoro and GoogleTest take longer to parse than most of our files take to compile, once for each
 # file. A target names the groups that it may use; a group stands only in a target that links

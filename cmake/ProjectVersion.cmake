@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's version has one source, project() in CMakeLists.txt. The code reads it from a
 # generated header, core/config/version.h, in a folder of generated headers that every target
 # below this one sees.

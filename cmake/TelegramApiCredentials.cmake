@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The API id and hash that identify the application to the Telegram service. Both are optional:
 # a build without them runs, and the sign-in screen then tells the developer what is missing.
 # Their values only ever reach one generated source file in the build folder.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # corvelle_unity_build(<target> <batch size>): compiles the target's C++ sources that many to a
 # translation unit, as CMake's UNITY_BUILD does, but through files that include each source by
 # its path relative to the file itself. CMake's own files name each source by its absolute path,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The correlator against a model of itself. The input is a script, one step a line: "r" registers
 // a request, "c" and a number cancels "req" and that number, anything else is parsed as an object
 // and offered to tryComplete. tryComplete must take an object exactly when its "@extra" is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes as td_receive could return them: the fake TDLib hands them out up to their first NUL, the
 // real bindings decode them, and what comes out takes the inbox handler's path (the correlator,
 // then an update and its text form). Whatever the bytes, the result is an object within the

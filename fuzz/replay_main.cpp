@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over inputs kept on disk, as ordinary tests do: every file of every folder
 // (or file) named on the command line goes through LLVMFuzzerTestOneInput once, in name order.
 // Built with the test suite (tests/CMakeLists.txt), so that every input that ever found a fault,

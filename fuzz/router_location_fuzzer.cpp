@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Location normalisation on any text: as UTF-8 (what a host's initial route could hold) or as raw
 // UTF-16 code units, lone surrogates included. The path gains a leading "/" when it has none and
 // loses at most one trailing "/"; query and fragment stay as they are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random sequences of TDLib's chat updates, made from the input's bytes, read by the session's
 // decoder and folded into one session: nothing raises or crashes, and after every step each chat
 // list is sorted by (order, chat id), descending, and holds exactly the chats that have a place

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's side of the idle figure: the window exactly as main.cpp makes it, over the
 // stand-in TDLib (linked, so the program's bare-name load finds it), which plays an account that
 // is signed in and has 50 chats. Once the welcome screen is on screen, it clicks "Continue with

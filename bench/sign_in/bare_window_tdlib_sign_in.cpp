@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The baseline of the sign-in figures: a bare Qt Widgets window with a button, which, once it is
 // on screen, is clicked; the click loads the same TDLib by the same bare name, starts a client,
 // gives it the same start-up parameters as the program, and once TDLib asks for the phone number

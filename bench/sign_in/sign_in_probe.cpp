@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's side of the sign-in figure: the window exactly as main.cpp makes it, over the
 // real TDLib beside the executable. Once the welcome screen is on screen, it clicks "Continue
 // with Telegram" and prints the time, in microseconds, until the phone number form has been

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The baseline of the start-up figure: a bare Qt Widgets program that shows a window of the
 // program's size with what a welcome screen has (a title, a paragraph and a button), built in
 // the same build with the same flags, and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A receive thread with none of the program's code but its parser, for the baselines: it waits in

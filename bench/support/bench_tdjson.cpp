@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for TDLib's JSON library that is never the slow side of a benchmark. Like TDLib, it
 // answers each request from a thread of its own: td_send only queues the request, and the
 // answering thread puts the answer where the next td_receive finds it, so that a client waits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The benchmark's side of the stand-in TDLib (bench_tdjson.cpp). Benchmarks link the library,

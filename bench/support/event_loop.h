@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Running the main thread's event loop in a benchmark, as the program's own loop runs it.

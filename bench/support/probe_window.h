@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the probes share (the programs that a benchmark starts, which measure themselves): the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // TDLib objects as TDLib 1.8 writes them, for the benchmarks' stand-in library: the members and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/instance_lock.h"
 
 #include "core/config/application_data_folder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/app.h"
 #include "app/router.h"
 #include "features/onboarding/presentation/telegram_auth_screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A conversation in the whole program: the window, the real bridge and bindings, and the fake
 // TDLib library scripted to play a server with one chat and its history.
 #include "app/messenger_shell.h"

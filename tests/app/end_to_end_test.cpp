@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program in one process: the window, the real bridge and bindings, and the fake
 // TDLib library scripted to play a server that signs the user in and lists two chats.
 #include "features/chats/presentation/chat_list_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's first frame: what is visible when the window is shown is what gets painted.
 #include "app/app.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/instance_channel.h"
 
 #include "support/event_loop.h"

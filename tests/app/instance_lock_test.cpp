@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One copy of the program per data directory: a running copy's lock holds, however old; a lock
 // whose process has gone is taken over.
 #include "app/instance_lock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work still waiting when the window's scope goes: the chat list loads and requests of the bridge
 // outlive both the scope and the bridge, and end by their own time-outs without touching either.
 #include "core/error/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signed-in shell in the whole program: the window, the real bridge and bindings, and the
 // fake TDLib library playing an account with three chats. Panes as the window's width asks,
 // stepping through chats by key, and signing out back to a new client's phone form.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A proxy set from the welcome screen, through the real bridge and bindings and the fake TDLib
 // library: the requests carry exactly what was typed, and no password or secret reaches the
 // program's output.

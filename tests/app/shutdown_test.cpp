@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exit after the window has closed: TDLib's client closed (or given up on in time), the scope
 // disposed, and the bridge destroyed, its receive thread joined, before shutDown returns.
 #include "app/shutdown.h"

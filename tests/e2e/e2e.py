@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Corvelle as a user runs it: the built program in an X server of its own (Xvfb), a data
 directory of its own (XDG_DATA_HOME), real X input from xdotool, and screenshots of its window
 (xwd) to see where it is. Every case keeps its screenshots and the program's output in the

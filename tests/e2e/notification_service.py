@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A stand-in for the desktop's notification service, for the end-to-end runs: it owns
 org.freedesktop.Notifications on the session bus that DBUS_SESSION_BUS_ADDRESS names, answers
 Notify as a notification server does (a new id, or the id that replaces_id names), and writes each

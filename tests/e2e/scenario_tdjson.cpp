@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns the fake TDLib (tests/support/fake_tdjson.cpp, built into the same library) into a
 // scripted server for the program run as a whole, where no test code shares the process. When
 // the environment variable FAKE_TDJSON_SCENARIO names a JSON file, every request is appended,

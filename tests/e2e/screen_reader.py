@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Corvelle as a screen reader meets it: the program in an X server of its own (Xvfb), with a
 session bus and the desktop's accessibility bus (AT-SPI) started for it and the bus told that a
 screen reader runs, driven only through the accessibility interfaces, as Orca drives it: text set

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The credentials of corvelle_e2e: well-formed and fake. The pinned TDLib accepts them and
 // reaches the phone number form without any network; Telegram's servers would refuse them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every screen at the default window size, with no text cut and no control over another, judged
 // by the layout's own geometry: each text's needed size (its font's metrics, or heightForWidth
 // for wrapping text) against the widget that shows it, siblings against each other, everything

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bridge against the pinned TDLib, offline: a fresh client asks for its parameters and then
 // for a phone number without any network; and a data directory stays whole across many starts.
 #include "features/telegram/data/tdlib_bridge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every request the program sends, as the pinned TDLib reads it. TDLib parses a request before it
 // looks at whether it can run it synchronously: a request of the right shape is refused only as
 // one that "can't be executed synchronously", while a member of the wrong type, or an object of

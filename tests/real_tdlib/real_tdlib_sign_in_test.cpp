@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sign-in screen over the pinned TDLib, offline: a fresh client reaches the phone number
 // form without any network, and a build without credentials gets the developer message.
 #include "features/telegram/data/tdlib_bridge.h"

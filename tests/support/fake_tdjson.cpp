@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for TDLib's JSON library. It exports TDLib's four entry points and, besides, control
 // functions through which a test feeds td_receive and reads what came through td_send. It knows
 // nothing of TDLib's protocol: what it delivers is whatever the test (or its responder) pushes.

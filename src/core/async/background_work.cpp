@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/async/background_work.h"
 
 #include "core/scope/error_report.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Calling the scope's callbacks, whose errors nobody can receive. Internal to the scope.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/app_bar.h"
 
 #include "core/ui/accessibility.h"

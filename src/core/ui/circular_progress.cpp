@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/circular_progress.h"
 
 #include "core/ui/accessibility.h"

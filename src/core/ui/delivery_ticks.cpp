@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/delivery_ticks.h"
 
 #include "core/ui/theme.h"

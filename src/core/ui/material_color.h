@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Material 3 colour from a seed: the HCT colour model (hue and chroma from CAM16, tone from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/material_color_hct.h"
 
 #include "core/ui/material_color_cam16.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The maths that the colour files share: vectors and matrices, the colour spaces' constants,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // sRGB, linear RGB, CIE XYZ and L*a*b*: the colour spaces under the HCT colour model.

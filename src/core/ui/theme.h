@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The look of the whole program: Fusion as the base style, a palette from the Material 3 scheme

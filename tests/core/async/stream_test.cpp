@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/async/completer.h"
 #include "core/async/stream.h"
 #include "support/event_loop.h"

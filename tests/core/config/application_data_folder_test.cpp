@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/config/application_data_folder.h"
 
 #include "core/error/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/scope/async_value.h"
 #include "core/scope/dependency_error.h"
 #include "core/scope/retry.h"

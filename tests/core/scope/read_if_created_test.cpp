@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a plain provider's value only if it exists: what the exit uses to find a TDLib client
 // without starting one.
 #include "core/scope/provider.h"

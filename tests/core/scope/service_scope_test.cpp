@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/async/completer.h"
 #include "core/scope/retry.h"
 #include "core/scope/service_scope.h"

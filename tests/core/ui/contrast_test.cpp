@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contrast of every pair of scheme colours that the screens put text on: at least 4.5:1
 // (WCAG 2.x, level AA for text of any size), computed here from WCAG's own formula rather than
 // from the colour code's maths, so that the two check each other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ui/qr_code_view.h"
 
 #include "support/qr_decode.h"

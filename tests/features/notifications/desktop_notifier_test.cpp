@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notifier between the session and the desktop: it follows the session's new messages and
 // the connection, sends what the rules allow, and leads a click back to its chat.
 #include "features/notifications/application/desktop_notifier.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A chat's burst of messages replaces its own notification instead of piling up.
 #include "features/notifications/domain/notification_bursts.h"
 

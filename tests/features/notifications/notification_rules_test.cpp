@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which new messages the desktop hears of, and in which words.
 #include "features/notifications/domain/notification_rules.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/chats/presentation/chat_row_time.h"
 
 #include <QRegularExpression>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/chats/presentation/chat_search_model.h"
 
 #include <unordered_set>

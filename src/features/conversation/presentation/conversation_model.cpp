@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/conversation/presentation/conversation_model.h"
 
 #include "core/async/background_work.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/notifications/data/dbus_notification_sender.h"
 
 #include "core/config/application_name.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/notifications/domain/unread_title.h"
 
 #include "core/config/application_name.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/notifications/presentation/desktop_attention.h"
 
 #include "core/config/application_name.h"

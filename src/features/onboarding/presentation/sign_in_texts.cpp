@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/onboarding/presentation/sign_in_texts.h"
 
 #include "core/error/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/onboarding/presentation/telegram_auth_screen.h"
 
 #include "core/async/post.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/telegram/data/tdjson_ffi_bindings.h"
 
 #include "core/error/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/telegram/data/tdlib_request_correlator.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/telegram/data/tdlib_session_decode.h"
 
 #include "features/telegram/data/tdlib_message_content.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/chats/presentation/chat_list_model.h"
 
 #include "support/session_fixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/chats/presentation/chat_list_model.h"
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/chats/presentation/chat_tile_delegate.h"

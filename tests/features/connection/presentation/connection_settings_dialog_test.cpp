@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/connection/presentation/connection_settings_dialog.h"
 #include "core/error/errors.h"
 #include "features/telegram/domain/tdlib_exception.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/conversation/presentation/message_delegate.h"
 
 #include "core/ui/material_color.h"

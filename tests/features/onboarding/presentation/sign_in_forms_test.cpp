@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sign-in forms beyond the first three: what each shows and sends, the line that says why
 // TDLib rejected a submission, the focus, and the connection line.
 #include "auth_screen_harness.h"

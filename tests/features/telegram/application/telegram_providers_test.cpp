@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/telegram/application/telegram_providers.h"
 
 #include "core/scope/service_scope.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // These suites run in processes of their own (see tests/CMakeLists.txt): one whose library path
 // holds no TDLib at all, and one for each entry point that the library on the path lacks.
 #include "core/error/errors.h"

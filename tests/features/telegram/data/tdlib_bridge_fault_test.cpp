@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the bridge makes of everything a broken or hostile TDLib could hand it, row by row, on one
 // bridge whose receive loop lives through the whole table.
 #include "bridge_fixture.h"

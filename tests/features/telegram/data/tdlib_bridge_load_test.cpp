@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Many requests waiting at once, each with a time-out of its own, answered out of order.
 #include "bridge_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The request time-outs, on a clock the test steps one millisecond at a time.
 #include "bridge_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TDLib's updates in, the session out: the decoder and the fold together, as the bridge runs
 // them on every update that answers no request.
 #include "features/telegram/data/tdlib_session_decode.h"
