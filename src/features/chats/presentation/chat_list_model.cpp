@@ -12,9 +12,6 @@ namespace corvelle {
 
 namespace {
 
-/// How large a downloaded photo is kept: twice the avatar's size, for screens at scale 2.
-constexpr int kAvatarPixels = 96;
-
 QString previewText(const SessionState &state, const TelegramMessage &message)
 {
     return QString::fromStdString(previewOf(state, message));
@@ -87,68 +84,18 @@ QVariant chatRowData(const SessionState &state, const TelegramChatInfo &chat, co
     }
 }
 
-ChatAvatars::ChatAvatars(RequestDownload requestDownload)
-    : _requestDownload(std::move(requestDownload))
-{
-}
-
-QImage ChatAvatars::of(const SessionState &state, const TelegramChatInfo &chat) const
-{
-    if (!chat.photo)
-        return {};
-    const FileId fileId = chat.photo->smallFileId;
-    if (const auto cached = _images.find(fileId); cached != _images.end())
-        return cached->second;
-    const TelegramFile *file = state.file(fileId);
-    if (file && file->isDownloadingCompleted && !file->localPath.empty()) {
-        QImage image(QString::fromStdString(file->localPath));
-        if (!image.isNull()) {
-            image =
-                image.scaled(kAvatarPixels, kAvatarPixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            _images.emplace(fileId, image);
-            return image;
-        }
-    } else if (fileId > 0 && _files.emplace(fileId, chat.id).second && _requestDownload) {
-        // Once per file: the download's progress comes back as file updates.
-        _requestDownload(fileId);
-    }
-    if (chat.photo->minithumbnail) {
-        const std::string &jpeg = chat.photo->minithumbnail->jpeg;
-        const QImage thumbnail = QImage::fromData(
-            QByteArrayView(reinterpret_cast<const uchar *>(jpeg.data()), static_cast<qsizetype>(jpeg.size())), "JPEG");
-        // Scaled up smoothly from a few pixels, it is blurred as it should be.
-        if (!thumbnail.isNull())
-            return thumbnail.scaled(kAvatarPixels, kAvatarPixels, Qt::KeepAspectRatioByExpanding,
-                                    Qt::SmoothTransformation);
-    }
-    return {};
-}
-
-void ChatAvatars::photoChanged(const TelegramChatInfo &chat)
-{
-    if (chat.photo)
-        _images.erase(chat.photo->smallFileId);
-}
-
-std::optional<ChatId> ChatAvatars::fileChanged(const SessionState &state, FileId fileId)
-{
-    const auto asked = _files.find(fileId);
-    if (asked == _files.end())
-        return std::nullopt;
-    const TelegramFile *now = state.file(fileId);
-    if (!now || !now->isDownloadingCompleted)
-        return std::nullopt;
-    _images.erase(fileId);
-    return asked->second;
-}
-
-ChatListModel::ChatListModel(std::shared_ptr<SessionStore> store, ChatListRef list, RequestDownload requestDownload,
-                             QObject *parent)
+ChatListModel::ChatListModel(std::shared_ptr<SessionStore> store, ChatListRef list,
+                             std::shared_ptr<AvatarCache> avatars, QObject *parent)
     : QAbstractListModel(parent)
     , _store(std::move(store))
     , _list(list)
-    , _avatars(std::move(requestDownload))
+    , _avatars(std::move(avatars))
 {
+    if (_avatars)
+        connect(_avatars.get(), &AvatarCache::avatarChanged, this, [this](const MessageSender &owner) {
+            if (owner.kind == MessageSender::Kind::Chat)
+                _changed(owner.id, {AvatarRole});
+        });
     // The current state, then every change after it.
     const ChatListOrder &order = _store->state().list(_list);
     _rows.reserve(static_cast<std::size_t>(order.size()));
@@ -201,7 +148,7 @@ QVariant ChatListModel::data(const QModelIndex &index, int role) const
     if (!chat)
         return {};
     if (role == AvatarRole)
-        return _avatars.of(state, *chat);
+        return _avatars ? _avatars->chatImage(chat->id, kAvatarPixels) : QImage();
     return chatRowData(state, *chat, &_list, role);
 }
 
@@ -333,17 +280,10 @@ void ChatListModel::_apply(const SessionChange &change, const SessionState &stat
     }
     if (const auto *chatChanged = std::get_if<session_change::ChatChanged>(&change)) {
         const TelegramChatInfo *chat = state.chat(chatChanged->chatId);
-        if ((chatChanged->fields & ChatPhotoField) && chat)
-            _avatars.photoChanged(*chat);
         // The archive's row names its first chats.
         if (_lead == 1 && (chatChanged->fields & ChatTitleField) && chat && chat->positionIn(ChatListRef::archive()))
             Q_EMIT dataChanged(index(0, 0), index(0, 0), {PreviewRole});
         _changed(chatChanged->chatId);
-        return;
-    }
-    if (const auto *file = std::get_if<session_change::File>(&change)) {
-        if (const auto chat = _avatars.fileChanged(state, file->fileId))
-            _changed(*chat, {AvatarRole});
         return;
     }
     if (const auto *user = std::get_if<session_change::User>(&change)) {

@@ -1,40 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "features/avatars/presentation/avatar_cache.h"
 #include "features/telegram/domain/session_store.h"
 
 #include <QAbstractListModel>
 #include <QImage>
 
-#include <functional>
 #include <memory>
-#include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace corvelle {
-
-/// Chats' photos as their rows show them: the downloaded small photo, or until then the blurred
-/// minithumbnail. Asking for a chat's photo starts its download, once per file.
-class ChatAvatars {
-public:
-    /// Starts a file's download.
-    using RequestDownload = std::function<void(FileId file)>;
-
-    explicit ChatAvatars(RequestDownload requestDownload);
-
-    QImage of(const SessionState &state, const TelegramChatInfo &chat) const;
-    /// Forgets the chat's photo as it was, when its photo has changed.
-    void photoChanged(const TelegramChatInfo &chat);
-    /// The chat whose photo the file is, when it was asked for and has now arrived.
-    std::optional<ChatId> fileChanged(const SessionState &state, FileId file);
-
-private:
-    RequestDownload _requestDownload;
-    /// The photos that were asked for, by file, and the chats that show them.
-    mutable std::unordered_map<FileId, ChatId> _files;
-    mutable std::unordered_map<FileId, QImage> _images;
-};
 
 /// The rows of one chat list as the session store keeps it, for a list view. One long-lived
 /// model: it follows the store's changes and applies each as an insert, a move, a removal or a
@@ -46,6 +22,8 @@ class ChatListModel : public QAbstractListModel {
 
 public:
     static constexpr const char *archiveTitle = "Archived chats";
+    /// How large a row's photo is asked for: twice the avatar's size, for screens at scale 2.
+    static constexpr int kAvatarPixels = 96;
 
     enum Role {
         /// The last message in words (QString), without its sender; null without a last message.
@@ -67,9 +45,10 @@ public:
         LastMessageDateRole,
         /// The last message's state when it is the user's own (int, OutgoingStatus).
         OutgoingStatusRole,
-        /// The chat's photo (QImage): the downloaded small photo, or until then its blurred
-        /// minithumbnail; null when there is neither. Asking for it starts the photo's download
-        /// once, so only rows that are painted download theirs.
+        /// The chat's photo (QImage) from the model's AvatarCache: the downloaded small photo,
+        /// or until then its blurred minithumbnail; null when there is neither, or no cache.
+        /// Asking for it starts the photo's download, so only rows that are painted download
+        /// theirs.
         AvatarRole,
         /// One or two letters of the title, for a chat without a photo (QString).
         InitialsRole,
@@ -82,10 +61,8 @@ public:
 
     enum OutgoingStatus { NotOutgoing = 0, Sent = 1, Read = 2 };
 
-    /// Starts a file's download; called at most once per file by a model.
-    using RequestDownload = std::function<void(FileId file)>;
-
-    ChatListModel(std::shared_ptr<SessionStore> store, ChatListRef list, RequestDownload requestDownload,
+    /// `avatars` gives the rows' photos; without it, rows have none.
+    ChatListModel(std::shared_ptr<SessionStore> store, ChatListRef list, std::shared_ptr<AvatarCache> avatars,
                   QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -117,7 +94,7 @@ private:
     /// the model has applied.
     std::vector<ChatId> _rows;
     SessionStore::Subscription _subscription;
-    ChatAvatars _avatars;
+    std::shared_ptr<AvatarCache> _avatars;
     bool _archiveRowWanted = false;
     /// 1 while the archive's row leads the rows, else 0.
     int _lead = 0;

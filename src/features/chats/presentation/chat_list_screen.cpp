@@ -11,10 +11,10 @@
 #include "core/ui/message_panel.h"
 #include "core/ui/status_line.h"
 #include "core/ui/theme.h"
+#include "features/avatars/presentation/avatar_cache.h"
 #include "features/chats/presentation/chat_list_model.h"
 #include "features/chats/presentation/chat_search_model.h"
 #include "features/chats/presentation/chat_tile_delegate.h"
-#include "features/telegram/application/background_request.h"
 #include "features/telegram/application/connection_status.h"
 #include "features/telegram/application/telegram_providers.h"
 
@@ -162,6 +162,7 @@ QWidget *ChatListScreen::_makePage(BuildContext &context)
 {
     _service = context.read(telegramServiceProvider);
     _store = _service->session();
+    _avatars = context.read(avatarCacheProvider);
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -270,14 +271,7 @@ QWidget *ChatListScreen::_makePage(BuildContext &context)
             Q_EMIT chatActivated(_searchModel->chatIdAt(row));
     });
     _searchView->setItemDelegate(new ChatSearchDelegate(_searchView));
-    QPointer<ChatListScreen> screen(this);
-    _searchModel = new ChatSearchModel(
-        _store,
-        [screen](FileId file) {
-            if (screen)
-                screen->_requestDownload(file);
-        },
-        _searchView);
+    _searchModel = new ChatSearchModel(_store, _avatars, _searchView);
     _searchView->setModel(_searchModel);
     openOnToggle(_searchView);
     auto *noResults = new MessagePanel(QString::fromLatin1(noResultsMessage));
@@ -381,14 +375,7 @@ ChatListScreen::ListPage &ChatListScreen::_page(const ChatListRef &list)
         else
             Q_EMIT chatActivated(model->chatIdAt(row));
     });
-    QPointer<ChatListScreen> screen(this);
-    auto *model = new ChatListModel(
-        _store, list,
-        [screen](FileId file) {
-            if (screen)
-                screen->_requestDownload(file);
-        },
-        view);
+    auto *model = new ChatListModel(_store, list, _avatars, view);
     if (list == ChatListRef::main())
         model->setArchiveRow(true);
     view->setModel(model);
@@ -660,12 +647,6 @@ QCoro::Task<> ChatListScreen::_load(ChatListRef list)
     // or a load that brought nothing, only the user's next scroll asks again.
     if (!failed && _store->state().list(list).size() > before)
         QTimer::singleShot(0, this, [this] { _loadMoreIfNearEnd(); });
-}
-
-void ChatListScreen::_requestDownload(FileId file)
-{
-    if (_service)
-        sendInBackground(_service, telegram_request::DownloadFile{file, 1}, "Downloading a chat photo");
 }
 
 bool ChatListScreen::_searching() const

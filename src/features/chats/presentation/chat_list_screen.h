@@ -24,6 +24,7 @@ class QTimer;
 namespace corvelle {
 
 class AppBar;
+class AvatarCache;
 class ChatListModel;
 class ChatSearchModel;
 
@@ -137,7 +138,6 @@ private:
     void _loadMoreIfNearEnd();
     void _startLoad(const ChatListRef &list);
     QCoro::Task<> _load(ChatListRef list);
-    void _requestDownload(FileId file);
 
     void _searchEdited(const QString &text);
     bool _searching() const;
@@ -148,6 +148,7 @@ private:
 
     std::shared_ptr<TelegramService> _service;
     std::shared_ptr<SessionStore> _store;
+    std::shared_ptr<AvatarCache> _avatars;
     ChatId _openChat = 0;
     SessionStore::Subscription _foldersSubscription;
     AppBar *_bar = nullptr;

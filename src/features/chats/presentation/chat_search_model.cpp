@@ -48,12 +48,17 @@ std::vector<ChatId> loadedChatsMatching(const SessionState &state, const QString
     return found;
 }
 
-ChatSearchModel::ChatSearchModel(std::shared_ptr<SessionStore> store, ChatAvatars::RequestDownload requestDownload,
+ChatSearchModel::ChatSearchModel(std::shared_ptr<SessionStore> store, std::shared_ptr<AvatarCache> avatars,
                                  QObject *parent)
     : QAbstractListModel(parent)
     , _store(std::move(store))
-    , _avatars(std::move(requestDownload))
+    , _avatars(std::move(avatars))
 {
+    if (_avatars)
+        connect(_avatars.get(), &AvatarCache::avatarChanged, this, [this](const MessageSender &owner) {
+            if (owner.kind == MessageSender::Kind::Chat)
+                _changed(owner.id, {ChatListModel::AvatarRole});
+        });
     _subscription =
         _store->subscribe([this](const SessionChange &change, const SessionState &state) { _apply(change, state); });
 }
@@ -95,7 +100,7 @@ QVariant ChatSearchModel::data(const QModelIndex &index, int role) const
     if (!chat)
         return {};
     if (role == ChatListModel::AvatarRole)
-        return _avatars.of(state, *chat);
+        return _avatars ? _avatars->chatImage(chat->id, ChatListModel::kAvatarPixels) : QImage();
     return chatRowData(state, *chat, nullptr, role);
 }
 
@@ -162,20 +167,12 @@ void ChatSearchModel::_changed(ChatId chat, const QList<int> &roles)
     }
 }
 
-void ChatSearchModel::_apply(const SessionChange &change, const SessionState &state)
+void ChatSearchModel::_apply(const SessionChange &change, const SessionState &)
 {
     if (_rows.empty())
         return;
     if (const auto *chatChanged = std::get_if<session_change::ChatChanged>(&change)) {
-        if (const TelegramChatInfo *chat = state.chat(chatChanged->chatId);
-            chat && (chatChanged->fields & ChatPhotoField))
-            _avatars.photoChanged(*chat);
         _changed(chatChanged->chatId);
-        return;
-    }
-    if (const auto *file = std::get_if<session_change::File>(&change)) {
-        if (const auto chat = _avatars.fileChanged(state, file->fileId))
-            _changed(*chat, {ChatListModel::AvatarRole});
         return;
     }
     if (std::holds_alternative<session_change::User>(change)

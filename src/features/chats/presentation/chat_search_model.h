@@ -44,7 +44,8 @@ public:
     /// Whether the row is the heading (bool).
     static constexpr int HeadingRole = ChatListModel::ArchiveRowRole + 1;
 
-    ChatSearchModel(std::shared_ptr<SessionStore> store, ChatAvatars::RequestDownload requestDownload,
+    /// `avatars` gives the rows' photos; without it, rows have none.
+    ChatSearchModel(std::shared_ptr<SessionStore> store, std::shared_ptr<AvatarCache> avatars,
                     QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -76,7 +77,7 @@ private:
     std::vector<ChatId> _global;
     std::vector<ChatSearchRow> _rows;
     SessionStore::Subscription _subscription;
-    ChatAvatars _avatars;
+    std::shared_ptr<AvatarCache> _avatars;
 };
 
 } // namespace corvelle

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/chats/presentation/chat_tile_delegate.h"
 
-#include "core/ui/avatar_image.h"
 #include "core/ui/delivery_ticks.h"
 #include "core/ui/badge.h"
 #include "core/ui/divider.h"
 #include "core/ui/material_color.h"
 #include "core/ui/theme.h"
+#include "features/avatars/presentation/avatar_painter.h"
 #include "features/chats/presentation/chat_list_model.h"
 #include "features/chats/presentation/chat_row_time.h"
 
@@ -20,7 +20,6 @@
 #include <QtMath>
 
 #include <algorithm>
-#include <array>
 
 namespace corvelle {
 
@@ -36,9 +35,6 @@ constexpr int kTwoLineHeight = 72;
 // Rows grow to hold it with the vertical padding above and below.
 constexpr int kAvatarSize = 48;
 constexpr int kAvatarGap = 16;
-// The initials' letters: 40 % of the circle's size, so that two wide capitals keep clear of
-// its edge.
-constexpr qreal kInitialsShare = 0.4;
 // Between the text and what stands at its right (the time, the marks), and between the marks
 // themselves (the ticks and the time, the "@" and the count).
 constexpr int kTrailingGap = 8;
@@ -58,11 +54,6 @@ constexpr int kFocusRingWidth = 2;
 constexpr int kFocusRingInset = 2;
 constexpr qreal kFocusRingRadius = 8;
 
-/// The fills behind initials, each with white letters at a contrast of at least 4.5:1
-/// (WCAG's for body text): red, orange, violet, green, teal, blue and pink.
-constexpr std::array<QRgb, 7> kInitialsFills = {0xFFC0392B, 0xFFAF5A0E, 0xFF7357C2, 0xFF2E7D4F,
-                                                0xFF00777A, 0xFF2D6FC0, 0xFFB83D78};
-
 /// Marks `rect` as the row that has the keyboard focus.
 void paintFocus(QPainter &painter, const QRect &rect, const ColorScheme &scheme)
 {
@@ -73,13 +64,6 @@ void paintFocus(QPainter &painter, const QRect &rect, const ColorScheme &scheme)
     painter.setPen(QPen(toQColor(scheme.secondary), kFocusRingWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect).adjusted(edge, edge, -edge, -edge - 1), kFocusRingRadius, kFocusRingRadius);
-}
-
-QFont initialsFont(int avatarSize)
-{
-    QFont font = typeStyle(TypeRole::TitleMedium);
-    font.setPixelSize(std::max(1, qRound(avatarSize * kInitialsShare)));
-    return font;
 }
 
 struct TileFonts {
@@ -100,7 +84,6 @@ struct TileFonts {
     int markGap = textScaled(kMarkGap);
     int dot = textScaled(kDotSize);
     int pin = textScaled(kPinSize);
-    QFont initials = initialsFont(avatar);
     QSizeF mentionBadge = badgeBounds({}, QStringLiteral("@")).size();
 };
 
@@ -310,24 +293,12 @@ int rowWidthOf(const QStyleOptionViewItem &option)
     return option.rect.width();
 }
 
-void paintAvatar(QPainter &painter, const QRectF &box, const QModelIndex &index)
+/// The row's avatar: the chat's photo, or its initials on the chat's hue.
+AvatarLook avatarOf(const QModelIndex &index)
 {
-    const QImage photo = index.data(ChatListModel::AvatarRole).value<QImage>();
-    if (!photo.isNull()) {
-        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-        painter.drawImage(box, circularAvatar(photo, std::max(1, qRound(box.width() * ratio))));
-        return;
-    }
-    const auto colors = ChatTileDelegate::initialsColors(index.data(ChatListModel::ChatIdRole).value<qint64>());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colors.fill);
-    painter.drawEllipse(box);
-    QString initials = index.data(ChatListModel::InitialsRole).toString();
-    if (initials.isEmpty())
-        initials = firstLetter(index.data(Qt::DisplayRole).toString());
-    painter.setPen(colors.ink);
-    painter.setFont(tileFonts().initials);
-    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, initials);
+    return {index.data(ChatListModel::AvatarRole).value<QImage>(),
+            index.data(ChatListModel::ChatIdRole).value<qint64>(), index.data(ChatListModel::InitialsRole).toString(),
+            index.data(Qt::DisplayRole).toString()};
 }
 
 /// A thumbtack tilted by 45 degrees, its point down and to the left, filling `box`.
@@ -363,10 +334,7 @@ void paintPin(QPainter &painter, const QRectF &box, const QColor &color)
 
 ChatTileDelegate::InitialsColors ChatTileDelegate::initialsColors(qint64 chatId)
 {
-    // The remainder's sign follows the id's: groups' ids are negative.
-    const qint64 size = static_cast<qint64>(kInitialsFills.size());
-    const auto slot = static_cast<std::size_t>(((chatId % size) + size) % size);
-    return {QColor::fromRgb(kInitialsFills[slot]), QColor(Qt::white)};
+    return avatarColors(chatId);
 }
 
 ChatTileDelegate::Geometry ChatTileDelegate::geometry(const QRect &rect, const QModelIndex &index)
@@ -400,7 +368,7 @@ void ChatTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     if (option.state & QStyle::State_HasFocus)
         paintFocus(*painter, option.rect, scheme);
 
-    paintAvatar(*painter, parts.avatar, index);
+    paintAvatar(*painter, parts.avatar, avatarOf(index));
 
     QTextLayout title(row.title);
     layoutTitle(title, qRound(parts.title.width()));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/chats/presentation/chat_list_model.h"
 
+#include "support/fake_telegram_service.h"
 #include "support/session_fixtures.h"
 
 #include <QAbstractItemModelTester>
@@ -145,15 +146,22 @@ TEST_F(ChatListModelTest, RowsSayWhatAMessengersRowsSay)
 
 TEST_F(ChatListModelTest, APhotoIsDownloadedOnceWhenItsRowIsAskedForAndShownWhenItArrives)
 {
+    auto service = std::make_shared<FakeTelegramService>();
+    store = service->session();
     TelegramChatInfo chat = mainListChat(1, "Ann");
     chat.photo = ProfilePhoto{31, std::nullopt};
     store->apply(session_event::NewChat{chat});
-    std::vector<FileId> downloads;
-    ChatListModel model(store, ChatListRef::main(), [&](FileId file) { downloads.push_back(file); });
-    EXPECT_TRUE(downloads.empty()) << "nothing is downloaded before a row is painted";
+    const auto downloads = [&] {
+        std::vector<FileId> files;
+        for (const auto &download : service->requestsOf<telegram_request::DownloadFile>())
+            files.push_back(download.fileId);
+        return files;
+    };
+    ChatListModel model(store, ChatListRef::main(), std::make_shared<AvatarCache>(service));
+    EXPECT_TRUE(downloads().empty()) << "nothing is downloaded before a row is painted";
     EXPECT_TRUE(model.index(0, 0).data(ChatListModel::AvatarRole).value<QImage>().isNull());
     EXPECT_TRUE(model.index(0, 0).data(ChatListModel::AvatarRole).value<QImage>().isNull());
-    EXPECT_THAT(downloads, ::testing::ElementsAre(31)) << "asked for once";
+    EXPECT_THAT(downloads(), ::testing::ElementsAre(31)) << "asked for once";
 
     QTemporaryDir folder;
     QImage red(4, 4, QImage::Format_RGB32);
@@ -168,7 +176,8 @@ TEST_F(ChatListModelTest, APhotoIsDownloadedOnceWhenItsRowIsAskedForAndShownWhen
     const QImage avatar = model.index(0, 0).data(ChatListModel::AvatarRole).value<QImage>();
     ASSERT_FALSE(avatar.isNull());
     EXPECT_EQ(avatar.pixelColor(avatar.width() / 2, avatar.height() / 2), QColor(Qt::red));
-    EXPECT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads().size(), 1u);
+    service->answerAll<telegram_request::DownloadFile>(Accepted{});
 }
 
 TEST_F(ChatListModelTest, AModelThatGoesStopsFollowingTheStore)
