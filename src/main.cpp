@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/app.h"
+#include "app/app_log.h"
 #include "app/data_folder_problem.h"
 #include "app/exit_signals.h"
 #include "app/instance_channel.h"
@@ -81,8 +82,8 @@ void setApplicationIcon()
         reader.setAutoDetectImageFormat(false);
         const QImage image = reader.read();
         if (image.isNull())
-            qWarning("The window icon %s cannot be read: %s", qPrintable(size.filePath()),
-                     qPrintable(reader.errorString()));
+            qCWarning(corvelle::lcApp, "The window icon %s cannot be read: %s", qPrintable(size.filePath()),
+                      qPrintable(reader.errorString()));
         else
             icon.addPixmap(QPixmap::fromImage(image));
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/instance_channel.h"
 
+#include "app/app_log.h"
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
@@ -85,8 +86,8 @@ bool InstanceServer::listen(const QString &directory)
     close();
     const QString path = socketPath(directory);
     const auto fail = [&](const char *what) {
-        qWarning("Cannot listen for other starts of the program on %s: %s: %s", qPrintable(path), what,
-                 std::strerror(errno));
+        qCWarning(lcApp, "Cannot listen for other starts of the program on %s: %s: %s", qPrintable(path), what,
+                  std::strerror(errno));
         if (_listening >= 0)
             ::close(_listening);
         _listening = -1;

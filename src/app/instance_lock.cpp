@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/instance_lock.h"
 
+#include "app/app_log.h"
 #include "core/config/application_data_folder.h"
 #include "core/error/errors.h"
 
@@ -80,7 +81,7 @@ InstanceLock::InstanceLock(const QString &directory)
         // For whoever looks: which process holds it. Not synced to disk; the lock is the kernel's.
         const std::string pid = std::to_string(::getpid()) + "\n";
         if (::ftruncate(descriptor, 0) != 0 || ::write(descriptor, pid.data(), pid.size()) != ssize_t(pid.size()))
-            qWarning("The instance lock %s does not hold the process id.", path.constData());
+            qCWarning(lcApp, "The instance lock %s does not hold the process id.", path.constData());
         _descriptor = descriptor;
         _status = Status::Acquired;
         return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/messenger_shell.h"
 
+#include "app/app_log.h"
 #include "app/connection_settings.h"
 #include "app/window_geometry.h"
 #include "core/async/background_work.h"
@@ -69,7 +70,7 @@ QCoro::Task<> awaitSignOut(QCoro::Task<TelegramReply> sent, std::weak_ptr<Telegr
     if (!service || service->session()->state().authorization.step != AuthorizationStep::Ready)
         co_return;
     ending->signOutRefused();
-    qWarning("Signing out failed: %s", logged.c_str());
+    qCWarning(lcApp, "Signing out failed: %s", logged.c_str());
     if (!shell)
         co_return;
     auto *refusal = new QMessageBox(QMessageBox::Warning, QStringLiteral("Sign out"),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/router.h"
 
+#include "app/app_log.h"
 #include "core/ui/accessibility.h"
 #include "core/ui/material_button.h"
 #include "core/ui/material_color.h"
@@ -90,6 +91,7 @@ QString Router::normalizeLocation(const QString &location)
 void Router::go(const QString &location)
 {
     _location = normalizeLocation(location);
+    qCDebug(lcApp, "Route: %s", qUtf8Printable(splitLocation(_location).first));
     Q_EMIT locationChanged();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shutdown.h"
 
+#include "app/app_log.h"
 #include "core/async/background_work.h"
 #include "features/telegram/application/telegram_providers.h"
 
@@ -29,13 +30,17 @@ ClientClose shutDown(std::unique_ptr<ScopeHost> window, std::chrono::millisecond
         if (service && *service)
             outcome = QCoro::waitFor((*service)->closeClient(closeTimeout));
     }
+    qCDebug(lcApp, "Shutting down: the client %s",
+            outcome == ClientClose::Closed         ? "closed"
+                : outcome == ClientClose::TimedOut ? "did not close in time"
+                                                   : "was not started");
     if (outcome == ClientClose::TimedOut)
-        qWarning("TDLib did not close its client within %lld ms; ending anyway.",
-                 static_cast<long long>(closeTimeout.count()));
+        qCWarning(lcApp, "TDLib did not close its client within %lld ms; ending anyway.",
+                  static_cast<long long>(closeTimeout.count()));
 
     window.reset();
     if (!backgroundWork::waitUntilDone(kDisposalTimeout))
-        qWarning("%zu disposals did not end in time.", backgroundWork::pending());
+        qCWarning(lcApp, "%zu disposals did not end in time.", backgroundWork::pending());
     return outcome;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/error/errors.h"
 #include "core/scope/dependency_error.h"
+#include "core/scope/scope_log.h"
 
 #include <QDebug>
 #include <QString>
@@ -18,7 +19,7 @@ void reportUncaughtError(const std::exception_ptr &error, std::string_view where
         trace = caughtAt;
     const std::string report =
         "Uncaught error in " + std::string(where) + ": " + errorText(error) + "\n" + trace.toString();
-    qCritical().noquote() << QString::fromStdString(report);
+    qCCritical(lcScope).noquote() << QString::fromStdString(report);
 }
 
 } // namespace corvelle

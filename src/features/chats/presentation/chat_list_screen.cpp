@@ -12,6 +12,7 @@
 #include "core/ui/status_line.h"
 #include "core/ui/theme.h"
 #include "features/avatars/presentation/avatar_cache.h"
+#include "features/chats/chats_log.h"
 #include "features/chats/presentation/chat_list_model.h"
 #include "features/chats/presentation/chat_search_model.h"
 #include "features/chats/presentation/chat_tile_delegate.h"
@@ -636,13 +637,18 @@ QCoro::Task<> ChatListScreen::_load(ChatListRef list)
     } catch (...) {
         // The next scroll asks again.
         failed = true;
-        qWarning("More chats could not be loaded: %s", errorText(std::current_exception()).c_str());
+        qCWarning(lcChats, "More chats could not be loaded: %s", errorText(std::current_exception()).c_str());
     }
     if (!alive)
         co_return;
     LoadState &state = _loads[list];
     state.loading = false;
     state.allLoaded = state.allLoaded || loaded == ChatsLoaded::All;
+    qCDebug(lcChats, "Loaded the %s list: %d chats, %d before%s", chatListName(list).c_str(),
+            int(_store->state().list(list).size()), before,
+            failed                ? ", the load failed"
+                : state.allLoaded ? ", all there are"
+                                  : "");
     // TDLib may give fewer chats than asked for; asking again fills the view. After a failure,
     // or a load that brought nothing, only the user's next scroll asks again.
     if (!failed && _store->state().list(list).size() > before)
@@ -705,7 +711,7 @@ QCoro::Task<> ChatListScreen::_searchKnown(QString query)
         found = co_await std::move(sent);
     } catch (...) {
         // What was found already stays.
-        qWarning("Searching the chats failed: %s", errorText(std::current_exception()).c_str());
+        qCWarning(lcChats, "Searching the chats failed: %s", errorText(std::current_exception()).c_str());
     }
     if (alive && found)
         _searchModel->setKnownResults(query, std::move(found->chatIds));
@@ -720,7 +726,7 @@ QCoro::Task<> ChatListScreen::_searchGlobal(QString query)
     try {
         found = co_await std::move(sent);
     } catch (...) {
-        qWarning("Searching the chats on the server failed: %s", errorText(std::current_exception()).c_str());
+        qCWarning(lcChats, "Searching the chats on the server failed: %s", errorText(std::current_exception()).c_str());
     }
     if (alive && found)
         _searchModel->setGlobalResults(query, std::move(found->chatIds));

@@ -2,6 +2,7 @@
 #include "features/connection/presentation/connection_settings_dialog.h"
 
 #include "core/error/errors.h"
+#include "features/connection/connection_log.h"
 #include "features/telegram/domain/tdlib_exception.h"
 #include "features/telegram/domain/telegram_service.h"
 
@@ -88,7 +89,7 @@ QString reasonOf(std::exception_ptr error)
     } catch (...) {
         // What the program itself raised (an answer of the wrong form, say) names TDLib's
         // objects, never the proxy's settings.
-        qWarning("A proxy request failed: %s", errorText(error).c_str());
+        qCWarning(lcConnection, "A proxy request failed: %s", errorText(error).c_str());
         return QStringLiteral("Something went wrong; the log says what.");
     }
 }

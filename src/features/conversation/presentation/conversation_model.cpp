@@ -4,6 +4,7 @@
 #include "core/async/background_work.h"
 #include "core/error/errors.h"
 #include "core/ui/avatar_image.h"
+#include "features/conversation/conversation_log.h"
 #include "features/conversation/presentation/message_dates.h"
 #include "features/telegram/application/background_request.h"
 #include "features/telegram/domain/tdlib_exception.h"
@@ -110,8 +111,11 @@ QCoro::Task<std::optional<MessageList>> ConversationModel::_history(MessageId fr
         // Sent before the wait, which holds nothing of the service (see TelegramService).
         QCoro::Task<MessageList> sent = _service->request(telegram_request::GetChatHistory{_chatId, from, 0, pageSize});
         page = co_await std::move(sent);
+        qCDebug(lcConversation, "History of chat %lld from message %lld: %zu messages", static_cast<long long>(_chatId),
+                static_cast<long long>(from), page->messages.size());
     } catch (...) {
-        qWarning("A chat's history could not be loaded: %s", errorText(std::current_exception()).c_str());
+        qCWarning(lcConversation, "A chat's history could not be loaded: %s",
+                  errorText(std::current_exception()).c_str());
     }
     co_return page;
 }
@@ -440,7 +444,8 @@ QCoro::Task<> ConversationModel::_fetchReplied(MessageId replyId, MessageId mess
         replied = co_await std::move(sent);
     } catch (...) {
         // The quote keeps its stand-in; the reply itself is shown all the same.
-        qWarning("A replied message could not be loaded: %s", errorText(std::current_exception()).c_str());
+        qCWarning(lcConversation, "A replied message could not be loaded: %s",
+                  errorText(std::current_exception()).c_str());
     }
     if (!*alive || !replied)
         co_return;

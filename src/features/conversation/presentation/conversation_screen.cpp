@@ -8,6 +8,7 @@
 #include "core/ui/icon_button.h"
 #include "core/ui/material_color.h"
 #include "core/ui/theme.h"
+#include "features/conversation/conversation_log.h"
 #include "features/conversation/presentation/conversation_model.h"
 #include "features/conversation/presentation/message_delegate.h"
 #include "features/telegram/application/background_request.h"
@@ -289,6 +290,7 @@ void ConversationScreen::_setOpen(bool open)
     if (open == _chatOpen)
         return;
     _chatOpen = open;
+    qCDebug(lcConversation, "%s chat %lld", open ? "Opened" : "Closed", static_cast<long long>(_chatId));
     if (open)
         sendInBackground(_service, telegram_request::OpenChat{_chatId}, "Opening a chat");
     else

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/notifications/application/desktop_notifier.h"
 
+#include "features/notifications/notify_log.h"
+
 #include <QDateTime>
 
 namespace corvelle {
@@ -55,6 +57,8 @@ void DesktopNotifier::_send(const NotificationBursts::Outgoing &outgoing)
     NotificationSender::Notification notification{outgoing.replacesId, QString::fromStdString(outgoing.text.summary),
                                                   QString::fromStdString(outgoing.text.body)};
     const ChatId chat = outgoing.chat;
+    qCDebug(lcNotify, "Notification for chat %lld: %s", static_cast<long long>(chat),
+            outgoing.replacesId != 0 ? "replaces the one on show" : "shown");
     // The sender is this object's child: it never answers once this object is gone.
     _sender->send(notification, [this, chat](std::optional<std::uint32_t> id) {
         if (auto next = _bursts.answered(chat, id))

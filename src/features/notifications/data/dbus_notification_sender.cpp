@@ -2,6 +2,7 @@
 #include "features/notifications/data/dbus_notification_sender.h"
 
 #include "core/config/application_name.h"
+#include "features/notifications/notify_log.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -39,14 +40,14 @@ std::optional<QDBusConnection> DBusNotificationSender::_bus()
         return std::nullopt;
     if (_busState == BusState::Untried) {
         if (!sessionBusNamed()) {
-            qInfo("No session bus, so no desktop notifications");
+            qCWarning(lcNotify, "No session bus, so no desktop notifications");
             _busState = BusState::Missing;
             return std::nullopt;
         }
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
-            qWarning("The session bus cannot be reached, so no desktop notifications: %s",
-                     qPrintable(bus.lastError().message()));
+            qCWarning(lcNotify, "The session bus cannot be reached, so no desktop notifications: %s",
+                      qPrintable(bus.lastError().message()));
             _busState = BusState::Missing;
             return std::nullopt;
         }
@@ -85,8 +86,8 @@ void DBusNotificationSender::send(const Notification &notification, Answer answe
                 const QDBusPendingReply<uint> reply = *finished;
                 if (reply.isError()) {
                     if (!std::exchange(_failureSaid, true))
-                        qWarning("A desktop notification could not be shown (said once): %s",
-                                 qPrintable(reply.error().name()));
+                        qCWarning(lcNotify, "A desktop notification could not be shown (said once): %s",
+                                  qPrintable(reply.error().name()));
                     answer(std::nullopt);
                     return;
                 }

@@ -7,6 +7,7 @@
 #include "features/notifications/application/desktop_notifier.h"
 #include "features/notifications/data/dbus_notification_sender.h"
 #include "features/notifications/domain/unread_title.h"
+#include "features/notifications/notify_log.h"
 #include "features/telegram/application/telegram_providers.h"
 
 #include <QApplication>
@@ -47,7 +48,8 @@ void DesktopAttention::_start()
     try {
         _store = ScopeHost::scopeOf(_page).read(sessionProvider);
     } catch (...) {
-        qWarning("The unread count and desktop notifications are off: %s", errorText(std::current_exception()).c_str());
+        qCWarning(lcNotify, "The unread count and desktop notifications are off: %s",
+                  errorText(std::current_exception()).c_str());
         return;
     }
     _window = _page->window();

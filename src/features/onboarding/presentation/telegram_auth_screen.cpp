@@ -17,9 +17,11 @@
 #include "core/ui/theme.h"
 #include "core/ui/wrapping_label.h"
 #include "features/onboarding/presentation/sign_in_texts.h"
+#include "features/onboarding/signin_log.h"
 #include "features/telegram/application/connection_status.h"
 #include "features/telegram/application/telegram_providers.h"
 #include "features/telegram/domain/authorization_details.h"
+#include "features/telegram/domain/session_log.h"
 
 #include <QPlainTextEdit>
 
@@ -314,6 +316,9 @@ private:
             && next.changingNumber == _shown.changingNumber;
         if (!sameForm) {
             // A rejection belongs to the form it was given for, and so do answers still to come.
+            qCDebug(lcSignIn, "Sign-in form: %s%s%s", authorizationStepName(next.details.step),
+                    next.recovering ? ", recovering the password" : "",
+                    next.changingNumber ? ", changing the number" : "");
             ++_submission;
             _rejection.clear();
             _focusOn = nullptr;
@@ -607,6 +612,7 @@ private:
         }
         if (!self || submission != self->_submission)
             co_return;
+        qCDebug(lcSignIn, "Sign-in answer: %s", rejection ? "refused" : "accepted");
         if (!rejection) {
             if (onAccepted)
                 onAccepted();

@@ -3,6 +3,7 @@
 
 #include "core/async/background_work.h"
 #include "core/error/errors.h"
+#include "features/telegram/data/tdlib_log.h"
 
 namespace corvelle {
 
@@ -16,7 +17,7 @@ QCoro::Task<> awaitUnawaited(QCoro::Task<TelegramReply> sent, const char *what)
         TelegramReply reply = co_await std::move(sent);
         answerOf(std::move(reply));
     } catch (...) {
-        qWarning("%s failed: %s", what, errorText(std::current_exception()).c_str());
+        qCWarning(lcTdlib, "%s failed: %s", what, errorText(std::current_exception()).c_str());
     }
 }
 

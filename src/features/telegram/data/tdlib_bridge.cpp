@@ -7,6 +7,7 @@
 #include "core/error/errors.h"
 #include "features/telegram/data/tdlib_device_info.h"
 #include "features/telegram/data/tdlib_errors.h"
+#include "features/telegram/data/tdlib_log.h"
 #include "features/telegram/data/tdlib_requests.h"
 #include "features/telegram/data/tdlib_session_decode.h"
 #include "features/telegram/data/tdlib_authorization.h"
@@ -201,6 +202,7 @@ QCoro::Task<> TdlibBridge::initialize()
     JsonObject startRequest;
     startRequest.set("@type", "setLogVerbosityLevel").set("new_verbosity_level", 1);
     _bindings.send(*_clientId, startRequest);
+    qCDebug(lcTdlib, "Sent setLogVerbosityLevel, which starts client %d", *_clientId);
 }
 
 QCoro::Task<TelegramReply> TdlibBridge::send(TelegramRequest request)
@@ -247,6 +249,7 @@ QCoro::Task<ClientClose> TdlibBridge::closeClient(std::chrono::milliseconds time
     QObject timeoutGuard;
     QTimer::singleShot(timeout, &timeoutGuard, [closed]() mutable { closed.complete(false); });
     _bindings.send(*_clientId, JsonObject(Json{{"@type", "close"}}));
+    qCDebug(lcTdlib, "Sent close");
     const bool reported = co_await closed;
     subscription.cancel();
     co_return reported ? ClientClose::Closed : ClientClose::TimedOut;
@@ -268,6 +271,7 @@ QCoro::Task<JsonObject> TdlibBridge::_sendForResult(const JsonObject &request, s
         throw;
     }
     std::string type = request.optionalString("@type").value_or("null");
+    qCDebug(lcTdlib, "Sent %s (@extra %s)", type.c_str(), id.c_str());
     const auto deadline = _deadlines->add(answer, std::move(id), std::move(type), timeout);
     return awaitAnswer(std::move(answer), _deadlines, deadline, errors == AnswerErrors::Raised);
 }
@@ -283,6 +287,7 @@ void TdlibBridge::_handleInboxObject(JsonObject object)
     // Whatever is left of the object (nothing, when an answer or an update took it) goes back to
     // the receive thread.
     const GiveBack giveBack{_receivePort, object};
+    qCDebug(lcTdlib, "Received %s", receivedForLog(object).c_str());
     if (_correlator->tryComplete(object))
         return;
     if (auto event = decodeSessionEvent(object)) {
@@ -327,7 +332,8 @@ void TdlibBridge::_sendTdlibParameters()
     } catch (...) {
         // Nobody waits for this reaction; the state is in the session already, and the bridge
         // goes on with the next object.
-        qWarning("TDLib start-up parameters could not be sent: %s", errorText(std::current_exception()).c_str());
+        qCWarning(lcTdlib, "TDLib start-up parameters could not be sent: %s",
+                  errorText(std::current_exception()).c_str());
     }
 }
 
@@ -345,7 +351,7 @@ void TdlibBridge::_receiveLoop(std::stop_token stop, TdlibInbox::Sender inbox)
     try {
         bindings.emplace();
     } catch (const Error &e) {
-        qWarning("The TDLib receive thread cannot load TDLib: %s", e.text().c_str());
+        qCWarning(lcTdlib, "The TDLib receive thread cannot load TDLib: %s", e.text().c_str());
         return;
     }
     while (!stop.stop_requested()) {
@@ -355,11 +361,11 @@ void TdlibBridge::_receiveLoop(std::stop_token stop, TdlibInbox::Sender inbox)
         } catch (const FormatException &e) {
             // TDLib sends JSON objects only; anything else is dropped and receiving goes on. The
             // reason never quotes the text: it could hold what the user typed.
-            qWarning("Dropped something from TDLib that is not a JSON object in UTF-8 within our limits: %s",
-                     e.message().c_str());
+            qCWarning(lcTdlib, "Dropped something from TDLib that is not a JSON object in UTF-8 within our limits: %s",
+                      e.message().c_str());
             continue;
         } catch (const std::bad_alloc &) {
-            qWarning("Dropped an object from TDLib that did not fit into memory.");
+            qCWarning(lcTdlib, "Dropped an object from TDLib that did not fit into memory.");
             continue;
         }
         if (stop.stop_requested())

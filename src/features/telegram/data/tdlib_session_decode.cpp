@@ -4,6 +4,7 @@
 #include "features/telegram/data/tdlib_message_content.h"
 #include "features/telegram/data/tdlib_authorization.h"
 #include "features/telegram/data/lenient_json.h"
+#include "features/telegram/data/tdlib_log.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -503,7 +504,7 @@ std::optional<SessionEvent> decodeSessionEvent(const JsonObject &update)
     std::optional<SessionEvent> event = found->second(update);
     if (!event) {
         // Said without the update's text, which can hold what the user wrote.
-        qWarning("Dropped an update from TDLib that lacks what it must hold: %s", found->first.data());
+        qCWarning(lcTdlib, "Dropped an update from TDLib that lacks what it must hold: %s", found->first.data());
     }
     return event;
 }

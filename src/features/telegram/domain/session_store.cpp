@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/telegram/domain/session_store.h"
 
+#include "features/telegram/domain/session_log.h"
 #include <algorithm>
 #include <utility>
 
@@ -46,6 +47,7 @@ void SessionStore::apply(SessionEvent event)
     applySessionEvent(_state, std::move(event), changes);
     ++_delivering;
     for (const SessionChange &change : changes) {
+        logSessionChange(change, _state);
         // Listeners added during the delivery hear from the next change on; those removed stop
         // at once.
         for (std::size_t i = 0; i < _listeners.size(); ++i) {
