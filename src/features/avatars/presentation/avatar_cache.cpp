@@ -16,7 +16,8 @@ namespace corvelle {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcAvatars, "corvelle.avatars")
+/// "corvelle.avatars": photos of chats and users. Warnings show; debug lines only when turned on.
+Q_LOGGING_CATEGORY(lcAvatars, "corvelle.avatars", QtWarningMsg)
 
 /// The photo of a user or a chat; none for another sender, or one that the session does not know.
 const ProfilePhoto *photoOf(const SessionState &state, const MessageSender &owner)
