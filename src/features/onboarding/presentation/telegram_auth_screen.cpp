@@ -7,15 +7,13 @@
 #include "core/ui/accessibility.h"
 #include "core/ui/app_bar.h"
 #include "core/ui/circular_progress.h"
-#include "core/ui/filled_button.h"
-#include "core/ui/material_color.h"
 #include "core/ui/message_panel.h"
 #include "core/ui/qr_code_view.h"
 #include "core/ui/status_line.h"
 #include "core/ui/text_button.h"
 #include "core/ui/text_field.h"
-#include "core/ui/theme.h"
 #include "core/ui/wrapping_label.h"
+#include "features/onboarding/presentation/sign_in_form.h"
 #include "features/onboarding/presentation/sign_in_texts.h"
 #include "features/onboarding/signin_log.h"
 #include "features/telegram/application/connection_status.h"
@@ -75,156 +73,10 @@ QWidget *centredText(const QString &text)
     return body;
 }
 
-/// A long text that scrolls inside the space it is given and never widens or lengthens the
-/// window: read-only, selectable with the mouse and the keyboard.
-QPlainTextEdit *scrollingText(const QString &text, const QString &accessibleName)
-{
-    auto *area = new QPlainTextEdit(text);
-    area->setReadOnly(true);
-    area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    area->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    area->setAccessibleName(accessibleName);
-    return area;
-}
-
 QString errorTextOf(const std::exception_ptr &error)
 {
     return QString::fromStdString(errorText(error));
 }
-
-/// A line of explanation above a form's field.
-WrappingLabel *formText(const QString &text)
-{
-    auto *label = new WrappingLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setAccessibleName(text);
-    return label;
-}
-
-/// The line under a form that says why TDLib rejected what was sent; hidden while empty.
-class RejectionLine : public WrappingLabel {
-public:
-    RejectionLine()
-        : WrappingLabel(QString())
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(typeStyle(TypeRole::BodySmall));
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, toQColor(ColorScheme::appScheme().error));
-        setPalette(palette);
-        setObjectName(QStringLiteral("rejectionLine"));
-        setAlert(this);
-        hide();
-    }
-
-    /// Shows `text` (hides the line for none); readers hear it as it appears or changes.
-    void say(const QString &text)
-    {
-        const bool changed = text != this->text();
-        setText(text);
-        setAccessibleName(text);
-        const bool wasVisible = isVisible();
-        setVisible(!text.isEmpty());
-        if (changed && wasVisible && !text.isEmpty())
-            announceAlert(this);
-    }
-};
-
-/// Lays out one form: text above, the fields, the rejection line, "Continue" and text buttons
-/// for other ways on, centred vertically inside a 24-pixel inset.
-class FormBuilder {
-public:
-    FormBuilder()
-        : _form(std::make_unique<QWidget>())
-        , _layout(new QVBoxLayout(_form.get()))
-    {
-        _layout->setContentsMargins(24, 24, 24, 24);
-        _layout->setSpacing(0);
-        _layout->addStretch();
-    }
-
-    FormBuilder &text(const QString &text)
-    {
-        if (!text.isEmpty()) {
-            _layout->addWidget(formText(text));
-            _layout->addSpacing(16);
-        }
-        return *this;
-    }
-
-    FormBuilder &widget(QWidget *widget, int spacingAfter = 16)
-    {
-        _layout->addWidget(widget);
-        _layout->addSpacing(spacingAfter);
-        return *this;
-    }
-
-    FormBuilder &field(const QString &label, TextFieldModel *model, InputKind kind = InputKind::PlainText,
-                       bool obscured = false)
-    {
-        if (_fields > 0)
-            _layout->addSpacing(12);
-        _layout->addWidget(new TextField(label, model, kind, obscured));
-        if (!_firstField)
-            _firstField = model;
-        ++_fields;
-        return *this;
-    }
-
-    FormBuilder &rejectionLine(RejectionLine *line)
-    {
-        _layout->addSpacing(4);
-        _layout->addWidget(line);
-        return *this;
-    }
-
-    FormBuilder &continueButton(std::function<void()> onClick)
-    {
-        _layout->addSpacing(16);
-        auto *button = new FilledButton(QStringLiteral("Continue"));
-        QObject::connect(button, &QAbstractButton::clicked, button, std::move(onClick));
-        _layout->addWidget(button, 0, Qt::AlignHCenter);
-        return *this;
-    }
-
-    /// A text button; `created`, when given, receives it.
-    FormBuilder &textButton(const QString &label, std::function<void()> onClick, TextButton **created = nullptr)
-    {
-        _layout->addSpacing(8);
-        auto *button = new TextButton(label);
-        QObject::connect(button, &QAbstractButton::clicked, button, std::move(onClick));
-        _layout->addWidget(button, 0, Qt::AlignHCenter);
-        if (created)
-            *created = button;
-        return *this;
-    }
-
-    /// A line of explanation below what came before.
-    FormBuilder &note(const QString &text)
-    {
-        _layout->addSpacing(16);
-        _layout->addWidget(formText(text));
-        return *this;
-    }
-
-    TextFieldModel *firstField() const { return _firstField; }
-
-    /// The form, for the caller to own. A builder never finished (the state wanted a message
-    /// instead) deletes what it began.
-    QWidget *finish()
-    {
-        _layout->addStretch();
-        return _form.release();
-    }
-
-private:
-    std::unique_ptr<QWidget> _form;
-    QVBoxLayout *_layout;
-    TextFieldModel *_firstField = nullptr;
-    int _fields = 0;
-};
 
 /// The text of a field as it is sent: trimmed of white space at both ends, or as typed.
 std::string sent(const TextFieldModel &model, bool trim = true)
@@ -327,7 +179,7 @@ private:
         _resendTick.reset();
         _resendButton = nullptr;
 
-        FormBuilder form;
+        SignInFormBuilder form;
         QWidget *built = formFor(next, form);
         if (!sameForm)
             _focusOn = form.firstField();
@@ -358,7 +210,7 @@ private:
         }
     }
 
-    QWidget *formFor(const Shown &shown, FormBuilder &form)
+    QWidget *formFor(const Shown &shown, SignInFormBuilder &form)
     {
         const AuthorizationDetails &details = shown.details;
         if (shown.changingNumber)
@@ -370,81 +222,16 @@ private:
             return startRefusal(details.startFailure);
         case AuthorizationStep::WaitPhoneNumber:
             return phoneForm(form);
-        case AuthorizationStep::WaitCode: {
-            form.text(codeDeliveryText(details.code))
-                .field(QStringLiteral("Login code"), &_fields.code, loginCodeInputKind(details.code.delivery))
-                .rejectionLine(rejectionLine())
-                .continueButton(
-                    submitting([this] { return _service->submit(telegram_request::CheckCode{sent(_fields.code)}); }));
-            if (details.code.canResend) {
-                TextButton *resend = nullptr;
-                form.textButton(QString(),
-                                submitting([this] { return _service->submit(telegram_request::ResendCode{}); }),
-                                &resend);
-                resend->setObjectName(QStringLiteral("resendCode"));
-                _resendButton = resend;
-                updateResendButton(details.code.resendTimeoutSeconds);
-            }
-            return wayBack(form).finish();
-        }
+        case AuthorizationStep::WaitCode:
+            return codeForm(details.code, form);
         case AuthorizationStep::WaitEmailAddress:
-            form.field(QStringLiteral("Email address"), &_fields.emailAddress, InputKind::Email)
-                .rejectionLine(rejectionLine())
-                .continueButton(submitting([this] {
-                    return _service->submit(telegram_request::SetEmailAddress{sent(_fields.emailAddress)});
-                }));
-            return wayBack(form).finish();
+            return emailAddressForm(form);
         case AuthorizationStep::WaitEmailCode:
-            form.text(QStringLiteral("We sent a code to ") + QString::fromStdString(details.emailAddressPattern))
-                .field(QStringLiteral("Email code"), &_fields.emailCode, InputKind::Number)
-                .rejectionLine(rejectionLine())
-                .continueButton(submitting(
-                    [this] { return _service->submit(telegram_request::CheckEmailCode{sent(_fields.emailCode)}); }));
-            // The other way to a code: a reset of the address sends it to the phone instead.
-            if (details.emailReset.kind != EmailAddressReset::Kind::Unavailable) {
-                form.note(emailResetText(details.emailReset))
-                    .textButton(details.emailReset.kind == EmailAddressReset::Kind::Available
-                                    ? QStringLiteral("Reset email address")
-                                    : QStringLiteral("Reset it now if possible"),
-                                submitting([this] { return _service->submit(telegram_request::ResetEmailAddress{}); }));
-            }
-            return wayBack(form).finish();
-        case AuthorizationStep::WaitOtherDeviceConfirmation: {
-            // Without a link there is nothing to scan yet.
-            if (details.link.empty()) {
-                form.widget(new ProgressPlaceholder(QStringLiteral("Waiting for the QR code")));
-            } else {
-                auto *code = new QrCodeView(QString::fromStdString(details.link));
-                code->setAccessibleName(QStringLiteral("QR code for signing in"));
-                code->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-                form.widget(code).text(qrInstructions);
-            }
-            // TDLib takes no phone number while it waits for the scan: the half-made session is
-            // logged out, TDLib closes the client, and the next client asks for a number.
-            return form.rejectionLine(rejectionLine())
-                .textButton(QStringLiteral("Use a phone number instead"), submitting([this] {
-                                _ending->userSignsOut();
-                                return _service->submit(telegram_request::LogOut{});
-                            }))
-                .finish();
-        }
-        case AuthorizationStep::WaitRegistration: {
-            if (!details.termsOfService.empty()) {
-                auto *terms =
-                    scrollingText(QString::fromStdString(details.termsOfService), QStringLiteral("Terms of service"));
-                terms->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-                terms->setFixedHeight(160);
-                form.text(QStringLiteral("By signing up you accept Telegram's terms of service:")).widget(terms);
-            }
-            form.field(QStringLiteral("First name"), &_fields.firstName)
-                .field(QStringLiteral("Last name"), &_fields.lastName)
-                .rejectionLine(rejectionLine())
-                .continueButton(submitting([this] {
-                    return _service->submit(
-                        telegram_request::RegisterUser{sent(_fields.firstName), sent(_fields.lastName)});
-                }));
-            return wayBack(form).finish();
-        }
+            return emailCodeForm(details, form);
+        case AuthorizationStep::WaitOtherDeviceConfirmation:
+            return qrCodeForm(details.link, form);
+        case AuthorizationStep::WaitRegistration:
+            return registrationForm(details.termsOfService, form);
         case AuthorizationStep::WaitPassword:
             return shown.recovering ? recoveryForm(details.password, form) : passwordForm(details.password, form);
         case AuthorizationStep::WaitPremiumPurchase:
@@ -487,7 +274,7 @@ private:
             _scope->clock().startTimer(toNextSecond, [this, timeoutSeconds] { updateResendButton(timeoutSeconds); });
     }
 
-    QWidget *phoneForm(FormBuilder &form)
+    QWidget *phoneForm(SignInFormBuilder &form)
     {
         if (_ending && _ending->endedUnasked())
             form.text(signedOutNotice);
@@ -508,9 +295,98 @@ private:
             .finish();
     }
 
+    /// The login code, with where it went, and the way to have it sent another way once TDLib
+    /// allows one.
+    QWidget *codeForm(const LoginCodeInfo &code, SignInFormBuilder &form)
+    {
+        form.text(codeDeliveryText(code))
+            .field(QStringLiteral("Login code"), &_fields.code, loginCodeInputKind(code.delivery))
+            .rejectionLine(rejectionLine())
+            .continueButton(
+                submitting([this] { return _service->submit(telegram_request::CheckCode{sent(_fields.code)}); }));
+        if (code.canResend) {
+            TextButton *resend = nullptr;
+            form.textButton(QString(), submitting([this] { return _service->submit(telegram_request::ResendCode{}); }),
+                            &resend);
+            resend->setObjectName(QStringLiteral("resendCode"));
+            _resendButton = resend;
+            updateResendButton(code.resendTimeoutSeconds);
+        }
+        return wayBack(form).finish();
+    }
+
+    QWidget *emailAddressForm(SignInFormBuilder &form)
+    {
+        form.field(QStringLiteral("Email address"), &_fields.emailAddress, InputKind::Email)
+            .rejectionLine(rejectionLine())
+            .continueButton(submitting(
+                [this] { return _service->submit(telegram_request::SetEmailAddress{sent(_fields.emailAddress)}); }));
+        return wayBack(form).finish();
+    }
+
+    /// The code sent to the email address, and the reset of the address where TDLib offers it.
+    QWidget *emailCodeForm(const AuthorizationDetails &details, SignInFormBuilder &form)
+    {
+        form.text(QStringLiteral("We sent a code to ") + QString::fromStdString(details.emailAddressPattern))
+            .field(QStringLiteral("Email code"), &_fields.emailCode, InputKind::Number)
+            .rejectionLine(rejectionLine())
+            .continueButton(submitting(
+                [this] { return _service->submit(telegram_request::CheckEmailCode{sent(_fields.emailCode)}); }));
+        // The other way to a code: a reset of the address sends it to the phone instead.
+        if (details.emailReset.kind != EmailAddressReset::Kind::Unavailable) {
+            form.note(emailResetText(details.emailReset))
+                .textButton(details.emailReset.kind == EmailAddressReset::Kind::Available
+                                ? QStringLiteral("Reset email address")
+                                : QStringLiteral("Reset it now if possible"),
+                            submitting([this] { return _service->submit(telegram_request::ResetEmailAddress{}); }));
+        }
+        return wayBack(form).finish();
+    }
+
+    /// The QR code to scan with a signed-in phone, once TDLib has sent its link.
+    QWidget *qrCodeForm(const std::string &link, SignInFormBuilder &form)
+    {
+        // Without a link there is nothing to scan yet.
+        if (link.empty()) {
+            form.widget(new ProgressPlaceholder(QStringLiteral("Waiting for the QR code")));
+        } else {
+            auto *code = new QrCodeView(QString::fromStdString(link));
+            code->setAccessibleName(QStringLiteral("QR code for signing in"));
+            code->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+            form.widget(code).text(qrInstructions);
+        }
+        // TDLib takes no phone number while it waits for the scan: the half-made session is
+        // logged out, TDLib closes the client, and the next client asks for a number.
+        return form.rejectionLine(rejectionLine())
+            .textButton(QStringLiteral("Use a phone number instead"), submitting([this] {
+                            _ending->userSignsOut();
+                            return _service->submit(telegram_request::LogOut{});
+                        }))
+            .finish();
+    }
+
+    /// A new account's name, under Telegram's terms of service when TDLib sends them.
+    QWidget *registrationForm(const std::string &termsOfService, SignInFormBuilder &form)
+    {
+        if (!termsOfService.empty()) {
+            auto *terms = scrollingText(QString::fromStdString(termsOfService), QStringLiteral("Terms of service"));
+            terms->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            terms->setFixedHeight(160);
+            form.text(QStringLiteral("By signing up you accept Telegram's terms of service:")).widget(terms);
+        }
+        form.field(QStringLiteral("First name"), &_fields.firstName)
+            .field(QStringLiteral("Last name"), &_fields.lastName)
+            .rejectionLine(rejectionLine())
+            .continueButton(submitting([this] {
+                return _service->submit(
+                    telegram_request::RegisterUser{sent(_fields.firstName), sent(_fields.lastName)});
+            }));
+        return wayBack(form).finish();
+    }
+
     /// "Use another phone number": the phone form, with the number typed before, until TDLib
     /// moves on. TDLib takes a new number in any state after the phone number but the QR code's.
-    FormBuilder &wayBack(FormBuilder &form)
+    SignInFormBuilder &wayBack(SignInFormBuilder &form)
     {
         return form.textButton(anotherNumber, [this] {
             _changingNumber = true;
@@ -540,7 +416,7 @@ private:
         return body;
     }
 
-    QWidget *passwordForm(const PasswordInfo &password, FormBuilder &form)
+    QWidget *passwordForm(const PasswordInfo &password, SignInFormBuilder &form)
     {
         if (!password.hint.empty())
             form.text(QStringLiteral("Hint: ") + QString::fromStdString(password.hint));
@@ -562,7 +438,7 @@ private:
     /// The recovery code replaces the password, and recovering sets a new one: an empty new
     /// password would remove two-step verification from the account altogether, which the form
     /// does not offer.
-    QWidget *recoveryForm(const PasswordInfo &password, FormBuilder &form)
+    QWidget *recoveryForm(const PasswordInfo &password, SignInFormBuilder &form)
     {
         const QString pattern = QString::fromStdString(password.recoveryEmailAddressPattern);
         form.text(pattern.isEmpty() ? QStringLiteral("We sent a recovery code to your recovery email address.")

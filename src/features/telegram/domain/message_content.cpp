@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/telegram/domain/message_content.h"
 
+#include <optional>
 #include <utility>
 
 namespace corvelle {
@@ -231,6 +232,16 @@ private:
         return _content.userIds.size() == 1 && !_sender.empty() && nameOf(_content.userIds[0]) == _sender;
     }
 
+    // Each takes the content's detail on one line and its number.
+
+    /// The group or channel itself changed: made, renamed, members, owner, settings. Nothing
+    /// for another kind.
+    std::optional<std::string> chatChange(const std::string &detail, std::int64_t n) const;
+    /// Payments, gifts, giveaways and prices. Nothing for another kind.
+    std::optional<std::string> payment(const std::string &detail, std::int64_t n) const;
+    /// What members did in the chat: topics, video chats, games, checklists, polls and the rest;
+    /// "Message" for a kind that no words are known for.
+    std::string activity(const std::string &detail, std::int64_t n) const;
     std::string membersAdded() const;
     std::string memberRemoved() const;
 
@@ -263,10 +274,18 @@ std::string ServiceWords::text() const
 {
     if (const Sentence *sentence = sentenceOf(_content.kind))
         return sentence->deed ? said(sentence->deed, sentence->withoutSender) : sentence->withoutSender;
+    const std::string detail = oneLine(_content.detail);
+    const std::int64_t n = _content.number;
+    if (std::optional<std::string> text = chatChange(detail, n))
+        return *text;
+    if (std::optional<std::string> text = payment(detail, n))
+        return *text;
+    return activity(detail, n);
+}
 
+std::optional<std::string> ServiceWords::chatChange(const std::string &detail, std::int64_t n) const
+{
     const MessageContent &c = _content;
-    const std::string detail = oneLine(c.detail);
-    const std::int64_t n = c.number;
     switch (c.kind) {
     case ContentKind::BasicGroupCreated:
     case ContentKind::SupergroupCreated:
@@ -285,29 +304,6 @@ std::string ServiceWords::text() const
         if (n <= 0)
             return said("turned off auto-delete", "Auto-delete turned off");
         return said("set messages to auto-delete after " + period(n), "Messages auto-delete after " + period(n));
-    case ContentKind::ForumTopicCreated:
-        if (detail.empty())
-            return said("created a topic", "Topic created");
-        return said("created the topic " + inQuotes(detail), "Topic " + inQuotes(detail) + " created");
-    case ContentKind::ForumTopicEdited:
-        if (detail.empty())
-            return said("changed the topic icon", "Topic icon changed");
-        return said("renamed the topic to " + inQuotes(detail), "Topic renamed to " + inQuotes(detail));
-    case ContentKind::VideoChatEnded: {
-        const std::string length = n > 0 ? " (" + callLength(n) + ')' : std::string();
-        return said("ended the video chat" + length, "Video chat ended" + length);
-    }
-    case ContentKind::InvitedToVideoChat:
-        if (c.userIds.empty())
-            return said("invited members to the video chat", "Members invited to the video chat");
-        return said("invited " + names(c.userIds) + " to the video chat",
-                    names(c.userIds) + " invited to the video chat");
-    case ContentKind::GameScore:
-        return said("scored " + std::to_string(n), "New score: " + std::to_string(n));
-    case ContentKind::PaymentSuccessful:
-        if (detail.empty())
-            return said("made a payment", "Payment made");
-        return said("paid for " + inQuotes(detail), "Payment for " + inQuotes(detail));
     case ContentKind::OwnerLeft: {
         const std::string left = said("left the group", "The owner left the group");
         return c.userIds.empty() ? left : left + ", " + nameOf(c.userIds[0]) + " is the new owner";
@@ -324,10 +320,18 @@ std::string ServiceWords::text() const
             return said("boosted the chat " + std::to_string(n) + " times",
                         "Chat boosted " + std::to_string(n) + " times");
         return said("boosted the chat", "Chat boosted");
-    case ContentKind::ManagedBotCreated:
-        if (c.userIds.empty())
-            return said("created a bot", "Bot created");
-        return said("created the bot " + nameOf(c.userIds[0]), "Bot " + nameOf(c.userIds[0]) + " created");
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> ServiceWords::payment(const std::string &detail, std::int64_t n) const
+{
+    switch (_content.kind) {
+    case ContentKind::PaymentSuccessful:
+        if (detail.empty())
+            return said("made a payment", "Payment made");
+        return said("paid for " + inQuotes(detail), "Payment for " + inQuotes(detail));
     case ContentKind::GiveawayCompleted:
         return n > 0 ? "Giveaway finished, " + std::to_string(n) + (n == 1 ? " winner" : " winners")
                      : "Giveaway finished";
@@ -347,6 +351,38 @@ std::string ServiceWords::text() const
         if (n == 0)
             return said("turned on free direct messages", "Direct messages are free");
         return said("set the direct message price to " + stars(n), "Direct message price set to " + stars(n));
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string ServiceWords::activity(const std::string &detail, std::int64_t n) const
+{
+    const MessageContent &c = _content;
+    switch (c.kind) {
+    case ContentKind::ForumTopicCreated:
+        if (detail.empty())
+            return said("created a topic", "Topic created");
+        return said("created the topic " + inQuotes(detail), "Topic " + inQuotes(detail) + " created");
+    case ContentKind::ForumTopicEdited:
+        if (detail.empty())
+            return said("changed the topic icon", "Topic icon changed");
+        return said("renamed the topic to " + inQuotes(detail), "Topic renamed to " + inQuotes(detail));
+    case ContentKind::VideoChatEnded: {
+        const std::string length = n > 0 ? " (" + callLength(n) + ')' : std::string();
+        return said("ended the video chat" + length, "Video chat ended" + length);
+    }
+    case ContentKind::InvitedToVideoChat:
+        if (c.userIds.empty())
+            return said("invited members to the video chat", "Members invited to the video chat");
+        return said("invited " + names(c.userIds) + " to the video chat",
+                    names(c.userIds) + " invited to the video chat");
+    case ContentKind::GameScore:
+        return said("scored " + std::to_string(n), "New score: " + std::to_string(n));
+    case ContentKind::ManagedBotCreated:
+        if (c.userIds.empty())
+            return said("created a bot", "Bot created");
+        return said("created the bot " + nameOf(c.userIds[0]), "Bot " + nameOf(c.userIds[0]) + " created");
     case ContentKind::ChecklistTasksDone:
         if (n <= 0)
             return said("marked tasks as not done", "Tasks marked as not done");
