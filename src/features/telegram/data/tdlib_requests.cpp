@@ -2,10 +2,14 @@
 #include "features/telegram/data/tdlib_requests.h"
 
 #include "core/error/errors.h"
-#include "features/telegram/data/tdlib_request_deadlines.h"
 #include "features/telegram/data/tdlib_session_decode.h"
 
+#include <concepts>
 #include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace corvelle {
@@ -25,11 +29,18 @@ Json chatListJson(const ChatListRef &list)
     return Json{{"@type", "chatListMain"}};
 }
 
+/// Raises a TypeError unless the answer is TDLib's object of type `type`.
+void expectAnswerType(const JsonObject &answer, std::string_view type)
+{
+    const std::optional<std::string> got = answer.typeName();
+    if (got != type)
+        throw TypeError("Expected TDLib's \"" + std::string(type) + "\", got \"" + got.value_or("") + "\".");
+}
+
 /// Checks that an answer that only says "done" is TDLib's "ok".
 TelegramAnswer okAnswer(const JsonObject &answer)
 {
-    if (answer.typeName() != "ok")
-        throw TypeError("Expected TDLib's \"ok\", got \"" + answer.typeName().value_or("") + "\".");
+    expectAnswerType(answer, "ok");
     return Accepted{};
 }
 
@@ -236,21 +247,36 @@ JsonObject encodeRequest(const TelegramRequest &request)
     return std::visit(Encoder{}, request);
 }
 
+namespace {
+
+template<typename R>
+concept DeclaresAnswerTimeout = std::same_as<std::remove_cv_t<decltype(R::kAnswerTimeout)>, AnswerTimeout>;
+
+/// The time-out that request type R declares, known when the program is compiled.
+template<typename R>
+consteval std::chrono::milliseconds declaredAnswerTimeout()
+{
+    static_assert(DeclaresAnswerTimeout<R>,
+                  "Each telegram_request type declares how long it waits for its answer: "
+                  "static constexpr AnswerTimeout kAnswerTimeout = ...;");
+    static_assert(R::kAnswerTimeout.wait().has_value(),
+                  "TdlibBridge::send waits for every answer with a deadline: a request without one "
+                  "needs answerTimeoutOf and the bridge to wait without a time-out first.");
+    return *R::kAnswerTimeout.wait();
+}
+
+} // namespace
+
 std::chrono::milliseconds answerTimeoutOf(const TelegramRequest &request)
 {
-    // The sign-in's requests are the variant's first after the two chat list ones.
-    const std::size_t index = request.index();
-    const bool signingIn = index >= TelegramRequest(telegram_request::SetPhoneNumber{}).index()
-        && index <= TelegramRequest(telegram_request::RecoverPassword{}).index();
-    return signingIn ? std::chrono::milliseconds(std::chrono::minutes(10)) : kTdlibRequestTimeout;
+    return std::visit([]<typename R>(const R &) { return declaredAnswerTimeout<R>(); }, request);
 }
 
 namespace {
 
 TelegramMessage messageAnswer(const JsonObject &answer)
 {
-    if (answer.typeName() != "message")
-        throw TypeError("Expected TDLib's \"message\", got \"" + answer.typeName().value_or("") + "\".");
+    expectAnswerType(answer, "message");
     auto message = decodeMessage(answer.json());
     if (!message)
         throw TypeError("TDLib's \"message\" has no id.");
@@ -260,8 +286,7 @@ TelegramMessage messageAnswer(const JsonObject &answer)
 /// TDLib's "messages": the ones that can be read (TDLib may put null in place of one).
 MessageList messagesAnswer(const JsonObject &answer)
 {
-    if (answer.typeName() != "messages")
-        throw TypeError("Expected TDLib's \"messages\", got \"" + answer.typeName().value_or("") + "\".");
+    expectAnswerType(answer, "messages");
     MessageList list;
     const auto found = answer.json().find("messages");
     if (found == answer.json().end() || !found->is_array())
@@ -277,8 +302,7 @@ MessageList messagesAnswer(const JsonObject &answer)
 /// TDLib's "chats": the ids that are numbers, in order.
 ChatIdList chatsAnswer(const JsonObject &answer)
 {
-    if (answer.typeName() != "chats")
-        throw TypeError("Expected TDLib's \"chats\", got \"" + answer.typeName().value_or("") + "\".");
+    expectAnswerType(answer, "chats");
     ChatIdList list;
     const Json &json = answer.json();
     if (const auto total = json.find("total_count"); total != json.end() && total->is_number_integer())
@@ -341,16 +365,14 @@ AddedProxy addedProxyOf(const Json &json)
 
 AddedProxy addedProxyAnswer(const JsonObject &answer)
 {
-    if (answer.typeName() != "addedProxy")
-        throw TypeError("Expected TDLib's \"addedProxy\", got \"" + answer.typeName().value_or("") + "\".");
+    expectAnswerType(answer, "addedProxy");
     return addedProxyOf(answer.json());
 }
 
 /// TDLib's "addedProxies": the ones that can be read.
 ProxyList proxiesAnswer(const JsonObject &answer)
 {
-    if (answer.typeName() != "addedProxies")
-        throw TypeError("Expected TDLib's \"addedProxies\", got \"" + answer.typeName().value_or("") + "\".");
+    expectAnswerType(answer, "addedProxies");
     ProxyList list;
     const auto found = answer.json().find("proxies");
     if (found == answer.json().end() || !found->is_array())
@@ -369,8 +391,7 @@ ProxyList proxiesAnswer(const JsonObject &answer)
 
 ProxyPing secondsAnswer(const JsonObject &answer)
 {
-    if (answer.typeName() != "seconds")
-        throw TypeError("Expected TDLib's \"seconds\", got \"" + answer.typeName().value_or("") + "\".");
+    expectAnswerType(answer, "seconds");
     const auto seconds = answer.json().find("seconds");
     if (seconds == answer.json().end() || !seconds->is_number())
         throw TypeError("TDLib's \"seconds\" has no number.");
@@ -387,8 +408,7 @@ TelegramAnswer decodeAnswer(const TelegramRequest &request, const JsonObject &an
     }
     if (std::holds_alternative<telegram_request::DownloadFile>(request)) {
         // downloadFile answers with the file, whose state also arrives as an update.
-        if (answer.typeName() != "file")
-            throw TypeError("Expected TDLib's \"file\", got \"" + answer.typeName().value_or("") + "\".");
+        expectAnswerType(answer, "file");
         return Accepted{};
     }
     if (std::holds_alternative<telegram_request::GetChatHistory>(request)

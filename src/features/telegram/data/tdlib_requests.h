@@ -13,8 +13,8 @@ namespace corvelle {
 /// The request as TDLib reads it.
 JsonObject encodeRequest(const TelegramRequest &request);
 
-/// How long the request waits for TDLib's answer: the sign-in requests, which TDLib answers only
-/// once Telegram is reached, ten minutes; the rest, kTdlibRequestTimeout.
+/// How long the request waits for TDLib's answer: the `kAnswerTimeout` that its type declares
+/// (telegram_requests.h), looked up when the program is compiled.
 std::chrono::milliseconds answerTimeoutOf(const TelegramRequest &request);
 
 /// The request's answer from TDLib's answer object. Raises a TypeError when the answer does not

@@ -3,17 +3,41 @@
 
 #include "features/telegram/domain/session_types.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace corvelle {
 
-// The requests that the program sends TDLib beyond signing in, as values. Each says what its
-// answer is; the data side (tdlib_requests.h) is the one place that writes them in TDLib's terms
-// and reads their answers. A new request is a type here, a line in TelegramRequest and
-// TelegramAnswer, and its writing and reading there.
+// The requests that the program sends TDLib, as values. Each says what its answer is and how long
+// it waits for it; the data side (tdlib_requests.h) is the one place that writes them in TDLib's
+// terms and reads their answers. A new request is a type here (with its Answer and its
+// kAnswerTimeout), a line in TelegramRequest and TelegramAnswer, and its writing and reading
+// there.
+
+/// How long a request waits for its answer before it fails with a time-out, or that it has no
+/// deadline and waits until TDLib answers or closes.
+class AnswerTimeout {
+public:
+    static constexpr AnswerTimeout after(std::chrono::milliseconds wait) { return AnswerTimeout(wait); }
+    static constexpr AnswerTimeout noDeadline() { return AnswerTimeout(std::nullopt); }
+
+    /// How long the request waits; nothing when it has no deadline.
+    constexpr std::optional<std::chrono::milliseconds> wait() const { return _wait; }
+
+    friend constexpr bool operator==(const AnswerTimeout &, const AnswerTimeout &) = default;
+
+private:
+    constexpr explicit AnswerTimeout(std::optional<std::chrono::milliseconds> wait)
+        : _wait(wait)
+    {
+    }
+
+    std::optional<std::chrono::milliseconds> _wait;
+};
 
 /// What became of a request to load more chats of a list.
 enum class ChatsLoaded {
@@ -83,12 +107,20 @@ struct ProxyPing {
 
 namespace telegram_request {
 
+// Each request declares how long it waits for its answer, as `kAnswerTimeout`, beside its Answer.
+
+/// What most requests wait: TDLib answers them from what it holds, or soon after asking Telegram.
+inline constexpr AnswerTimeout kUsualTimeout = AnswerTimeout::after(std::chrono::seconds(10));
+/// What the sign-in's requests wait: TDLib answers them only once it has reached Telegram.
+inline constexpr AnswerTimeout kSignInTimeout = AnswerTimeout::after(std::chrono::minutes(10));
+
 /// Loads up to `limit` more chats of a list; they arrive as the session's chat updates before
 /// the answer.
 struct LoadChats {
     ChatListRef list;
     int limit = 100;
     using Answer = ChatsLoaded;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 
 /// Up to `limit` of the chats that TDLib knows whose title or username matches `query`, found
@@ -97,12 +129,14 @@ struct SearchChats {
     std::string query;
     int limit = 50;
     using Answer = ChatIdList;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 /// Up to `limit` chats whose title or username matches `query`, as the server finds them.
 struct SearchChatsOnServer {
     std::string query;
     int limit = 50;
     using Answer = ChatIdList;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 
 /// Starts downloading a file; its progress and its place on disk arrive as file updates.
@@ -111,6 +145,7 @@ struct DownloadFile {
     /// 1 to 32: a higher one is downloaded first.
     int priority = 1;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 
 // A conversation.
@@ -125,22 +160,26 @@ struct GetChatHistory {
     int offset = 0;
     int limit = 50;
     using Answer = MessageList;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 /// Tells TDLib that the chat is on screen (it then sends its messages' updates) and that it is
 /// no longer.
 struct OpenChat {
     ChatId chatId = 0;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 struct CloseChat {
     ChatId chatId = 0;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 /// Reports messages as seen on screen, which marks them read.
 struct ViewMessages {
     ChatId chatId = 0;
     std::vector<MessageId> messageIds;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 /// Sends a text; the answer is the message under its temporary id, pending, and what becomes of
 /// it arrives in the session.
@@ -148,12 +187,14 @@ struct SendMessage {
     ChatId chatId = 0;
     std::string text;
     using Answer = TelegramMessage;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 /// Sends failed messages again; the answer is them, pending again, under new temporary ids.
 struct ResendMessages {
     ChatId chatId = 0;
     std::vector<MessageId> messageIds;
     using Answer = MessageList;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 /// Deletes messages, for everyone where `revoke` is set and Telegram allows it.
 struct DeleteMessages {
@@ -161,67 +202,80 @@ struct DeleteMessages {
     std::vector<MessageId> messageIds;
     bool revoke = true;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 /// Keeps `text` as the chat's draft; an empty text removes the draft.
 struct SetChatDraft {
     ChatId chatId = 0;
     std::string text;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 /// The message that a message of the chat replies to.
 struct GetRepliedMessage {
     ChatId chatId = 0;
     MessageId messageId = 0;
     using Answer = TelegramMessage;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 
 // Signing in. Each is accepted or rejected by TDLib (a wrong code, say), so that the screen can
 // say why; what follows an accepted one arrives as the session's authorization state. TDLib
 // answers only once it has reached Telegram, which without a network can take any time: the
-// wait is long. The texts go to TDLib as they are given.
+// wait is long (kSignInTimeout). The texts go to TDLib as they are given.
 
 struct SetPhoneNumber {
     std::string phoneNumber;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kSignInTimeout;
 };
 struct CheckCode {
     std::string code;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kSignInTimeout;
 };
 struct CheckPassword {
     std::string password;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kSignInTimeout;
 };
 struct SetEmailAddress {
     std::string emailAddress;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kSignInTimeout;
 };
 struct CheckEmailCode {
     std::string code;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kSignInTimeout;
 };
 /// A new account's name, which also accepts the terms of service.
 struct RegisterUser {
     std::string firstName;
     std::string lastName;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kSignInTimeout;
 };
 /// Asks to sign in by scanning a QR code with a phone that is signed in already.
 struct RequestQrCode {
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kSignInTimeout;
 };
 /// Asks for the login code again, the next way that TDLib offers, because the user asked.
 struct ResendCode {
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kSignInTimeout;
 };
 /// Resets the email address that the sign-in code went to, so that the code goes to the phone
 /// instead; while a reset is pending, asks whether it can happen at once.
 struct ResetEmailAddress {
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kSignInTimeout;
 };
 /// Asks for a code, sent to the recovery email address, that replaces the password.
 struct RequestPasswordRecovery {
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kSignInTimeout;
 };
 /// Signs in with the recovery code, setting a new password (and hint) in place of the lost one.
 struct RecoverPassword {
@@ -229,17 +283,20 @@ struct RecoverPassword {
     std::string newPassword;
     std::string newHint;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kSignInTimeout;
 };
 
 /// Accepts the terms of service that "updateTermsOfService" brought.
 struct AcceptTermsOfService {
     std::string termsOfServiceId;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 /// Signs out of Telegram on this computer: TDLib deletes what it keeps of the account, then
 /// closes the client ("authorizationStateLoggingOut", then "Closing" and "Closed").
 struct LogOut {
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 
 // Proxies. TDLib takes these before signing in, and keeps its proxies across runs.
@@ -249,28 +306,34 @@ struct AddProxy {
     ProxySettings proxy;
     bool enable = false;
     using Answer = AddedProxy;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 /// Makes the proxy the one in use; only one is at a time.
 struct EnableProxy {
     int proxyId = 0;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 /// Connects without a proxy.
 struct DisableProxy {
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 struct RemoveProxy {
     int proxyId = 0;
     using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 struct GetProxies {
     using Answer = ProxyList;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 /// Measures how long the proxy takes to reach Telegram; fails with TDLib's reason when it does
 /// not.
 struct PingProxy {
     ProxySettings proxy;
     using Answer = ProxyPing;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 
 } // namespace telegram_request
