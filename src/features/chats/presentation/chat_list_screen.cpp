@@ -33,7 +33,13 @@ ChatListScreen::ChatListScreen(QWidget *parent)
 {
 }
 
-ChatListScreen::~ChatListScreen() = default;
+ChatListScreen::~ChatListScreen()
+{
+    // The lists are the screen's children once they have shown; until then only the screen has
+    // them (and their models, whose loads hold the service).
+    if (!_listsShown)
+        delete _lists;
+}
 
 QWidget *ChatListScreen::build(BuildContext &context)
 {
