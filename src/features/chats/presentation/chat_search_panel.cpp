@@ -3,6 +3,7 @@
 
 #include "core/async/background_work.h"
 #include "core/error/errors.h"
+#include "core/ui/accessibility.h"
 #include "core/ui/material_color.h"
 #include "core/ui/message_panel.h"
 #include "core/ui/theme.h"
@@ -67,6 +68,8 @@ ChatSearchPanel::ChatSearchPanel(std::shared_ptr<TelegramService> service, QWidg
     : QWidget(parent)
     , _service(std::move(service))
 {
+    // It only holds the results' view and their message: readers meet those directly.
+    setArrangingOnly(this);
     _makeField();
     _makeResults();
     _timer = new QTimer(this);
