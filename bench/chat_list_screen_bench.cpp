@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The chat list screen, as the program shows it at "/main": from the moment the first load of
-// the main list completes, with the session store already holding the list's chats, through
-// the making of the list's model and view to the first painted frame of the list, for a long
-// list and for a short one. The list view must not grow with the list: a frame shows the rows
-// that fit, whatever the list holds.
+// the main list completes, with the session store already holding the list's chats (and the
+// list's model, made with the screen, holding them as rows), to the first painted frame of the
+// list, for a long list and for a short one. The list view must not grow with the list: a frame
+// shows the rows that fit, whatever the list holds.
 #include "app/app.h"
 #include "app/router.h"
 #include "core/async/completer.h"
@@ -132,7 +132,7 @@ void BM_ChatListScreen(benchmark::State &state)
         watch.painted = false;
 
         const auto start = std::chrono::steady_clock::now();
-        // The load's answer: the screen makes the list's model and view over the store.
+        // The load's answer: the screen shows the list's view over the model.
         service->completeLoads();
         while (!watch.painted)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

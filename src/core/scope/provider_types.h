@@ -17,8 +17,8 @@
 //
 // Providers are the program's shared values, declared once as global constants:
 //
-//     extern const FutureProvider<ChatsLoaded> mainChatListProvider;         // in a header
-//     const FutureProvider<ChatsLoaded> mainChatListProvider{[](CreationContext &context) ...};
+//     extern const FutureProvider<std::monostate> telegramInitializationProvider;   // in a header
+//     const FutureProvider<std::monostate> telegramInitializationProvider{[](CreationContext &context) ...};
 //
 // A provider is known by its address. The service scope creates its value on first use,
 // keeps it until the scope ends, and recomputes, retries and disposes it (service_scope.h).

@@ -301,4 +301,21 @@ void ChatListModel::_apply(const SessionChange &change, const SessionState &stat
     }
 }
 
+void ChatListModel::loadFrom(std::shared_ptr<TelegramService> service, Clock &clock)
+{
+    delete _loader;
+    _loader = new ChatListLoader(std::move(service), _list, clock, this);
+}
+
+bool ChatListModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && _loader && _loader->canLoadMore();
+}
+
+void ChatListModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid() && _loader)
+        _loader->loadMore();
+}
+
 } // namespace corvelle

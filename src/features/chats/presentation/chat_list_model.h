@@ -2,6 +2,7 @@
 #pragma once
 
 #include "features/avatars/presentation/avatar_cache.h"
+#include "features/chats/presentation/chat_list_loader.h"
 #include "features/telegram/domain/session_store.h"
 
 #include <QAbstractListModel>
@@ -81,6 +82,18 @@ public:
     /// The archive's row, or -1 when it is not shown.
     int archiveRow() const { return _lead == 1 ? 0 : -1; }
 
+    /// Lets the model load its list from `service` (whose session is the model's store), a page
+    /// at a time as the view asks (canFetchMore, fetchMore), with the retries of failed loads
+    /// timed by `clock`. Without it the model shows what the store holds and loads nothing.
+    void loadFrom(std::shared_ptr<TelegramService> service, Clock &clock);
+    /// How far the list is loaded, and how its loads end; null until loadFrom.
+    ChatListLoader *loader() const { return _loader; }
+    /// Whether TDLib may have more chats of the list: false once it has said that all are there,
+    /// or its loads failed, and for a model that loads nothing.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    /// Asks TDLib for the list's next chats (the first ones too), unless a load is on its way.
+    void fetchMore(const QModelIndex &parent) override;
+
 private:
     void _apply(const SessionChange &change, const SessionState &state);
     void _changed(ChatId chat, const QList<int> &roles = {});
@@ -98,6 +111,7 @@ private:
     bool _archiveRowWanted = false;
     /// 1 while the archive's row leads the rows, else 0.
     int _lead = 0;
+    ChatListLoader *_loader = nullptr;
 };
 
 /// What a row shows of `chat` for `role`, any of ChatListModel's roles but AvatarRole and

@@ -4,46 +4,45 @@
 #include "core/ui/screen.h"
 #include "features/telegram/domain/telegram_service.h"
 
-#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
-class QLineEdit;
 class QListView;
 class QStackedLayout;
 class QTabBar;
-class QTimer;
+class QVBoxLayout;
 
 namespace corvelle {
 
 class AppBar;
 class AvatarCache;
 class ChatListModel;
-class ChatSearchModel;
+class ChatSearchPanel;
+class Clock;
 
 /// The chat list at "/main": a bar "Chats" with a refresh button, a search field, the user's
 /// chat folders as tabs ("All chats" first, shown only when the user has folders), and the chats
 /// of the chosen list as the session keeps them, live: rows come, move and change as TDLib
 /// reports it. Each list has its own model and view for the screen's life, so that switching
-/// tabs keeps each list's current row and scroll position. A list's first chats are asked for
-/// when it is first shown (the main list's when the screen is), more as the user scrolls near
-/// the end, until TDLib has no more.
+/// tabs keeps each list's current row and scroll position. Each list's model loads its chats
+/// (ChatListModel::fetchMore): the first when the list is first shown (the main list's when the
+/// screen is), more as the user scrolls near the end, until TDLib has no more. Until the main
+/// list's first chats are in, the screen shows that it is loading, or why they could not be
+/// loaded.
 ///
 /// The main list leads with an "Archived chats" row while the archive has chats; opening it shows
 /// the archive in place of the main list, under a bar with a back arrow (Esc goes back too).
 ///
-/// Typing in the search field shows the chats that match in place of the list: the loaded chats
-/// whose titles contain the text, then TDLib's own finds and, under "Global results", the
-/// server's. A click on a row, or Enter on the current one, opens the chat (chatActivated). F5
-/// and Ctrl+R refresh as the button does; Ctrl+F and Ctrl+K go to the search field; Ctrl+1 to
-/// Ctrl+9 choose a tab; the keyboard moves through the rows as well.
+/// Typing in the search field shows the chats that match in place of the list (ChatSearchPanel).
+/// A click on a row, or Enter on the current one, opens the chat (chatActivated). F5 and Ctrl+R
+/// refresh the main list as the button does; Ctrl+1 to Ctrl+9 choose a tab; the keyboard moves
+/// through the rows as well.
 class ChatListScreen : public Screen {
     Q_OBJECT
 
@@ -54,20 +53,12 @@ public:
     static constexpr const char *barTitle = "Chats";
     static constexpr const char *allChatsTab = "All chats";
     static constexpr const char *tabsName = "Chat folders";
-    static constexpr const char *searchPlaceholder = "Search";
-    static constexpr const char *searchName = "Search chats";
-    static constexpr const char *searchResultsName = "Search results";
     static constexpr const char *emptyMessage =
         "No chats yet. Once you have real Telegram credentials configured and are logged in, they show up here.";
     static constexpr const char *emptyFolderMessage = "No chats in this folder.";
     static constexpr const char *emptyArchiveMessage = "No archived chats.";
-    static constexpr const char *noResultsMessage = "No chats found.";
     /// How close to the end of the list (in rows) scrolling asks for more chats.
     static constexpr int kLoadMoreWithin = 20;
-    /// How long the search waits after the last key before it asks TDLib, in milliseconds.
-    static constexpr int kSearchDelay = 200;
-    /// How many chats each of TDLib's searches asks for.
-    static constexpr int kSearchLimit = 50;
 
     /// Gives the list on show (or the search's results) the keyboard focus, its current row
     /// kept.
@@ -113,19 +104,19 @@ private:
         QListView *view = nullptr;
         ChatListModel *model = nullptr;
     };
-    /// How far a list is loaded.
-    struct LoadState {
-        bool asked = false;
-        bool loading = false;
-        bool allLoaded = false;
-    };
 
     QWidget *_makePage(BuildContext &context);
+    void _makeBars(QVBoxLayout *layout, QWidget *page);
+    void _makeTabs(QVBoxLayout *layout, QWidget *page);
+    void _makeBody(QVBoxLayout *layout);
+    /// What the body shows for the main list's loading.
+    Content _mainContent() const;
+    /// Shows the body for the main list's loading, when it changed.
+    void _showContent();
     QWidget *_contentFor(const Content &content);
     ListPage &_page(const ChatListRef &list);
-    /// Makes a view of the screen's kind: rows that open, never selected, a reader's Toggle
-    /// opening the row too; `open` gets the row.
-    QListView *_makeView(const QString &name, const std::function<void(int row)> &open);
+    /// A list's model, loading through the screen's service, on the view.
+    ChatListModel *_makeModel(const ChatListRef &list, QListView *view);
     /// Shows the list (its first chats asked for, if they were not yet).
     void _showList(const ChatListRef &list);
     void _rebuildTabs();
@@ -133,27 +124,21 @@ private:
     void _openArchive();
     void _closeArchive();
     QListView *_visibleView() const;
+    void _searchEnded(bool focusList);
 
     /// Asks for more chats when the view shows rows near the end of what is loaded.
     void _loadMoreIfNearEnd();
-    void _startLoad(const ChatListRef &list);
-    QCoro::Task<> _load(ChatListRef list);
-
-    void _searchEdited(const QString &text);
-    bool _searching() const;
-    void _leaveSearch();
-    void _openFirstResult();
-    QCoro::Task<> _searchKnown(QString query);
-    QCoro::Task<> _searchGlobal(QString query);
+    void _refresh();
 
     std::shared_ptr<TelegramService> _service;
     std::shared_ptr<SessionStore> _store;
     std::shared_ptr<AvatarCache> _avatars;
+    Clock *_clock = nullptr;
     ChatId _openChat = 0;
     SessionStore::Subscription _foldersSubscription;
     AppBar *_bar = nullptr;
     AppBar *_archiveBar = nullptr;
-    QLineEdit *_search = nullptr;
+    ChatSearchPanel *_search = nullptr;
     QTabBar *_tabs = nullptr;
     /// The list of each tab, in the tabs' order.
     std::vector<ChatListRef> _tabLists;
@@ -163,20 +148,16 @@ private:
     QStackedLayout *_contentHolder = nullptr;
     QPointer<QWidget> _content;
     Content _shown;
+    /// The lists, shown in the holder from the main list's first load on.
     QWidget *_lists = nullptr;
     QStackedLayout *_listStack = nullptr;
+    bool _listsShown = false;
     std::map<ChatListRef, ListPage> _pages;
-    std::map<ChatListRef, LoadState> _loads;
     ChatListRef _shownList;
     /// The tab's list while the archive is shown in its place.
     ChatListRef _tabList;
     /// Whether the list on show takes the focus once it shows rows.
     bool _focusOnRows = false;
-
-    QWidget *_searchPage = nullptr;
-    QListView *_searchView = nullptr;
-    ChatSearchModel *_searchModel = nullptr;
-    QTimer *_searchTimer = nullptr;
 };
 
 } // namespace corvelle

@@ -106,13 +106,4 @@ const StreamProvider<ConnectionState> connectionProvider{[](CreationContext &con
 const Provider<std::shared_ptr<SessionStore>> sessionProvider{
     [](CreationContext &context) { return context.observe(telegramServiceProvider)->session(); }};
 
-const FutureProvider<ChatsLoaded> mainChatListProvider{[](CreationContext &context) -> QCoro::Task<ChatsLoaded> {
-    // The load holds no reference to the service while it waits: one still waiting when the
-    // scope goes (it ends by its own time-out) must not keep the bridge, and with it the
-    // receive thread inside TDLib, alive past the scope's disposal.
-    QCoro::Task<ChatsLoaded> load = context.observe(telegramServiceProvider)
-                                        ->request(telegram_request::LoadChats{ChatListRef::main(), kChatListPageSize});
-    co_return co_await std::move(load);
-}};
-
 } // namespace corvelle

@@ -70,13 +70,4 @@ extern const StreamProvider<ConnectionState> connectionProvider;
 /// has reported them.
 extern const Provider<std::shared_ptr<SessionStore>> sessionProvider;
 
-/// The first chats of the main chat list, asked of TDLib ("loadChats") each time the value is
-/// computed (invalidate it to ask again): it completes once they are in the session, or once
-/// TDLib says every chat is there already. It relies on the service being initialized already,
-/// which holds on the only way to the chat list: signing in.
-extern const FutureProvider<ChatsLoaded> mainChatListProvider;
-
-/// How many chats one load of a list asks for.
-constexpr int kChatListPageSize = 50;
-
 } // namespace corvelle

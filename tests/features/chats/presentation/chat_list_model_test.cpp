@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/chats/presentation/chat_list_model.h"
 
+#include "core/error/errors.h"
+#include "features/telegram/domain/tdlib_exception.h"
+#include "support/event_loop.h"
 #include "support/fake_telegram_service.h"
+#include "support/manual_clock.h"
 #include "support/session_fixtures.h"
 
 #include <QAbstractItemModelTester>
@@ -271,6 +275,174 @@ TEST_F(ChatListModelTest, TheArchiveRowLeadsWhileTheArchiveHasChatsAndShowsItsUn
     ChatListModel plain(store, ChatListRef::main(), nullptr);
     EXPECT_EQ(folder.archiveRow(), -1);
     EXPECT_EQ(plain.archiveRow(), -1);
+}
+
+/// A list's model that loads through a fake service, its retries timed by a manual clock.
+class ChatListModelPaging : public ::testing::Test {
+protected:
+    std::unique_ptr<ChatListModel> model(ChatListRef list = ChatListRef::main())
+    {
+        auto made = std::make_unique<ChatListModel>(service->session(), list, nullptr);
+        made->loadFrom(service, clock);
+        return made;
+    }
+
+    std::size_t loads() const { return service->requestsOf<telegram_request::LoadChats>().size(); }
+
+    /// TDLib's page: a new chat in `list`, then the answer to the pending loads.
+    void answer(ChatListRef list, ChatsLoaded answer)
+    {
+        TelegramChatInfo chat = mainListChat(++lastId, "Chat " + std::to_string(lastId));
+        chat.positions = {ChatPosition{list, 1000 - lastId}};
+        service->apply(session_event::NewChat{std::move(chat)});
+        service->answerAll<telegram_request::LoadChats>(answer);
+        drainEvents();
+    }
+
+    void fail(std::exception_ptr error)
+    {
+        service->failAll<telegram_request::LoadChats>(std::move(error));
+        drainEvents();
+    }
+
+    std::shared_ptr<FakeTelegramService> service = std::make_shared<FakeTelegramService>();
+    ManualClock clock;
+    ChatId lastId = 0;
+};
+
+TEST_F(ChatListModelPaging, PagesOneLoadAtATimeUntilTdlibSaysAllAreLoaded)
+{
+    for (const ChatListRef list : {ChatListRef::main(), ChatListRef::archive(), ChatListRef::folder(3)}) {
+        SCOPED_TRACE(::testing::Message() << "list kind " << int(list.kind) << ", folder " << list.folderId);
+        service = std::make_shared<FakeTelegramService>();
+        const auto chats = model(list);
+        QSignalSpy loaded(chats->loader(), &ChatListLoader::loaded);
+        EXPECT_EQ(chats->loader()->state(), ChatListLoader::State::NotAsked);
+        EXPECT_TRUE(chats->canFetchMore({}));
+
+        chats->fetchMore({});
+        chats->fetchMore({});
+        ASSERT_EQ(loads(), 1u) << "one load on its way at most";
+        EXPECT_EQ(service->requestsOf<telegram_request::LoadChats>()[0].list, list);
+        EXPECT_EQ(service->requestsOf<telegram_request::LoadChats>()[0].limit, ChatListLoader::kPageSize);
+        EXPECT_EQ(chats->loader()->state(), ChatListLoader::State::Loading);
+
+        answer(list, ChatsLoaded::Some);
+        EXPECT_EQ(chats->loader()->state(), ChatListLoader::State::Loaded);
+        ASSERT_EQ(loaded.size(), 1);
+        EXPECT_TRUE(loaded.last().at(0).toBool()) << "the page brought a chat";
+        EXPECT_TRUE(chats->canFetchMore({}));
+        chats->fetchMore({});
+        ASSERT_EQ(loads(), 2u);
+
+        // TDLib's 404: every chat is there.
+        service->answerAll<telegram_request::LoadChats>(ChatsLoaded::All);
+        drainEvents();
+        EXPECT_FALSE(loaded.last().at(0).toBool()) << "the answer brought nothing";
+        EXPECT_TRUE(chats->loader()->allLoaded());
+        EXPECT_FALSE(chats->canFetchMore({}));
+        chats->fetchMore({});
+        EXPECT_EQ(loads(), 2u) << "nothing is asked past the end";
+        EXPECT_EQ(chats->rowCount(), 1);
+
+        // A refresh asks again all the same.
+        chats->loader()->refresh();
+        EXPECT_EQ(loads(), 3u);
+        service->answerAll<telegram_request::LoadChats>(ChatsLoaded::All);
+        drainEvents();
+    }
+}
+
+TEST_F(ChatListModelPaging, ARefreshSupersedesTheLoadOnItsWay)
+{
+    const auto chats = model();
+    QSignalSpy failed(chats->loader(), &ChatListLoader::loadFailed);
+    chats->fetchMore({});
+    chats->loader()->refresh();
+    ASSERT_EQ(loads(), 2u) << "the refresh does not wait for the load before it";
+    EXPECT_TRUE(chats->loader()->isLoading());
+
+    // Both fail; only the refresh's failure counts, and is retried once.
+    fail(std::make_exception_ptr(TdlibException(500, "Internal")));
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_EQ(chats->loader()->state(), ChatListLoader::State::Loading) << "a retry is pending";
+    EXPECT_EQ(clock.pendingTimers(), 1u);
+    clock.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(loads(), 3u);
+
+    answer(ChatListRef::main(), ChatsLoaded::Some);
+    EXPECT_EQ(chats->loader()->state(), ChatListLoader::State::Loaded);
+    EXPECT_EQ(failed.size(), 1);
+}
+
+TEST_F(ChatListModelPaging, AFailedFirstPageIsRetriedByTheRuleOrFailsForGood)
+{
+    const auto chats = model();
+    QSignalSpy failed(chats->loader(), &ChatListLoader::loadFailed);
+    QSignalSpy changed(chats->loader(), &ChatListLoader::stateChanged);
+
+    // An outside failure: reported, loading meanwhile, asked again after 200 ms, then 400 ms.
+    chats->fetchMore({});
+    fail(std::make_exception_ptr(TdlibException(500, "Internal")));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.last().at(0).toString(), "TdlibException(500, Internal)");
+    EXPECT_EQ(chats->loader()->state(), ChatListLoader::State::Loading);
+    EXPECT_EQ(chats->loader()->error(), nullptr);
+    chats->fetchMore({});
+    clock.advance(std::chrono::milliseconds(199));
+    EXPECT_EQ(loads(), 1u) << "the retry waits for its time, whatever the view asks";
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_EQ(loads(), 2u);
+    fail(std::make_exception_ptr(TdlibException(500, "Internal")));
+    EXPECT_EQ(clock.nextTimeout(), std::chrono::milliseconds(400));
+    clock.advance(std::chrono::milliseconds(400));
+    ASSERT_EQ(loads(), 3u);
+
+    // A programming error is not retried: the loads have failed until a refresh.
+    fail(std::make_exception_ptr(StateError("TdlibBridge.initialize() must be called first.")));
+    EXPECT_EQ(chats->loader()->state(), ChatListLoader::State::Failed);
+    EXPECT_EQ(errorText(chats->loader()->error()), "Bad state: TdlibBridge.initialize() must be called first.");
+    EXPECT_FALSE(chats->canFetchMore({}));
+    chats->fetchMore({});
+    clock.advance(std::chrono::seconds(10));
+    EXPECT_EQ(loads(), 3u);
+    const int changesBefore = changed.size();
+    chats->loader()->refresh();
+    ASSERT_EQ(loads(), 4u);
+    EXPECT_EQ(chats->loader()->state(), ChatListLoader::State::Failed)
+        << "the failure shows until the refresh's outcome";
+    EXPECT_EQ(changed.size(), changesBefore);
+    answer(ChatListRef::main(), ChatsLoaded::Some);
+    EXPECT_EQ(chats->loader()->state(), ChatListLoader::State::Loaded);
+    EXPECT_EQ(chats->loader()->error(), nullptr);
+}
+
+TEST_F(ChatListModelPaging, AFailedLaterPageIsReportedAndAskedForAgainByTheNextFetch)
+{
+    const auto chats = model();
+    chats->fetchMore({});
+    answer(ChatListRef::main(), ChatsLoaded::Some);
+    QSignalSpy failed(chats->loader(), &ChatListLoader::loadFailed);
+    QSignalSpy changed(chats->loader(), &ChatListLoader::stateChanged);
+
+    chats->fetchMore({});
+    fail(std::make_exception_ptr(TdlibException(500, "Internal")));
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_EQ(chats->loader()->state(), ChatListLoader::State::Loaded) << "the rows loaded stay what the screen shows";
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "no retry on the clock";
+    EXPECT_TRUE(chats->canFetchMore({}));
+    chats->fetchMore({});
+    EXPECT_EQ(loads(), 3u);
+}
+
+TEST_F(ChatListModelPaging, AModelGoneBeforeTheAnswerLeavesItUnread)
+{
+    auto chats = model();
+    chats->fetchMore({});
+    chats.reset();
+    answer(ChatListRef::main(), ChatsLoaded::All);
+    EXPECT_EQ(loads(), 1u);
 }
 
 } // namespace

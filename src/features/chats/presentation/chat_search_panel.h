@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "features/telegram/domain/telegram_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <memory>
+
+class QLineEdit;
+class QListView;
+class QStackedLayout;
+class QTimer;
+
+namespace corvelle {
+
+class AvatarCache;
+class ChatSearchModel;
+class MessagePanel;
+
+/// The search of the chats: a search field, and the chats that match what it holds, which show
+/// in place of the chat lists: the loaded chats whose titles contain the text at once, then
+/// TDLib's own finds and, under "Global results", the server's, once the typing pauses. The panel
+/// is the results; the screen places the field (fieldRow) where it wants it, and shows the panel
+/// in place of its lists between searchStarted and searchEnded.
+///
+/// A click on a result, Enter on the current one, or Enter in the field (the first result) opens
+/// the chat (chatActivated). Down in the field goes to the first result; Esc in the field or the
+/// results clears the search. Ctrl+F and Ctrl+K go to the field from anywhere in the window.
+class ChatSearchPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char *placeholder = "Search";
+    static constexpr const char *fieldName = "Search chats";
+    static constexpr const char *resultsName = "Search results";
+    static constexpr const char *noResultsMessage = "No chats found.";
+    /// How long the search waits after the last key before it asks TDLib, in milliseconds.
+    static constexpr int kSearchDelay = 200;
+    /// How many chats each of TDLib's searches asks for.
+    static constexpr int kSearchLimit = 50;
+
+    ChatSearchPanel(std::shared_ptr<TelegramService> service, std::shared_ptr<AvatarCache> avatars,
+                    QWidget *parent = nullptr);
+    ~ChatSearchPanel() override;
+
+    /// The row that holds the search field, for the screen to place.
+    QWidget *fieldRow() const { return _fieldRow; }
+    QLineEdit *field() const { return _field; }
+    /// The results' view.
+    QListView *view() const { return _view; }
+    /// Whether a search is on: the field holds a query, and the results are to show.
+    bool isSearching() const { return _searching; }
+    /// Clears the search (searchEnded asks for the list's focus).
+    void leave();
+
+Q_SIGNALS:
+    /// The user opened a chat of the results.
+    void chatActivated(ChatId chat);
+    /// A query was typed: the results are to show in place of the lists.
+    void searchStarted();
+    /// The query is gone: the lists are to show again, with the focus when `focusList`.
+    void searchEnded(bool focusList);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _makeField();
+    void _makeResults();
+    void _edited(const QString &text);
+    void _openFirstResult();
+    /// Shows what one of TDLib's searches for `query` found: its own chats, or the server's
+    /// (`global`).
+    QCoro::Task<> _takeResults(QCoro::Task<ChatIdList> sent, QString query, bool global);
+
+    std::shared_ptr<TelegramService> _service;
+    std::shared_ptr<AvatarCache> _avatars;
+    QWidget *_fieldRow = nullptr;
+    QLineEdit *_field = nullptr;
+    QStackedLayout *_stack = nullptr;
+    QListView *_view = nullptr;
+    MessagePanel *_noResults = nullptr;
+    ChatSearchModel *_model = nullptr;
+    QTimer *_timer = nullptr;
+    bool _searching = false;
+};
+
+} // namespace corvelle
