@@ -51,7 +51,6 @@ public:
     /// selection. For a message deleted, or one whose temporary id TDLib has replaced.
     void forgetMessage(MessageId messageId);
 
-    const MessageLayout &layout() const { return _layout; }
     /// How many times a row has been laid out (see MessageLayout::layoutCount).
     int layoutCount() const { return _layout.layoutCount(); }
     /// The number of rows whose layout is kept.

@@ -84,20 +84,17 @@ void layOutService(const MessageRow &row, int width, qreal y, MessageRowLayout &
 void stackHeader(const MessageRow &row, qreal maxContent, MessageRowLayout &layout, QList<MessageBodyBox> &stack)
 {
     const MessageMetrics &f = messageMetrics();
-    if (!row.senderName.isEmpty()) {
-        const QFontMetricsF metrics(f.name);
-        layout.shownName = metrics.elidedText(row.senderName.simplified(), Qt::ElideRight, maxContent);
-        stack.append({&MessageGeometry::senderName,
-                      std::min<qreal>(maxContent, qCeil(metrics.horizontalAdvance(layout.shownName))),
-                      qreal(f.nameLine)});
-    }
-    if (!row.forwardedFrom.isEmpty()) {
-        const QFontMetricsF metrics(f.small);
-        layout.shownForward = metrics.elidedText(row.forwardedFrom.simplified(), Qt::ElideRight, maxContent);
-        stack.append({&MessageGeometry::forwarded,
-                      std::min<qreal>(maxContent, qCeil(metrics.horizontalAdvance(layout.shownForward))),
-                      qreal(f.smallLine)});
-    }
+    // A line of its own, cut short with "…" where it does not fit.
+    auto stackLine = [&](const QString &text, const QFont &font, int height, QRectF MessageGeometry::*slot,
+                         QString &shown) {
+        if (text.isEmpty())
+            return;
+        const QFontMetricsF metrics(font);
+        shown = metrics.elidedText(text.simplified(), Qt::ElideRight, maxContent);
+        stack.append({slot, std::min<qreal>(maxContent, qCeil(metrics.horizontalAdvance(shown))), qreal(height)});
+    };
+    stackLine(row.senderName, f.name, f.nameLine, &MessageGeometry::senderName, layout.shownName);
+    stackLine(row.forwardedFrom, f.small, f.smallLine, &MessageGeometry::forwarded, layout.shownForward);
     if (!row.replySender.isEmpty() || !row.replyLine.isEmpty()) {
         const qreal inner = std::max<qreal>(1, maxContent - f.replyBar - 2 * f.replyPaddingH);
         const QFontMetricsF senderMetrics(f.name);
