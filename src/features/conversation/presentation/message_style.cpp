@@ -24,7 +24,6 @@ constexpr int kPartGap = 4;
 // The sender's avatar in groups: a 32-pixel circle, 8 pixels from the bubble.
 constexpr int kAvatarSize = 32;
 constexpr int kAvatarGap = 8;
-constexpr qreal kInitialsShare = 0.4;
 // A reply's quote: a 3-pixel bar, its text 8 pixels right of it, 4 above and below.
 constexpr int kReplyBar = 3;
 constexpr int kReplyPaddingH = 8;
@@ -56,7 +55,6 @@ MessageMetrics::MessageMetrics()
     , box(typeStyle(TypeRole::BodyMedium))
     , time(typeStyle(TypeRole::LabelSmall))
     , line(typeStyle(TypeRole::LabelLarge))
-    , initials(typeStyle(TypeRole::TitleMedium))
     , textLine(typeLineHeight(TypeRole::BodyLarge))
     , nameLine(typeLineHeight(TypeRole::LabelLarge))
     , smallLine(typeLineHeight(TypeRole::BodySmall))
@@ -87,7 +85,6 @@ MessageMetrics::MessageMetrics()
     , markGap(textScaled(kMarkGap))
 {
     small.setItalic(true);
-    initials.setPixelSize(std::max(1, qRound(avatar * kInitialsShare)));
 }
 
 const MessageMetrics &messageMetrics()

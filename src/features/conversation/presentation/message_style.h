@@ -29,7 +29,6 @@ struct MessageMetrics {
     QFont box;
     QFont time;
     QFont line;
-    QFont initials;
     int textLine = 0;
     int nameLine = 0;
     int smallLine = 0;

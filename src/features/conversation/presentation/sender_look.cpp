@@ -1,24 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/conversation/presentation/sender_look.h"
 
-#include "core/ui/avatar_image.h"
-#include "features/conversation/presentation/message_style.h"
+#include "features/avatars/presentation/avatar_painter.h"
 
 #include <QHash>
-#include <QPainter>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace corvelle {
 
 namespace {
-
-/// Hues for senders, each dark enough for white initials on it (4.5:1): red, orange, violet,
-/// green, teal, blue and pink. A name in the same hue is darkened further where its bubble needs.
-constexpr std::array<QRgb, 7> kSenderHues = {0xFFC0392B, 0xFFAF5A0E, 0xFF7357C2, 0xFF2E7D4F,
-                                             0xFF00777A, 0xFF2D6FC0, 0xFFB83D78};
 
 double luminance(const QColor &color)
 {
@@ -33,22 +25,16 @@ double contrast(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-std::size_t hueSlot(qint64 id)
-{
-    const qint64 size = static_cast<qint64>(kSenderHues.size());
-    return static_cast<std::size_t>(((id % size) + size) % size);
-}
-
 } // namespace
 
 QColor senderNameColor(qint64 senderId, const QColor &bubble)
 {
     // Painting asks for a few colours over and over: each hue on each bubble is worked out once.
     static QHash<QPair<std::size_t, QRgb>, QColor> known;
-    const QPair<std::size_t, QRgb> key(hueSlot(senderId), bubble.rgb());
+    const QPair<std::size_t, QRgb> key(avatarHueSlot(senderId), bubble.rgb());
     if (const auto found = known.constFind(key); found != known.cend())
         return *found;
-    QColor color = QColor::fromRgb(kSenderHues[hueSlot(senderId)]);
+    QColor color = avatarHue(senderId);
     // Each step takes a tenth off the lightness; black, the last resort, reads on any light bubble
     // and white on any dark one.
     const bool darkBubble = luminance(bubble) < 0.18;
@@ -60,26 +46,9 @@ QColor senderNameColor(qint64 senderId, const QColor &bubble)
     return color;
 }
 
-InitialsColors senderInitialsColors(qint64 senderId)
-{
-    return {QColor::fromRgb(kSenderHues[hueSlot(senderId)]), QColor(Qt::white)};
-}
-
 void paintSenderAvatar(QPainter &painter, const QRectF &box, const MessageRow &row)
 {
-    if (!row.avatar.isNull()) {
-        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
-        painter.drawImage(box, circularAvatar(row.avatar, std::max(1, qRound(box.width() * ratio))));
-        return;
-    }
-    const auto colors = senderInitialsColors(row.message.sender.id);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colors.fill);
-    painter.drawEllipse(box);
-    const QString initials = row.initials.isEmpty() ? firstLetter(row.senderName) : row.initials;
-    painter.setPen(colors.ink);
-    painter.setFont(messageMetrics().initials);
-    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, initials);
+    paintAvatar(painter, box, AvatarLook{row.avatar, row.message.sender.id, row.initials, row.senderName});
 }
 
 } // namespace corvelle

@@ -3,6 +3,7 @@
 
 #include "core/ui/material_color.h"
 #include "core/ui/theme.h"
+#include "features/avatars/presentation/avatar_painter.h"
 #include "features/conversation/presentation/sender_look.h"
 #include "support/contrast.h"
 
@@ -343,7 +344,7 @@ TEST_F(MessageDelegateTest, GroupsShowTheSendersNameAndAvatar)
     EXPECT_EQ(parts.avatar.bottom(), parts.bubble.bottom());
     EXPECT_LT(parts.senderName.bottom(), parts.text.top() + 1);
     const QImage image = paint(index);
-    const QColor fill = senderInitialsColors(3).fill;
+    const QColor fill = avatarColors(3).fill;
     EXPECT_GT(pixelsNear(image, parts.avatar, fill), 20) << "initials on their coloured circle";
     const QColor name = senderNameColor(3, incomingFill);
     EXPECT_GT(pixelsNear(image, parts.senderName, name, 40), 0);
