@@ -36,6 +36,7 @@
 #include "features/conversation/presentation/conversation_model.h"
 #include "features/conversation/presentation/conversation_screen.h"
 #include "features/conversation/presentation/message_delegate.h"
+#include "features/conversation/presentation/message_list_view.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "features/telegram/data/tdlib_session_decode.h"
 #include "support/batch_receiver.h"

@@ -6,6 +6,8 @@
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/conversation/presentation/conversation_model.h"
 #include "features/conversation/presentation/conversation_screen.h"
+#include "features/conversation/presentation/message_composer.h"
+#include "features/conversation/presentation/message_list_view.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "support/app_harness.h"
 #include "support/fake_tdjson_control.h"
@@ -192,7 +194,7 @@ TEST_F(ConversationEndToEnd, OpensAtTheNewestMessageAndScrollsBackToTheFirst)
     ASSERT_TRUE(screen);
     ConversationModel *model = screen->model();
     EXPECT_EQ(model->rowAt(model->rowCount() - 1).message.id, kHistory);
-    EXPECT_TRUE(screen->isAtBottom());
+    EXPECT_TRUE(screen->view()->isAtBottom());
     EXPECT_EQ(fake.sentOfType("openChat").size(), 1u);
     // The first answer held one message: the screen asked again from it.
     const auto asks = fake.sentOfType("getChatHistory");
@@ -223,10 +225,10 @@ TEST_F(ConversationEndToEnd, SendsATextThatGoesFromPendingToSentToRead)
     ConversationScreen *screen = openAnn();
     ASSERT_TRUE(screen);
     ConversationModel *model = screen->model();
-    ASSERT_TRUE(screen->composer()->hasFocus());
-    QTest::keyClicks(screen->composer(), QStringLiteral("See you at seven"));
-    QTest::keyClick(screen->composer(), Qt::Key_Return);
-    ASSERT_TRUE(runUntil([&] { return screen->composer()->toPlainText().isEmpty(); }));
+    ASSERT_TRUE(screen->composer()->field()->hasFocus());
+    QTest::keyClicks(screen->composer()->field(), QStringLiteral("See you at seven"));
+    QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return screen->composer()->field()->toPlainText().isEmpty(); }));
     ASSERT_EQ(fake.sentOfType("sendMessage").size(), 1u);
     EXPECT_EQ(fake.sentOfType("sendMessage")[0]["input_message_content"]["text"]["text"], "See you at seven");
     const int row = model->rowCount() - 1;
@@ -262,18 +264,18 @@ TEST_F(ConversationEndToEnd, ANewMessageKeepsTheBottomOrWaitsBelowTheJumpButton)
         ASSERT_TRUE(runUntil([&] { return !fake.sentOfType("viewMessages").empty(); }));
         EXPECT_EQ(fake.sentOfType("viewMessages").back()["message_ids"], Json::array({kHistory + 1}));
     }
-    ASSERT_TRUE(runUntil([&] { return screen->isAtBottom(); }));
-    EXPECT_FALSE(screen->jumpButton()->isVisible());
+    ASSERT_TRUE(runUntil([&] { return screen->view()->isAtBottom(); }));
+    EXPECT_FALSE(screen->view()->jumpButton()->isVisible());
 
     screen->view()->verticalScrollBar()->setValue(0);
-    ASSERT_TRUE(runUntil([&] { return !screen->isAtBottom() && !model->isLoading(); }));
+    ASSERT_TRUE(runUntil([&] { return !screen->view()->isAtBottom() && !model->isLoading(); }));
     push({{"@type", "updateNewMessage"}, {"message", textMessage(kHistory + 2, false, "Hello?")}});
-    ASSERT_TRUE(runUntil([&] { return screen->jumpButton()->isVisible(); }));
-    EXPECT_EQ(screen->jumpButton()->text(), QStringLiteral("↓ 1"));
-    EXPECT_FALSE(screen->isAtBottom());
-    QTest::mouseClick(screen->jumpButton(), Qt::LeftButton);
-    ASSERT_TRUE(runUntil([&] { return screen->isAtBottom(); }));
-    EXPECT_FALSE(screen->jumpButton()->isVisible());
+    ASSERT_TRUE(runUntil([&] { return screen->view()->jumpButton()->isVisible(); }));
+    EXPECT_EQ(screen->view()->jumpButton()->text(), QStringLiteral("↓ 1"));
+    EXPECT_FALSE(screen->view()->isAtBottom());
+    QTest::mouseClick(screen->view()->jumpButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return screen->view()->isAtBottom(); }));
+    EXPECT_FALSE(screen->view()->jumpButton()->isVisible());
 }
 
 TEST_F(ConversationEndToEnd, AFailedSendIsKeptThenRetried)
@@ -281,8 +283,8 @@ TEST_F(ConversationEndToEnd, AFailedSendIsKeptThenRetried)
     ConversationScreen *screen = openAnn();
     ASSERT_TRUE(screen);
     ConversationModel *model = screen->model();
-    screen->composer()->setPlainText(QStringLiteral("Lost"));
-    screen->sendComposed();
+    screen->composer()->field()->setPlainText(QStringLiteral("Lost"));
+    screen->composer()->send();
     ASSERT_TRUE(runUntil([&] { return model->rowOf(100000) >= 0; }));
     push({{"@type", "updateMessageSendFailed"},
           {"old_message_id", 100000},
@@ -308,8 +310,8 @@ TEST_F(ConversationEndToEnd, ADraftIsKeptAcrossClosingAndEscReturnsToTheRow)
 {
     ConversationScreen *screen = openAnn();
     ASSERT_TRUE(screen);
-    QTest::keyClicks(screen->composer(), QStringLiteral("Half a thought"));
-    QTest::keyClick(screen->composer(), Qt::Key_Escape);
+    QTest::keyClicks(screen->composer()->field(), QStringLiteral("Half a thought"));
+    QTest::keyClick(screen->composer()->field(), Qt::Key_Escape);
     ASSERT_TRUE(runUntil([&] { return !app->find<ConversationScreen>() && fake.sentOfType("closeChat").size() == 1; }));
     QListView *list = app->find<QListView>();
     ASSERT_TRUE(list);
@@ -321,7 +323,7 @@ TEST_F(ConversationEndToEnd, ADraftIsKeptAcrossClosingAndEscReturnsToTheRow)
         runUntil([&] { return !list->model()->index(0, 0).data(ChatListModel::DraftRole).toString().isEmpty(); }));
     screen = openAnn();
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->composer()->toPlainText(), QStringLiteral("Half a thought"));
+    EXPECT_EQ(screen->composer()->field()->toPlainText(), QStringLiteral("Half a thought"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/conversation/presentation/conversation_model.h"
 #include "features/conversation/presentation/conversation_screen.h"
+#include "features/conversation/presentation/message_composer.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "support/app_harness.h"
 #include "support/fake_tdjson_control.h"
@@ -239,7 +240,7 @@ TEST_F(MessengerShellTest, WideTheListAndTheChatStandSideBySideNarrowOnePaneShow
     EXPECT_EQ(app->find<QAbstractButton>(QStringLiteral("Back")), nullptr) << "no way back needed beside the list";
 
     // Esc closes the conversation; the placeholder comes back and the list has the focus.
-    QTest::keyClick(shell()->conversation()->composer(), Qt::Key_Escape);
+    QTest::keyClick(shell()->conversation()->composer()->field(), Qt::Key_Escape);
     ASSERT_TRUE(runUntil([&] { return shell()->conversation() == nullptr; }));
     app->settle();
     EXPECT_TRUE(placeholderShows());

@@ -9,6 +9,8 @@
 #include "features/telegram/application/background_request.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace corvelle {
@@ -57,10 +59,7 @@ ConversationModel::ConversationModel(std::shared_ptr<TelegramService> service, C
         _store->subscribe([this](const SessionChange &change, const SessionState &state) { _apply(change, state); });
 }
 
-ConversationModel::~ConversationModel()
-{
-    *_alive = false;
-}
+ConversationModel::~ConversationModel() = default;
 
 int ConversationModel::rowCount(const QModelIndex &parent) const
 {
@@ -125,9 +124,9 @@ QCoro::Task<> ConversationModel::loadInitial(int wanted)
     if (_initialLoaded || _loading)
         co_return;
     _initialLoaded = true;
-    std::shared_ptr<bool> alive = _alive;
+    QPointer<ConversationModel> self(this);
     const int gathered = co_await _walkBack(wanted, true);
-    if (!*alive)
+    if (!self)
         co_return;
     // "Unread messages" stands above the first incoming message after the last one read.
     if (_lastReadAtOpen != 0)
@@ -148,9 +147,9 @@ QCoro::Task<> ConversationModel::loadOlder(int wanted)
 {
     if (_loading || _reachedStart || !_initialLoaded)
         co_return;
-    std::shared_ptr<bool> alive = _alive;
+    QPointer<ConversationModel> self(this);
     const int gathered = co_await _walkBack(wanted, false);
-    if (*alive)
+    if (self)
         Q_EMIT olderLoaded(gathered);
 }
 
@@ -159,12 +158,12 @@ QCoro::Task<int> ConversationModel::_walkBack(int wanted, bool toFirstUnread)
     // TDLib answers the first asks from what it holds, often a message or two: ask again from the
     // oldest received until enough are there, or the beginning (an answer with nothing new).
     _loading = true;
-    std::shared_ptr<bool> alive = _alive;
+    QPointer<ConversationModel> self(this);
     int gathered = 0;
     while (true) {
         const MessageId from = _rows.empty() ? 0 : _rows.front()->message.id;
         std::optional<MessageList> page = co_await _history(from);
-        if (!*alive)
+        if (!self)
             co_return gathered;
         if (!page)
             break;
@@ -437,7 +436,7 @@ QString ConversationModel::_replyLineOf(const TelegramMessage &message, const Se
 
 QCoro::Task<> ConversationModel::_fetchReplied(MessageId replyId, MessageId messageId)
 {
-    std::shared_ptr<bool> alive = _alive;
+    QPointer<ConversationModel> self(this);
     std::optional<TelegramMessage> replied;
     try {
         QCoro::Task<TelegramMessage> sent = _service->request(telegram_request::GetRepliedMessage{_chatId, messageId});
@@ -447,7 +446,7 @@ QCoro::Task<> ConversationModel::_fetchReplied(MessageId replyId, MessageId mess
         qCWarning(lcConversation, "A replied message could not be loaded: %s",
                   errorText(std::current_exception()).c_str());
     }
-    if (!*alive || !replied)
+    if (!self || !replied)
         co_return;
     _replied[replyId] = std::move(replied);
     const SessionState &state = _store->state();
@@ -611,7 +610,7 @@ QCoro::Task<ConversationModel::SendOutcome> ConversationModel::send(QString text
             QStringLiteral("The message is too long: %1 characters of at most %2.").arg(text.size()).arg(limit);
         co_return outcome;
     }
-    std::shared_ptr<bool> alive = _alive;
+    QPointer<ConversationModel> self(this);
     std::optional<TelegramMessage> pending;
     try {
         // A named request: GCC 12 relocates a temporary's string wrongly across the suspension.
@@ -624,7 +623,7 @@ QCoro::Task<ConversationModel::SendOutcome> ConversationModel::send(QString text
     if (pending) {
         outcome.accepted = true;
         // TDLib has usually reported it as a new message already; otherwise it goes in now.
-        if (*alive)
+        if (self)
             _insert(std::move(*pending), _store->state(), true);
     }
     co_return outcome;

@@ -142,8 +142,6 @@ private:
     /// Senders' photos by file, once loaded, and the files asked for.
     std::unordered_map<FileId, QImage> _avatarImages;
     std::unordered_map<FileId, std::int64_t> _avatarFiles;
-    /// Set while the model is alive, for its coroutines to check after each wait.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 } // namespace corvelle

@@ -3,6 +3,8 @@
 
 #include "core/ui/material_color.h"
 #include "core/ui/theme.h"
+#include "features/avatars/presentation/avatar_painter.h"
+#include "features/conversation/presentation/sender_look.h"
 #include "support/contrast.h"
 
 #include <QBuffer>
@@ -342,17 +344,17 @@ TEST_F(MessageDelegateTest, GroupsShowTheSendersNameAndAvatar)
     EXPECT_EQ(parts.avatar.bottom(), parts.bubble.bottom());
     EXPECT_LT(parts.senderName.bottom(), parts.text.top() + 1);
     const QImage image = paint(index);
-    const QColor fill = MessageDelegate::initialsColors(3).fill;
+    const QColor fill = avatarColors(3).fill;
     EXPECT_GT(pixelsNear(image, parts.avatar, fill), 20) << "initials on their coloured circle";
-    const QColor name = MessageDelegate::senderNameColor(3, incomingFill);
+    const QColor name = senderNameColor(3, incomingFill);
     EXPECT_GT(pixelsNear(image, parts.senderName, name, 40), 0);
 
     // Every sender's colour reads on either bubble, and a sender keeps theirs.
     for (qint64 id : {-1001234567890LL, -7LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 123456789LL}) {
         for (const QColor &bubble : {incomingFill, outgoingFill, QColor(Qt::black)})
-            EXPECT_GE(contrastRatio(MessageDelegate::senderNameColor(id, bubble).rgb(), bubble.rgb()), 4.5) << id;
+            EXPECT_GE(contrastRatio(senderNameColor(id, bubble).rgb(), bubble.rgb()), 4.5) << id;
     }
-    EXPECT_EQ(MessageDelegate::senderNameColor(8, incomingFill), MessageDelegate::senderNameColor(1, incomingFill));
+    EXPECT_EQ(senderNameColor(8, incomingFill), senderNameColor(1, incomingFill));
 }
 
 TEST_F(MessageDelegateTest, AMessagesPartsStackInTheBubble)

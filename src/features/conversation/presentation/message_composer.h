@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPlainTextEdit>
+#include <QWidget>
+
+class QLabel;
+
+namespace corvelle {
+
+class ConversationModel;
+class IconButton;
+
+/// The field a message is written in: Enter sends, Shift+Enter starts a new line. It grows with
+/// its text up to a few lines, then scrolls.
+class ComposerField : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit ComposerField(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void submitted();
+    /// Up, Down, Page Up or Page Down pressed where the field has nothing to do with it: with
+    /// no text (Up and Down), or always (the page keys). The conversation moves through its
+    /// messages instead.
+    void navigationKey(QKeyEvent *event);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+/// Where a message is written and sent from, under the conversation's messages: the field
+/// (holding the chat's draft when it opens), the send button, and above them the line that says
+/// why a message was not sent.
+class MessageComposer : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MessageComposer(ConversationModel *model, QWidget *parent = nullptr);
+
+    ComposerField *field() const { return _field; }
+    /// The line that says why a message was not sent.
+    QLabel *problemLine() const { return _problem; }
+
+    /// Sends what the field holds, as the send button does; nothing while a send is under way.
+    void send();
+    /// Keeps what the field holds as the chat's draft.
+    void saveDraft();
+
+Q_SIGNALS:
+    /// TDLib took a message sent from here; the field lost what was sent.
+    void sent();
+    /// A key for moving through the messages, pressed in the field (ComposerField::navigationKey).
+    void navigationKey(QKeyEvent *event);
+
+private:
+    QCoro::Task<> _send(QString text);
+
+    ConversationModel *_model;
+    ComposerField *_field = nullptr;
+    IconButton *_sendButton = nullptr;
+    QLabel *_problem = nullptr;
+    bool _sending = false;
+};
+
+} // namespace corvelle
