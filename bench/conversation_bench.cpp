@@ -33,6 +33,7 @@
 // one is the baseline. The scroll's view has the same viewport as the conversation's list; it
 // gathers the older pages and puts them in at once, as Qt's delegate keeps no heights. None of
 // the bridge's, the session store's or the conversation's code runs in it.
+#include "features/avatars/presentation/avatar_cache.h"
 #include "features/conversation/presentation/conversation_model.h"
 #include "features/conversation/presentation/conversation_screen.h"
 #include "features/conversation/presentation/message_delegate.h"
@@ -228,7 +229,7 @@ void disposeBridge(TdlibBridge &bridge)
 ConversationScreen *openScreen(Window &window, const std::shared_ptr<TdlibBridge> &bridge,
                                std::unique_ptr<PaintWatch> &watch)
 {
-    auto *screen = new ConversationScreen(bridge, kChatId);
+    auto *screen = new ConversationScreen(bridge, std::make_shared<AvatarCache>(bridge), kChatId);
     watch = std::make_unique<PaintWatch>(screen->view()->viewport(), screen->model());
     window.layout->addWidget(screen);
     screen->show();

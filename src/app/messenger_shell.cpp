@@ -10,6 +10,7 @@
 #include "core/ui/accessibility.h"
 #include "core/ui/material_color.h"
 #include "core/ui/message_panel.h"
+#include "features/avatars/presentation/avatar_cache.h"
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/conversation/presentation/conversation_screen.h"
 #include "features/notifications/presentation/desktop_attention.h"
@@ -262,8 +263,8 @@ void MessengerShell::openChat(ChatId chat)
         return;
     }
     closeChat();
-    auto service = ScopeHost::scopeOf(this).read(telegramServiceProvider);
-    _conversation = new ConversationScreen(service, chat);
+    ServiceScope &scope = ScopeHost::scopeOf(this);
+    _conversation = new ConversationScreen(scope.read(telegramServiceProvider), scope.read(avatarCacheProvider), chat);
     connect(_conversation, &ConversationScreen::closeRequested, this, &MessengerShell::closeChat);
     connect(_conversation, &ConversationScreen::linkActivated, this,
             [](const QUrl &url) { QDesktopServices::openUrl(url); });

@@ -5,6 +5,7 @@
 #include "app/messenger_shell.h"
 #include "features/conversation/presentation/conversation_model.h"
 #include "features/conversation/presentation/conversation_screen.h"
+#include "features/conversation/presentation/message_composer.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "features/telegram/data/tdlib_log.h"
 #include "support/app_harness.h"
@@ -177,9 +178,9 @@ TEST(LoggingEndToEnd, EveryCategoryOnTellsTheSignInAndTheConversationWithoutASec
     }));
     fake.pushObject({{"@type", "updateNewMessage"}, {"message", message(4, false, kReceivedText)}});
     ASSERT_TRUE(runUntil([&] { return screen->model()->rowOf(4) >= 0; }));
-    screen->composer()->setFocus();
-    QTest::keyClicks(screen->composer(), QString::fromStdString(kSentText));
-    QTest::keyClick(screen->composer(), Qt::Key_Return);
+    screen->composer()->field()->setFocus();
+    QTest::keyClicks(screen->composer()->field(), QString::fromStdString(kSentText));
+    QTest::keyClick(screen->composer()->field(), Qt::Key_Return);
     ASSERT_TRUE(runUntil([&] { return screen->model()->rowOf(100000) >= 0; }));
     // What was typed did reach TDLib: the log had every chance to say it.
     EXPECT_EQ(fake.sentOfType("checkAuthenticationPassword").at(0)["password"], kPassword);

@@ -4,6 +4,7 @@
 #include "core/async/background_work.h"
 #include "core/error/errors.h"
 #include "core/ui/avatar_image.h"
+#include "features/avatars/presentation/avatar_cache.h"
 #include "features/conversation/conversation_log.h"
 #include "features/conversation/presentation/message_dates.h"
 #include "features/telegram/application/background_request.h"
@@ -40,19 +41,24 @@ QString oneLine(const TelegramMessage &message, const std::function<std::string(
 
 } // namespace
 
-ConversationModel::ConversationModel(std::shared_ptr<TelegramService> service, ChatId chatId, QObject *parent)
-    : ConversationModel(std::move(service), chatId, Clock{}, parent)
+ConversationModel::ConversationModel(std::shared_ptr<TelegramService> service, ChatId chatId,
+                                     std::shared_ptr<AvatarCache> avatars, QObject *parent)
+    : ConversationModel(std::move(service), chatId, std::move(avatars), Clock{}, parent)
 {
 }
 
-ConversationModel::ConversationModel(std::shared_ptr<TelegramService> service, ChatId chatId, Clock clock,
-                                     QObject *parent)
+ConversationModel::ConversationModel(std::shared_ptr<TelegramService> service, ChatId chatId,
+                                     std::shared_ptr<AvatarCache> avatars, Clock clock, QObject *parent)
     : QAbstractListModel(parent)
     , _service(std::move(service))
+    , _avatars(std::move(avatars))
     , _store(_service->session())
     , _chatId(chatId)
     , _clock(std::move(clock))
 {
+    if (_avatars)
+        connect(_avatars.get(), &AvatarCache::avatarChanged, this,
+                [this](const MessageSender &owner) { _refillRowsOf(owner.id, _store->state()); });
     if (const TelegramChatInfo *chat = _store->state().chat(chatId))
         _lastReadAtOpen = chat->lastReadInboxMessageId;
     _subscription =
@@ -286,14 +292,6 @@ void ConversationModel::_apply(const SessionChange &change, const SessionState &
         _refillRowsOf(user->userId, state);
         return;
     }
-    if (const auto *file = std::get_if<session_change::File>(&change)) {
-        if (const auto asked = _avatarFiles.find(file->fileId); asked != _avatarFiles.end()) {
-            const TelegramFile *read = state.file(file->fileId);
-            if (read && read->isDownloadingCompleted)
-                _refillRowsOf(asked->second, state);
-        }
-        return;
-    }
     if (const auto *chat = std::get_if<session_change::ChatChanged>(&change)) {
         if (chat->chatId != _chatId || !(chat->fields & ChatReadOutboxField))
             return;
@@ -369,7 +367,7 @@ void ConversationModel::_fill(MessageRow &row, const SessionState &state)
                                                       : fromUtf8(chat->title);
     row.showAvatar = group;
     row.initials = initialsOf(sender);
-    row.avatar = group ? _senderAvatar(message.sender, state) : QImage();
+    row.avatar = group ? _senderAvatar(message.sender) : QImage();
     row.forwardedFrom.clear();
     if (message.forwardOrigin) {
         const ForwardOrigin &origin = *message.forwardOrigin;
@@ -472,42 +470,11 @@ QString ConversationModel::_senderName(const MessageSender &sender, const Sessio
     return {};
 }
 
-QImage ConversationModel::_senderAvatar(const MessageSender &sender, const SessionState &state)
+QImage ConversationModel::_senderAvatar(const MessageSender &sender) const
 {
-    // The photo of a user, or of a chat that posts (a channel, an anonymous administrator).
-    const std::optional<ProfilePhoto> *photo = nullptr;
-    if (sender.kind == MessageSender::Kind::User) {
-        if (const TelegramUser *user = state.user(sender.id))
-            photo = &user->photo;
-    } else if (sender.kind == MessageSender::Kind::Chat) {
-        if (const TelegramChatInfo *chat = state.chat(sender.id))
-            photo = &chat->photo;
-    }
-    if (!photo || !*photo)
-        return {};
+    // Twice the avatar's 32 pixels, for screens at scale 2.
     constexpr int pixels = 64;
-    const FileId fileId = (*photo)->smallFileId;
-    if (const auto cached = _avatarImages.find(fileId); cached != _avatarImages.end())
-        return cached->second;
-    const TelegramFile *file = state.file(fileId);
-    if (file && file->isDownloadingCompleted && !file->localPath.empty()) {
-        QImage image(QString::fromStdString(file->localPath));
-        if (!image.isNull()) {
-            image = image.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            _avatarImages.emplace(fileId, image);
-            return image;
-        }
-    } else if (fileId > 0 && _avatarFiles.emplace(fileId, sender.id).second) {
-        sendInBackground(_service, telegram_request::DownloadFile{fileId, 1}, "Downloading a sender's photo");
-    }
-    if ((*photo)->minithumbnail) {
-        const std::string &jpeg = (*photo)->minithumbnail->jpeg;
-        const QImage thumbnail = QImage::fromData(
-            QByteArrayView(reinterpret_cast<const uchar *>(jpeg.data()), qsizetype(jpeg.size())), "JPEG");
-        if (!thumbnail.isNull())
-            return thumbnail.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    }
-    return {};
+    return _avatars ? _avatars->imageOf(sender, pixels) : QImage();
 }
 
 void ConversationModel::_refillRowsOf(std::int64_t senderId, const SessionState &state)

@@ -19,6 +19,8 @@
 
 namespace corvelle {
 
+class AvatarCache;
+
 /// The messages of one chat that a conversation shows, oldest first, as rows for a list view.
 /// It loads the history from TDLib page by page, and follows the session: new messages, edits,
 /// deletions, and the messages the user sends from pending to sent (or failed), to read.
@@ -32,8 +34,11 @@ public:
         QTimeZone zone = QTimeZone::systemTimeZone();
     };
 
-    ConversationModel(std::shared_ptr<TelegramService> service, ChatId chatId, QObject *parent = nullptr);
-    ConversationModel(std::shared_ptr<TelegramService> service, ChatId chatId, Clock clock, QObject *parent = nullptr);
+    /// `avatars` gives the senders' photos; without it, senders show their initials only.
+    ConversationModel(std::shared_ptr<TelegramService> service, ChatId chatId, std::shared_ptr<AvatarCache> avatars,
+                      QObject *parent = nullptr);
+    ConversationModel(std::shared_ptr<TelegramService> service, ChatId chatId, std::shared_ptr<AvatarCache> avatars,
+                      Clock clock, QObject *parent = nullptr);
     ~ConversationModel() override;
 
     /// Rows asked for at a time: what TDLib gives at most in one answer.
@@ -118,13 +123,14 @@ private:
     QString _senderName(const MessageSender &sender, const SessionState &state) const;
     /// The sender's photo: downloaded, or until then its blurred stand-in; null without one.
     /// Asking starts the photo's download, once per file.
-    QImage _senderAvatar(const MessageSender &sender, const SessionState &state);
+    QImage _senderAvatar(const MessageSender &sender) const;
     /// Fills again the rows whose sender is `sender` (a user whose name or photo changed).
     void _refillRowsOf(std::int64_t senderId, const SessionState &state);
     QString _replyLineOf(const TelegramMessage &message, const SessionState &state) const;
     DeliveryMark _markOf(const TelegramMessage &message, const SessionState &state) const;
 
     std::shared_ptr<TelegramService> _service;
+    std::shared_ptr<AvatarCache> _avatars;
     std::shared_ptr<SessionStore> _store;
     ChatId _chatId;
     Clock _clock;
@@ -140,8 +146,6 @@ private:
     std::unordered_map<MessageId, std::optional<TelegramMessage>> _replied;
     std::uint32_t _revision = 0;
     /// Senders' photos by file, once loaded, and the files asked for.
-    std::unordered_map<FileId, QImage> _avatarImages;
-    std::unordered_map<FileId, std::int64_t> _avatarFiles;
 };
 
 } // namespace corvelle

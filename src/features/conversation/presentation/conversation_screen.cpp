@@ -17,7 +17,8 @@
 
 namespace corvelle {
 
-ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service, ChatId chatId, QWidget *parent)
+ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service, std::shared_ptr<AvatarCache> avatars,
+                                       ChatId chatId, QWidget *parent)
     : QWidget(parent)
     , _service(std::move(service))
     , _chatId(chatId)
@@ -34,7 +35,7 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
     connect(_back, &QAbstractButton::clicked, this, &ConversationScreen::closeRequested);
     layout->addWidget(_bar);
 
-    _model = new ConversationModel(_service, chatId, this);
+    _model = new ConversationModel(_service, chatId, std::move(avatars), this);
     _view = new MessageListView(_model);
     _view->setAccessibleName(title.isEmpty() ? QStringLiteral("Messages") : QStringLiteral("Messages with ") + title);
     connect(_view, &MessageListView::linkActivated, this, &ConversationScreen::linkActivated);

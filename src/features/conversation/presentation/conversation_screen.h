@@ -11,6 +11,8 @@ class QLabel;
 
 namespace corvelle {
 
+class AvatarCache;
+
 class AppBar;
 class ConversationModel;
 class IconButton;
@@ -25,7 +27,9 @@ class ConversationScreen : public QWidget {
     Q_OBJECT
 
 public:
-    ConversationScreen(std::shared_ptr<TelegramService> service, ChatId chatId, QWidget *parent = nullptr);
+    /// `avatars` gives the senders' photos in groups; without it, senders show their initials.
+    ConversationScreen(std::shared_ptr<TelegramService> service, std::shared_ptr<AvatarCache> avatars, ChatId chatId,
+                       QWidget *parent = nullptr);
     ~ConversationScreen() override;
 
     ChatId chatId() const { return _chatId; }

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/conversation/presentation/conversation_model.h"
+
+#include "features/avatars/presentation/avatar_cache.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
 #include "support/fake_telegram_service.h"
@@ -78,7 +80,7 @@ protected:
 
     MessageId lastReadInbox = 0;
     std::shared_ptr<FakeTelegramService> service = std::make_shared<FakeTelegramService>();
-    ConversationModel model{service, kChat};
+    ConversationModel model{service, kChat, nullptr};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
@@ -105,7 +107,7 @@ TEST_F(ConversationModelTest, PagesThroughTheHistoryAsTdlibGivesIt)
         SCOPED_TRACE(c.name);
         auto service = std::make_shared<FakeTelegramService>();
         service->apply(session_event::NewChat{mainListChat(kChat, "Ann")});
-        ConversationModel model(service, kChat);
+        ConversationModel model(service, kChat, nullptr);
         std::vector<MessageId> history(std::size_t(c.total));
         for (int i = 0; i < c.total; ++i)
             history[std::size_t(i)] = 100 + i;
@@ -168,7 +170,7 @@ TEST_F(ConversationModelTest, LoadsOlderMessagesAboveUntilTheBeginning)
 TEST_F(ConversationModelTest, OpensAtTheFirstUnreadIncomingMessage)
 {
     service->apply(session_event::ChatReadInbox{kChat, 11, 2});
-    ConversationModel reopened(service, kChat);
+    ConversationModel reopened(service, kChat, nullptr);
     auto outcome = follow(reopened.loadInitial(3));
     ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
     MessageList page;
@@ -283,7 +285,7 @@ TEST_F(ConversationModelTest, DeletionsDropOnlyMessagesThatAreGone)
     open({10, 11, 12});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ConversationModel shown(service, kChat);
+        ConversationModel shown(service, kChat, nullptr);
         auto outcome = follow(shown.loadInitial(3));
         ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
         answerHistory({10, 11, 12}, 50);
@@ -329,7 +331,7 @@ TEST(ConversationGroupSenders, AreNamedAndPicturedAsTheSessionLearnsOfThem)
     group.kind = ChatKind::Supergroup;
     service->apply(session_event::NewChat{group});
     service->apply(session_event::User{TelegramUser{kAnn, "Ann", "", ProfilePhoto{31, std::nullopt}}});
-    ConversationModel model(service, kChat);
+    ConversationModel model(service, kChat, std::make_shared<AvatarCache>(service));
     auto outcome = follow(model.loadInitial(2));
     ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
     service->answerAll<telegram_request::GetChatHistory>(MessageList{{message(2), message(1, true)}});
@@ -389,7 +391,7 @@ TEST(ConversationDateLines, MarkEachDayInTheReadersTimeZone)
         SCOPED_TRACE(c.name);
         auto service = std::make_shared<FakeTelegramService>();
         service->apply(session_event::NewChat{mainListChat(kChat, "Ann")});
-        ConversationModel model(service, kChat, {[now = c.now] { return now; }, c.zone});
+        ConversationModel model(service, kChat, nullptr, {[now = c.now] { return now; }, c.zone});
         auto outcome = follow(model.loadInitial(2));
         ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
         service->answerAll<telegram_request::GetChatHistory>(
