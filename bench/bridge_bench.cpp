@@ -162,7 +162,7 @@ class HandOffReceiver {
 public:
     explicit HandOffReceiver(int client)
         : _client(client)
-        , _thread([this](std::stop_token stop) { receive(stop); })
+        , _thread([this](std::stop_token stop) { _receive(stop); })
     {
     }
 
@@ -187,7 +187,7 @@ public:
     }
 
 private:
-    void receive(std::stop_token stop)
+    void _receive(std::stop_token stop)
     {
         while (!stop.stop_requested()) {
             const char *text = td_receive(2.0);

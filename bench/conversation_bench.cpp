@@ -77,7 +77,7 @@ constexpr std::int64_t kChatId = 6100000001;
 constexpr std::size_t kOpenMessages = 50;
 constexpr std::size_t kScrollMessages = 10000;
 /// The messages a bare request asks for, as the conversation's model asks.
-constexpr int kPage = ConversationModel::pageSize;
+constexpr int kPage = ConversationModel::kPageSize;
 /// The window, and the viewport that both lists scroll in.
 constexpr int kWindowWidth = 480;
 constexpr int kWindowHeight = 800;

@@ -318,11 +318,11 @@ public:
         if (!event)
             return;
         if (auto *newChat = std::get_if<session_event::NewChat>(&*event)) {
-            const std::int64_t order = mainOrder(newChat->chat.positions);
+            const std::int64_t order = _mainOrder(newChat->chat.positions);
             const ChatId id = newChat->chat.id;
             _chats.insert_or_assign(id, std::move(newChat->chat));
             if (order != 0) {
-                const int row = rowFor({order, id});
+                const int row = _rowFor({order, id});
                 beginInsertRows({}, row, row);
                 _order.insert(_order.begin() + row, Entry{order, id});
                 endInsertRows();
@@ -332,13 +332,13 @@ public:
             if (found == _chats.end())
                 return;
             TelegramChatInfo &chat = found->second;
-            const std::int64_t before = mainOrder(chat.positions);
-            const std::int64_t after = mainOrder(last->positions);
+            const std::int64_t before = _mainOrder(chat.positions);
+            const std::int64_t after = _mainOrder(last->positions);
             chat.lastMessage = std::move(last->lastMessage);
             chat.positions = std::move(last->positions);
-            int row = rowOf({before, chat.id});
+            int row = _rowOf({before, chat.id});
             if (before != after && row >= 0 && after != 0) {
-                const int to = rowFor({after, chat.id});
+                const int to = _rowFor({after, chat.id});
                 // The row before which it lands, counted before the move.
                 if (to != row && to != row + 1) {
                     beginMoveRows({}, row, row, {}, to);
@@ -354,17 +354,17 @@ public:
                     _order[std::size_t(row)] = Entry{after, chat.id};
                 }
             }
-            changed(row);
+            _changed(row);
         } else if (auto *read = std::get_if<session_event::ChatReadInbox>(&*event)) {
-            if (TelegramChatInfo *chat = known(read->chatId)) {
+            if (TelegramChatInfo *chat = _known(read->chatId)) {
                 chat->lastReadInboxMessageId = read->lastReadInboxMessageId;
                 chat->unreadCount = read->unreadCount;
-                changed(rowOf({mainOrder(chat->positions), chat->id}));
+                _changed(_rowOf({_mainOrder(chat->positions), chat->id}));
             }
         } else if (auto *title = std::get_if<session_event::ChatTitle>(&*event)) {
-            if (TelegramChatInfo *chat = known(title->chatId)) {
+            if (TelegramChatInfo *chat = _known(title->chatId)) {
                 chat->title = std::move(title->title);
-                changed(rowOf({mainOrder(chat->positions), chat->id}));
+                _changed(_rowOf({_mainOrder(chat->positions), chat->id}));
             }
         }
     }
@@ -422,7 +422,7 @@ public:
             }
             return QImage();
         case ChatListModel::InitialsRole:
-            return initials(QString::fromStdString(chat->title));
+            return _initials(QString::fromStdString(chat->title));
         case ChatListModel::ChatIdRole:
             return QVariant::fromValue<qint64>(chat->id);
         default:
@@ -436,12 +436,12 @@ public:
     }
 
 private:
-    static bool comesBefore(const Entry &a, const Entry &b)
+    static bool _comesBefore(const Entry &a, const Entry &b)
     {
         return a.order != b.order ? a.order > b.order : a.chatId > b.chatId;
     }
 
-    static std::int64_t mainOrder(const std::vector<ChatPosition> &positions)
+    static std::int64_t _mainOrder(const std::vector<ChatPosition> &positions)
     {
         for (const ChatPosition &position : positions)
             if (position.list == ChatListRef::main())
@@ -449,7 +449,7 @@ private:
         return 0;
     }
 
-    static QString initials(const QString &title)
+    static QString _initials(const QString &title)
     {
         QString letters;
         bool atWordStart = true;
@@ -466,25 +466,25 @@ private:
         return letters;
     }
 
-    TelegramChatInfo *known(ChatId id)
+    TelegramChatInfo *_known(ChatId id)
     {
         const auto found = _chats.find(id);
         return found != _chats.end() ? &found->second : nullptr;
     }
 
     /// Where the entry belongs.
-    int rowFor(const Entry &entry) const
+    int _rowFor(const Entry &entry) const
     {
-        return int(std::lower_bound(_order.begin(), _order.end(), entry, comesBefore) - _order.begin());
+        return int(std::lower_bound(_order.begin(), _order.end(), entry, _comesBefore) - _order.begin());
     }
 
-    int rowOf(const Entry &entry) const
+    int _rowOf(const Entry &entry) const
     {
-        const int row = rowFor(entry);
+        const int row = _rowFor(entry);
         return row < rowCount() && _order[std::size_t(row)] == entry ? row : -1;
     }
 
-    void changed(int row)
+    void _changed(int row)
     {
         if (row < 0)
             return;

@@ -256,22 +256,19 @@ public:
             std::free(attributes);
         }
         std::free(tree);
-        xcb_aux_sync();
+        _xcbAuxSync();
     }
 
     /// Drops the events of earlier runs.
     void drain()
     {
-        xcb_aux_sync();
+        _xcbAuxSync();
         while (xcb_generic_event_t *event = xcb_poll_for_event(_connection))
             std::free(event);
     }
 
 private:
-    void xcb_aux_sync()
-    {
-        std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr));
-    }
+    void _xcbAuxSync() { std::free(xcb_get_input_focus_reply(_connection, xcb_get_input_focus(_connection), nullptr)); }
 
     xcb_connection_t *_connection;
     xcb_window_t _root;

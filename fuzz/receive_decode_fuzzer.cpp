@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view received(text, ::strnlen(text, size));
     const corvelle::Json expected = corvelle::Json::parse(received, nullptr, false);
     const bool acceptable = !expected.is_discarded() && expected.is_object()
-        && received.size() <= corvelle::JsonObject::maxTextBytes && depthOf(expected) <= corvelle::JsonObject::maxDepth;
+        && received.size() <= corvelle::JsonObject::kMaxTextBytes
+        && depthOf(expected) <= corvelle::JsonObject::kMaxDepth;
     if (refused) {
         if (acceptable)
             fail("the program refused a text that nlohmann's parser takes within the limits");

@@ -34,8 +34,8 @@ namespace {
 
 /// How long a start waits for a copy of the program that is still closing (its window gone,
 /// TDLib closing its client) to end.
-constexpr std::chrono::milliseconds closingWait{10000};
-constexpr std::chrono::milliseconds raiseAnswerWait{2000};
+constexpr std::chrono::milliseconds kClosingWait{10000};
+constexpr std::chrono::milliseconds kRaiseAnswerWait{2000};
 
 enum class Start { Run, AlreadyRunning, Failed };
 
@@ -45,7 +45,7 @@ enum class Start { Run, AlreadyRunning, Failed };
 /// or the wait is over.
 Start takeInstanceLock(std::optional<corvelle::InstanceLock> &lock, const QString &dataDirectory)
 {
-    const QDeadlineTimer deadline(closingWait);
+    const QDeadlineTimer deadline(kClosingWait);
     bool saidWaiting = false;
     for (;;) {
         lock.emplace(dataDirectory);
@@ -57,11 +57,11 @@ Start takeInstanceLock(std::optional<corvelle::InstanceLock> &lock, const QStrin
         case corvelle::InstanceLock::Status::HeldByAnotherInstance:
             break;
         }
-        if (corvelle::InstanceServer::askToRaise(dataDirectory, raiseAnswerWait) || deadline.hasExpired())
+        if (corvelle::InstanceServer::askToRaise(dataDirectory, kRaiseAnswerWait) || deadline.hasExpired())
             return Start::AlreadyRunning;
         if (!saidWaiting) {
             // Said once, so that whoever started this copy knows why no window shows yet.
-            std::fprintf(stderr, "Waiting for the copy of %s that is closing.\n", corvelle::applicationName);
+            std::fprintf(stderr, "Waiting for the copy of %s that is closing.\n", corvelle::kApplicationName);
             std::fflush(stderr);
             saidWaiting = true;
         }
@@ -121,7 +121,7 @@ private:
 
 int main(int argc, char *argv[])
 {
-    QApplication::setApplicationName(QString::fromLatin1(corvelle::applicationName));
+    QApplication::setApplicationName(QString::fromLatin1(corvelle::kApplicationName));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvelle.Corvelle"));
 
     // One copy per data directory, decided before anything else: a copy that finds another one
@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
     // The message goes to the console only; a dialog would wait for somebody to close it.
     const QString dataDirectory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (dataDirectory.isEmpty()) {
-        std::fprintf(stderr, "%s knows no data folder on this system.\n", corvelle::applicationName);
+        std::fprintf(stderr, "%s knows no data folder on this system.\n", corvelle::kApplicationName);
         return 1;
     }
     std::optional<corvelle::InstanceLock> lock;
@@ -140,7 +140,7 @@ int main(int argc, char *argv[])
         problem = corvelle::dataFolderWriteProblem(dataDirectory);
         break;
     case Start::AlreadyRunning:
-        std::fprintf(stderr, "%s is already running.\n", corvelle::applicationName);
+        std::fprintf(stderr, "%s is already running.\n", corvelle::kApplicationName);
         return 1;
     case Start::Failed:
         problem = corvelle::dataFolderWriteProblem(dataDirectory).value_or(lock->errorText());
@@ -149,7 +149,7 @@ int main(int argc, char *argv[])
     // A folder that cannot be written (not made, read-only, its disk full) is said in the window,
     // where the user looks, instead of a spinner that never ends; nothing else starts.
     if (problem) {
-        std::fprintf(stderr, "%s cannot write to its data folder: %s (%s).\n", corvelle::applicationName,
+        std::fprintf(stderr, "%s cannot write to its data folder: %s (%s).\n", corvelle::kApplicationName,
                      qPrintable(dataDirectory), qPrintable(*problem));
         QApplication application(argc, argv);
         setApplicationIcon();
@@ -166,8 +166,8 @@ int main(int argc, char *argv[])
     const corvelle::ExitSignals exitSignals([] { QApplication::closeAllWindows(); });
 
     const auto settings = std::make_shared<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                      QString::fromLatin1(corvelle::applicationName),
-                                                      QString::fromLatin1(corvelle::applicationName));
+                                                      QString::fromLatin1(corvelle::kApplicationName),
+                                                      QString::fromLatin1(corvelle::kApplicationName));
     auto scope = std::make_unique<corvelle::ServiceScope>();
     scope->overrideWith(corvelle::windowSettingsProvider, [settings](corvelle::CreationContext &) { return settings; });
     auto window = std::make_unique<corvelle::ScopeHost>(std::move(scope));

@@ -36,7 +36,7 @@ void runUntil(Condition done)
 bool chatListShown(const QWidget &window)
 {
     for (auto *view : window.findChildren<QListView *>())
-        if (view->accessibleName() == QString::fromLatin1(corvelle::ChatListScreen::barTitle) && view->isVisible()
+        if (view->accessibleName() == QString::fromLatin1(corvelle::ChatListScreen::kBarTitle) && view->isVisible()
             && view->model() && view->model()->rowCount() == kChats)
             return true;
     return false;
@@ -52,7 +52,7 @@ int main(int argc, char *argv[])
     const auto shown = corvelle::bench::showProgramWindow("the chat list");
     const QWidget &window = *shown;
 
-    const QString continueLabel = QString::fromLatin1(corvelle::WelcomeScreen::continueLabel);
+    const QString continueLabel = QString::fromLatin1(corvelle::WelcomeScreen::kContinueLabel);
     QAbstractButton *button = nullptr;
     runUntil([&] {
         for (auto *candidate : window.findChildren<QAbstractButton *>())

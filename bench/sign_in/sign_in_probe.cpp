@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
     const auto shown = corvelle::bench::showProgramWindow("the phone number form");
     corvelle::ScopeHost &window = *shown;
 
-    const QString continueLabel = QString::fromLatin1(corvelle::WelcomeScreen::continueLabel);
+    const QString continueLabel = QString::fromLatin1(corvelle::WelcomeScreen::kContinueLabel);
     auto isContinue = [&](QWidget *widget) {
         auto *button = qobject_cast<QAbstractButton *>(widget);
         return button && button->text() == continueLabel;

@@ -34,12 +34,12 @@ public:
         : _handle(std::move(handle))
         , _wakeUp(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
         , _notifier(_wakeUp, QSocketNotifier::Read)
-        , _thread([this](std::stop_token stop) { receive(stop); })
+        , _thread([this](std::stop_token stop) { _receive(stop); })
     {
         QObject::connect(&_notifier, &QSocketNotifier::activated, [this] {
             std::uint64_t count;
             [[maybe_unused]] const auto read = ::read(_wakeUp, &count, sizeof count);
-            drain();
+            _drain();
         });
     }
 
@@ -56,7 +56,7 @@ public:
     BatchReceiver &operator=(const BatchReceiver &) = delete;
 
 private:
-    void receive(std::stop_token stop)
+    void _receive(std::stop_token stop)
     {
         while (!stop.stop_requested()) {
             const char *text = td_receive(2.0);
@@ -76,7 +76,7 @@ private:
         }
     }
 
-    void drain()
+    void _drain()
     {
         {
             std::lock_guard lock(_mutex);

@@ -73,7 +73,7 @@ App::App(QWidget *parent)
 QWidget *App::build(BuildContext &context)
 {
     auto router = context.watch(routerProvider);
-    window()->setWindowTitle(QString::fromLatin1(applicationName));
+    window()->setWindowTitle(QString::fromLatin1(kApplicationName));
     return new RouterView(std::move(router), context.scope());
 }
 

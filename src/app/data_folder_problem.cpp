@@ -17,7 +17,7 @@ QString dataFolderProblemText(const QString &folder, const QString &reason)
 {
     return QStringLiteral("%1 cannot write to its data folder: %2 (%3). Make room on its disk or make the "
                           "folder writable, then start %1 again.")
-        .arg(QString::fromLatin1(applicationName), folder, reason);
+        .arg(QString::fromLatin1(kApplicationName), folder, reason);
 }
 
 std::unique_ptr<QWidget> dataFolderProblemWindow(const QString &folder, const QString &reason)
@@ -26,11 +26,11 @@ std::unique_ptr<QWidget> dataFolderProblemWindow(const QString &folder, const QS
     if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
         applyTheme(*application);
     auto window = std::make_unique<QWidget>();
-    window->setWindowTitle(QString::fromLatin1(applicationName));
+    window->setWindowTitle(QString::fromLatin1(kApplicationName));
     auto *layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new AppBar(QString::fromLatin1(applicationName)));
+    layout->addWidget(new AppBar(QString::fromLatin1(kApplicationName)));
     layout->addWidget(new MessagePanel(dataFolderProblemText(folder, reason)), 1);
     window->resize(kDefaultWindowSize);
     return window;

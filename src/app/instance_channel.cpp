@@ -30,7 +30,7 @@ constexpr int kClientTimeoutMs = 2000;
 
 QString socketPath(const QString &directory)
 {
-    return QDir(directory).filePath(QString::fromLatin1(InstanceServer::socketName));
+    return QDir(directory).filePath(QString::fromLatin1(InstanceServer::kSocketName));
 }
 
 /// The socket's address, or nothing when the path is too long for one.

@@ -40,7 +40,7 @@ public:
     /// confirmed it; false if none listens or none answers within `timeout`.
     static bool askToRaise(const QString &directory, std::chrono::milliseconds timeout);
 
-    static constexpr const char *socketName = "corvelle.socket";
+    static constexpr const char *kSocketName = "corvelle.socket";
 
 Q_SIGNALS:
     /// A second start asked for the window.

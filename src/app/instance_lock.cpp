@@ -123,7 +123,7 @@ InstanceLock::~InstanceLock()
 
 QString InstanceLock::filePath() const
 {
-    return QDir(_directory).filePath(QString::fromLatin1(fileName));
+    return QDir(_directory).filePath(QString::fromLatin1(kFileName));
 }
 
 } // namespace corvelle

@@ -40,7 +40,7 @@ public:
     const QString &errorText() const { return _errorText; }
     QString filePath() const;
 
-    static constexpr const char *fileName = "corvelle.lock";
+    static constexpr const char *kFileName = "corvelle.lock";
 
 private:
     void _lockWithQLockFile();

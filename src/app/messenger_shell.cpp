@@ -87,7 +87,7 @@ MessengerShell::MessengerShell(QWidget *parent)
     , _chatList(new ChatListScreen)
     , _chatPane(new QWidget)
     , _chatPaneStack(new QStackedLayout(_chatPane))
-    , _noChat(new MessagePanel(QString::fromLatin1(noChatText)))
+    , _noChat(new MessagePanel(QString::fromLatin1(kNoChatText)))
     , _splitter(new QSplitter(Qt::Horizontal))
 {
     // Readers meet the pages inside, not the shell or the pane that holds them.
@@ -184,11 +184,11 @@ void MessengerShell::_showTermsOfService(const SessionState &state)
         _terms->close();
     auto *dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QString::fromLatin1(termsTitle));
+    dialog->setWindowTitle(QString::fromLatin1(kTermsTitle));
     auto *layout = new QVBoxLayout(dialog);
     auto *text = new QPlainTextEdit(QString::fromStdString(terms.text));
     text->setReadOnly(true);
-    text->setAccessibleName(QString::fromLatin1(termsTitle));
+    text->setAccessibleName(QString::fromLatin1(kTermsTitle));
     layout->addWidget(text, 1);
     if (terms.minUserAge > 0)
         layout->addWidget(
@@ -304,7 +304,7 @@ void MessengerShell::openChatBeside(int step, bool unreadOnly)
 void MessengerShell::askToSignOut()
 {
     auto *question = new QMessageBox(QMessageBox::Question, QString::fromLatin1("Sign out"),
-                                     QString::fromLatin1(signOutQuestion), QMessageBox::NoButton, this);
+                                     QString::fromLatin1(kSignOutQuestion), QMessageBox::NoButton, this);
     question->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton *signOut = question->addButton(QStringLiteral("Sign out"), QMessageBox::AcceptRole);
     question->addButton(QMessageBox::Cancel);

@@ -42,8 +42,8 @@ public:
     ~MessengerShell() override;
 
     static constexpr int kTwoPaneWidth = 720;
-    static constexpr const char *noChatText = "Select a chat to start messaging";
-    static constexpr const char *signOutQuestion = "Sign out of Telegram on this computer?";
+    static constexpr const char *kNoChatText = "Select a chat to start messaging";
+    static constexpr const char *kSignOutQuestion = "Sign out of Telegram on this computer?";
 
     ChatListScreen *chatList() const { return _chatList; }
     /// The open conversation, or nullptr.
@@ -64,7 +64,7 @@ public:
     /// Asks whether to sign out, and sends "logOut" once the user agrees.
     void askToSignOut();
 
-    static constexpr const char *termsTitle = "Terms of service";
+    static constexpr const char *kTermsTitle = "Terms of service";
     /// The terms of service that Telegram asks the user to accept, in a window of their own,
     /// with "Accept" and "Later"; nullptr while none shows.
     QDialog *termsDialog() const { return _terms; }

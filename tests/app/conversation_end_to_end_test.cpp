@@ -25,7 +25,7 @@
 namespace corvelle::testing {
 namespace {
 
-const TelegramApiCredentials conversationCredentials{12345, "0123456789abcdef0123456789abcdef"};
+const TelegramApiCredentials kConversationCredentials{12345, "0123456789abcdef0123456789abcdef"};
 constexpr std::int64_t kAnnChat = 42;
 constexpr int kHistory = 60;
 
@@ -138,7 +138,7 @@ protected:
         qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
         played.play();
         app.emplace(AppHarness::Options{.initialRoute = QStringLiteral("/main"), .createService = [&] {
-                                            bridge = std::make_shared<TdlibBridge>(conversationCredentials);
+                                            bridge = std::make_shared<TdlibBridge>(kConversationCredentials);
                                             follow(bridge->initialize());
                                             return bridge;
                                         }});

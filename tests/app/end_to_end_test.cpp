@@ -28,7 +28,7 @@
 namespace corvelle::testing {
 namespace {
 
-const TelegramApiCredentials credentials{12345, "0123456789abcdef0123456789abcdef"};
+const TelegramApiCredentials kCredentials{12345, "0123456789abcdef0123456789abcdef"};
 
 /// Closes the window whatever still waits for an answer, as a user may: the bridge's disposal
 /// ends what waits, and then nothing holds the bridge (and its receive thread) past the test.
@@ -127,7 +127,7 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
 
     std::shared_ptr<TdlibBridge> bridge;
     std::optional<AppHarness> app(std::in_place, AppHarness::Options{.createService = [&] {
-                                      bridge = std::make_shared<TdlibBridge>(credentials);
+                                      bridge = std::make_shared<TdlibBridge>(kCredentials);
                                       return bridge;
                                   }});
 
@@ -240,7 +240,7 @@ TEST(EndToEnd, ARefusedStartSaysWhyAndTryAgainStartsANewClient)
     std::vector<std::shared_ptr<TdlibBridge>> bridges;
     const auto prepareScope = [&](ServiceScope &scope) {
         scope.overrideWith(telegramServiceProvider, [&](CreationContext &context) -> std::shared_ptr<TelegramService> {
-            auto bridge = std::make_shared<TdlibBridge>(credentials);
+            auto bridge = std::make_shared<TdlibBridge>(kCredentials);
             bridges.push_back(bridge);
             context.onDispose([bridge] { releaseTdlibBridge(bridge); });
             return bridge;
@@ -336,7 +336,7 @@ TEST(EndToEnd, TheChatListFollowsTdlibWhileItShows)
     std::shared_ptr<TdlibBridge> bridge;
     std::optional<AppHarness> app(std::in_place,
                                   AppHarness::Options{.initialRoute = QStringLiteral("/main"), .createService = [&] {
-                                                          bridge = std::make_shared<TdlibBridge>(credentials);
+                                                          bridge = std::make_shared<TdlibBridge>(kCredentials);
                                                           follow(bridge->initialize());
                                                           return bridge;
                                                       }});
@@ -495,7 +495,7 @@ TEST(EndToEnd, AFolderTabTheArchiveAndASearchWithAGlobalResult)
     std::shared_ptr<TdlibBridge> bridge;
     std::optional<AppHarness> app(std::in_place,
                                   AppHarness::Options{.initialRoute = QStringLiteral("/main"), .createService = [&] {
-                                                          bridge = std::make_shared<TdlibBridge>(credentials);
+                                                          bridge = std::make_shared<TdlibBridge>(kCredentials);
                                                           follow(bridge->initialize());
                                                           return bridge;
                                                       }});
@@ -665,7 +665,7 @@ TEST(EndToEnd, ANewAccountThroughEveryFormOfTheSignIn)
 
     std::shared_ptr<TdlibBridge> bridge;
     std::optional<AppHarness> app(std::in_place, AppHarness::Options{.createService = [&] {
-                                      bridge = std::make_shared<TdlibBridge>(credentials);
+                                      bridge = std::make_shared<TdlibBridge>(kCredentials);
                                       return bridge;
                                   }});
     app->window->activateWindow();

@@ -58,7 +58,7 @@ TEST(InstanceChannel, TheSocketLeftByACopyThatIsGoneIsReplaced)
     }
     // A crashed copy leaves its socket behind, bound and with nobody listening; Qt's close
     // removes it, so make one the way a crash leaves it: bound, then closed without unlinking.
-    const QByteArray path = QFile::encodeName(folder.filePath(QString::fromLatin1(InstanceServer::socketName)));
+    const QByteArray path = QFile::encodeName(folder.filePath(QString::fromLatin1(InstanceServer::kSocketName)));
     const int leftover = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(leftover, 0);
     sockaddr_un address{};
@@ -83,7 +83,7 @@ TEST(InstanceChannel, AHolderThatNeverAnswersIsGivenUpOnAtTheDeadline)
     // A copy that hangs: its socket listens (the kernel takes the connection and the request),
     // but nothing reads or answers.
     QTemporaryDir folder;
-    const QByteArray path = QFile::encodeName(folder.filePath(QString::fromLatin1(InstanceServer::socketName)));
+    const QByteArray path = QFile::encodeName(folder.filePath(QString::fromLatin1(InstanceServer::kSocketName)));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un address{};
@@ -109,7 +109,7 @@ TEST(InstanceChannel, TheSocketIsTheUsersAloneWhateverTheUmask)
     ::umask(previous);
     ASSERT_TRUE(listening);
     struct stat status {};
-    const QByteArray path = QFile::encodeName(folder.filePath(QString::fromLatin1(InstanceServer::socketName)));
+    const QByteArray path = QFile::encodeName(folder.filePath(QString::fromLatin1(InstanceServer::kSocketName)));
     ASSERT_EQ(::stat(path.constData(), &status), 0);
     EXPECT_TRUE(S_ISSOCK(status.st_mode));
     EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -121,7 +121,7 @@ TEST(InstanceChannel, AnythingButTheOneRequestIsIgnored)
     InstanceServer server;
     QSignalSpy raises(&server, &InstanceServer::raiseRequested);
     ASSERT_TRUE(server.listen(folder.path()));
-    const QString path = folder.filePath(QString::fromLatin1(InstanceServer::socketName));
+    const QString path = folder.filePath(QString::fromLatin1(InstanceServer::kSocketName));
     for (const QByteArray &text : {QByteArray("quit\n"), QByteArray("raise"), QByteArray(100000, 'r'), QByteArray()}) {
         QLocalSocket client;
         client.connectToServer(path);

@@ -27,7 +27,7 @@ TEST(InstanceLock, HeldUntilReleasedThenAvailableAgain)
         EXPECT_TRUE(QFile::exists(first.filePath()));
         EXPECT_EQ(InstanceLock(directory).status(), Status::HeldByAnotherInstance);
     }
-    EXPECT_FALSE(QFile::exists(QDir(directory).filePath(QString::fromLatin1(InstanceLock::fileName))));
+    EXPECT_FALSE(QFile::exists(QDir(directory).filePath(QString::fromLatin1(InstanceLock::kFileName))));
     EXPECT_EQ(InstanceLock(directory).status(), Status::Acquired);
 }
 
@@ -76,7 +76,7 @@ TEST(InstanceLock, TheLockOfAProcessThatHasGoneIsTakenOver)
 TEST(InstanceLock, AnotherProcesssLockKeepsThisOneOutUntilThatProcessIsKilled)
 {
     QTemporaryDir home;
-    const QString path = QDir(home.path()).filePath(QString::fromLatin1(InstanceLock::fileName));
+    const QString path = QDir(home.path()).filePath(QString::fromLatin1(InstanceLock::kFileName));
     // util-linux's flock(1) holds the kernel's lock on the file, as a running copy does; killed,
     // it leaves the file behind, as a crashed copy does. (Its sleep does not hold the lock.)
     QProcess holder;

@@ -33,7 +33,7 @@ TEST(Lifetimes, DisposingTheScopeWhileChatListLoadsAndRequestsWaitEndsCleanly)
     const std::vector<std::chrono::milliseconds> timeouts = {50ms, 300ms, 2000ms};
     {
         AppHarness app({.initialRoute = QStringLiteral("/main"), .createService = [&] {
-                            auto made = std::make_shared<TdlibBridge>(testCredentials, clock);
+                            auto made = std::make_shared<TdlibBridge>(kTestCredentials, clock);
                             follow(made->initialize());
                             bridge = made;
                             return made;

@@ -29,7 +29,7 @@ namespace corvelle::testing {
 namespace {
 
 // What the user types and reads, each distinctive enough that no log line holds it by chance.
-const TelegramApiCredentials loggedCredentials{12345, "5e1f0c2a9b7d4e3f8a6b1c0d2e4f6a8b"};
+const TelegramApiCredentials kLoggedCredentials{12345, "5e1f0c2a9b7d4e3f8a6b1c0d2e4f6a8b"};
 const std::string kPhoneTyped = "+44 7700 900461";
 const std::string kCode = "73915";
 const std::string kPassword = "quokka-lantern-58";
@@ -46,7 +46,7 @@ public:
     FullLog()
     {
         _current = this;
-        _previous = qInstallMessageHandler(&FullLog::keep);
+        _previous = qInstallMessageHandler(&FullLog::_keep);
         QLoggingCategory::setFilterRules(QStringLiteral("corvelle.*=true"));
     }
     ~FullLog()
@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    static void keep(QtMsgType, const QMessageLogContext &context, const QString &text)
+    static void _keep(QtMsgType, const QMessageLogContext &context, const QString &text)
     {
         if (FullLog *log = _current) {
             std::lock_guard lock(log->_mutex);
@@ -154,7 +154,7 @@ TEST(LoggingEndToEnd, EveryCategoryOnTellsTheSignInAndTheConversationWithoutASec
     std::optional<FullLog> log(std::in_place);
     std::shared_ptr<TdlibBridge> bridge;
     std::optional<AppHarness> app(std::in_place, AppHarness::Options{.createService = [&] {
-                                      bridge = std::make_shared<TdlibBridge>(loggedCredentials);
+                                      bridge = std::make_shared<TdlibBridge>(kLoggedCredentials);
                                       return bridge;
                                   }});
 
@@ -213,7 +213,7 @@ TEST(LoggingEndToEnd, EveryCategoryOnTellsTheSignInAndTheConversationWithoutASec
 
     const std::string phoneDigits = "447700900461";
     for (const std::string &secret : {kPhoneTyped, phoneDigits, std::string("7700 900461"), kCode, kPassword,
-                                      loggedCredentials.apiHash, kHistoryText, kReceivedText, kSentText})
+                                      kLoggedCredentials.apiHash, kHistoryText, kReceivedText, kSentText})
         for (const std::string &line : lines)
             EXPECT_EQ(line.find(secret), std::string::npos) << "the log says \"" << secret << "\": " << line;
 }

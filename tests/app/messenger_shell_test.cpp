@@ -33,7 +33,7 @@
 namespace corvelle::testing {
 namespace {
 
-const TelegramApiCredentials shellCredentials{12345, "0123456789abcdef0123456789abcdef"};
+const TelegramApiCredentials kShellCredentials{12345, "0123456789abcdef0123456789abcdef"};
 
 struct PlayedChat {
     std::int64_t id;
@@ -158,7 +158,7 @@ protected:
         app.emplace(AppHarness::Options{.initialRoute = QStringLiteral("/auth"),
                                         .createService =
                                             [this] {
-                                                bridges.push_back(std::make_shared<TdlibBridge>(shellCredentials));
+                                                bridges.push_back(std::make_shared<TdlibBridge>(kShellCredentials));
                                                 return bridges.back();
                                             },
                                         .size = size,
@@ -191,14 +191,14 @@ protected:
         if (!shell())
             return nullptr;
         for (QListView *view : shell()->chatList()->findChildren<QListView *>())
-            if (view->accessibleName() == QString::fromLatin1(ChatListScreen::barTitle))
+            if (view->accessibleName() == QString::fromLatin1(ChatListScreen::kBarTitle))
                 return view;
         return nullptr;
     }
     bool visible(QWidget *widget) const { return widget && widget->isVisibleTo(app->window.get()); }
     bool placeholderShows() const
     {
-        return app->visibleTexts().contains(QString::fromLatin1(MessengerShell::noChatText));
+        return app->visibleTexts().contains(QString::fromLatin1(MessengerShell::kNoChatText));
     }
     ChatId openChat() const { return shell()->conversation() ? shell()->conversation()->chatId() : 0; }
 
@@ -276,7 +276,7 @@ TEST_F(MessengerShellTest, TermsOfServiceAfterSigningInAreAcceptedOrLeftForLater
     fake.pushObject(terms("7.first"));
     ASSERT_TRUE(runUntil([&] { return shell()->termsDialog() && shell()->termsDialog()->isVisible(); }));
     QDialog *dialog = shell()->termsDialog();
-    EXPECT_EQ(dialog->windowTitle(), QString::fromLatin1(MessengerShell::termsTitle));
+    EXPECT_EQ(dialog->windowTitle(), QString::fromLatin1(MessengerShell::kTermsTitle));
     EXPECT_EQ(dialog->findChild<QPlainTextEdit *>()->toPlainText(), "Be kind to one another.");
     const auto button = [&](const char *text) {
         for (QPushButton *each : shell()->termsDialog()->findChildren<QPushButton *>())
@@ -417,7 +417,7 @@ TEST_F(MessengerShellTest, TheMenusConnectionSettingsOpensOneDialogOnTheSameClie
     ASSERT_NE(menuButton, nullptr);
     QAction *settings = menuButton->findChild<QMenu *>()->actions().value(0);
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->text(), QString::fromUtf8(ChatListScreen::connectionSettingsText));
+    EXPECT_EQ(settings->text(), QString::fromUtf8(ChatListScreen::kConnectionSettingsText));
     settings->trigger();
     settings->trigger();
     app->settle();
@@ -447,12 +447,12 @@ TEST_F(MessengerShellTest, SigningOutAsksThenStartsANewClientAtThePhoneFormWithA
         auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         EXPECT_NE(question, nullptr);
         if (question)
-            EXPECT_EQ(question->text(), QString::fromLatin1(MessengerShell::signOutQuestion));
+            EXPECT_EQ(question->text(), QString::fromLatin1(MessengerShell::kSignOutQuestion));
         return question;
     };
     QTest::mouseClick(menuButton, Qt::LeftButton);
     ASSERT_EQ(menuButton->findChild<QMenu *>()->actions().value(1)->text(),
-              QString::fromUtf8(ChatListScreen::signOutText));
+              QString::fromUtf8(ChatListScreen::kSignOutText));
     menuButton->findChild<QMenu *>()->hide();
     QMessageBox *question = chooseSignOut();
     ASSERT_NE(question, nullptr);

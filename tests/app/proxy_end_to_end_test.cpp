@@ -23,8 +23,8 @@
 namespace corvelle::testing {
 namespace {
 
-const std::string password = "pw-7Zq!x";
-const std::string secret = "ee0123456789abcdef0123456789abcdef";
+const std::string kProxyPassword = "pw-7Zq!x";
+const std::string kProxySecret = "ee0123456789abcdef0123456789abcdef";
 
 /// TDLib with no account yet, that keeps the proxies it is given and starts connecting through
 /// the one enabled.
@@ -87,7 +87,7 @@ TEST(ProxyEndToEnd, AProxyFromTheWelcomeScreenIsCheckedAddedAndUsed)
 
     std::shared_ptr<TdlibBridge> bridge;
     std::optional<AppHarness> app(std::in_place, AppHarness::Options{.createService = [&] {
-                                      bridge = std::make_shared<TdlibBridge>(testCredentials);
+                                      bridge = std::make_shared<TdlibBridge>(kTestCredentials);
                                       return bridge;
                                   }});
     EXPECT_EQ(app->serviceCreations, 0) << "TDLib waits for a button";
@@ -118,13 +118,13 @@ TEST(ProxyEndToEnd, AProxyFromTheWelcomeScreenIsCheckedAddedAndUsed)
     type("proxyServer", "127.0.0.1");
     type("proxyPort", "1080");
     type("proxyUsername", "ann");
-    type("proxyPassword", password);
+    type("proxyPassword", kProxyPassword);
     press("proxyCheck");
     ASSERT_TRUE(runUntil([&] { return message->text() == "Answers in 120 ms"; })) << message->text().toStdString();
     const Json socks5 = {{"@type", "proxy"},
                          {"server", "127.0.0.1"},
                          {"port", 1080},
-                         {"type", {{"@type", "proxyTypeSocks5"}, {"username", "ann"}, {"password", password}}}};
+                         {"type", {{"@type", "proxyTypeSocks5"}, {"username", "ann"}, {"password", kProxyPassword}}}};
     EXPECT_EQ(withoutExtra(fake.sentOfType("pingProxy").at(0)), Json({{"@type", "pingProxy"}, {"proxy", socks5}}));
 
     press("proxyAdd");
@@ -137,14 +137,14 @@ TEST(ProxyEndToEnd, AProxyFromTheWelcomeScreenIsCheckedAddedAndUsed)
     child(static_cast<QComboBox *>(nullptr), "proxyKind")->setCurrentIndex(2);
     type("proxyServer", "mt.example");
     type("proxyPort", "443");
-    type("proxySecret", secret);
+    type("proxySecret", kProxySecret);
     press("proxyAdd");
     ASSERT_TRUE(runUntil([&] { return list->count() == 2; }));
     EXPECT_EQ(withoutExtra(fake.sentOfType("addProxy").at(1))["proxy"],
               Json({{"@type", "proxy"},
                     {"server", "mt.example"},
                     {"port", 443},
-                    {"type", {{"@type", "proxyTypeMtproto"}, {"secret", secret}}}}));
+                    {"type", {{"@type", "proxyTypeMtproto"}, {"secret", kProxySecret}}}}));
     list->setCurrentRow(0);
     press("proxyUse");
     ASSERT_TRUE(runUntil([&] { return fake.sentOfType("enableProxy").size() == 1; }));
@@ -168,8 +168,8 @@ TEST(ProxyEndToEnd, AProxyFromTheWelcomeScreenIsCheckedAddedAndUsed)
     bridge.reset();
 
     for (const auto &line : output.messages()) {
-        EXPECT_EQ(line.text.find(password), std::string::npos) << line.text;
-        EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find(kProxyPassword), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find(kProxySecret), std::string::npos) << line.text;
     }
 }
 

@@ -73,7 +73,7 @@ public:
         for (W *widget : window->findChildren<W *>()) {
             if (!widget->isVisibleTo(window.get()))
                 continue;
-            if (text.isEmpty() || widget->accessibleName() == text || textOf(widget) == text)
+            if (text.isEmpty() || widget->accessibleName() == text || _textOf(widget) == text)
                 return widget;
         }
         return nullptr;
@@ -114,7 +114,7 @@ public:
 
 private:
     template<typename W>
-    static QString textOf(W *widget)
+    static QString _textOf(W *widget)
     {
         if constexpr (std::is_base_of_v<QLabel, W> || std::is_base_of_v<QAbstractButton, W>)
             return widget->text();

@@ -123,10 +123,10 @@ void FakeTdjson::setResponder(std::function<void(const Json &)> responder)
 {
     _responder = std::move(responder);
     resolve<void (*)(void (*)(void *, const char *), void *)>(_library, "fake_tdjson_set_responder")(
-        _responder ? &FakeTdjson::respond : nullptr, this);
+        _responder ? &FakeTdjson::_respond : nullptr, this);
 }
 
-void FakeTdjson::respond(void *context, const char *request)
+void FakeTdjson::_respond(void *context, const char *request)
 {
     static_cast<FakeTdjson *>(context)->_responder(Json::parse(request));
 }

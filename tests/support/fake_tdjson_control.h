@@ -50,7 +50,7 @@ public:
 
 private:
     std::vector<std::string> _record(int which) const;
-    static void respond(void *context, const char *request);
+    static void _respond(void *context, const char *request);
 
     void *_library = nullptr;
     std::function<void(const Json &)> _responder;

@@ -24,7 +24,7 @@ public:
         : _outer(_current)
     {
         _current = this;
-        _previousHandler = qInstallMessageHandler(&MessageCapture::handle);
+        _previousHandler = qInstallMessageHandler(&MessageCapture::_handle);
     }
     ~MessageCapture()
     {
@@ -41,7 +41,7 @@ public:
     }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
+    static void _handle(QtMsgType type, const QMessageLogContext &, const QString &text)
     {
         if (_current) {
             std::lock_guard lock(_current->_mutex);

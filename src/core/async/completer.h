@@ -35,7 +35,7 @@ public:
         if (_state->completed)
             return;
         _state->value.emplace(std::move(value));
-        finish();
+        _finish();
     }
 
     void completeError(std::exception_ptr error)
@@ -43,7 +43,7 @@ public:
         if (_state->completed)
             return;
         _state->error = std::move(error);
-        finish();
+        _finish();
     }
 
     struct Awaiter {
@@ -61,7 +61,7 @@ public:
     Awaiter operator co_await() const noexcept { return Awaiter{_state}; }
 
 private:
-    void finish()
+    void _finish()
     {
         _state->completed = true;
         if (auto waiter = std::exchange(_state->waiter, nullptr))

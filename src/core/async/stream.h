@@ -85,9 +85,9 @@ public:
     {
     }
 
-    void data(const T &event) override { deliver(Event::data(event)); }
-    void error(std::exception_ptr error) override { deliver(Event::error(std::move(error))); }
-    void done() override { deliver(Event::done()); }
+    void data(const T &event) override { _deliver(Event::data(event)); }
+    void error(std::exception_ptr error) override { _deliver(Event::error(std::move(error))); }
+    void done() override { _deliver(Event::done()); }
 
     void setDetach(std::function<void()> detach) { _detach = std::move(detach); }
 
@@ -109,14 +109,14 @@ public:
             return;
         _paused = false;
         if (!_held.empty())
-            postLater([self = this->shared_from_this()] { self->flush(); });
+            postLater([self = this->shared_from_this()] { self->_flush(); });
     }
 
     bool isPaused() const { return _paused; }
     bool isCancelled() const { return _cancelled; }
 
 private:
-    void deliver(Event event)
+    void _deliver(Event event)
     {
         if (_cancelled)
             return;
@@ -124,19 +124,19 @@ private:
             _held.push_back(std::move(event));
             return;
         }
-        dispatch(event);
+        _dispatch(event);
     }
 
-    void flush()
+    void _flush()
     {
         while (!_held.empty() && !_paused && !_cancelled) {
             Event event = std::move(_held.front());
             _held.pop_front();
-            dispatch(event);
+            _dispatch(event);
         }
     }
 
-    void dispatch(const Event &event)
+    void _dispatch(const Event &event)
     {
         auto keepAlive = this->shared_from_this();
         event.visit(

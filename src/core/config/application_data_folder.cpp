@@ -51,7 +51,7 @@ std::optional<QString> dataFolderWriteProblem(const QString &folder)
 
     struct statvfs disk = {};
     if (::statvfs(path.c_str(), &disk) == 0
-        && static_cast<long long>(disk.f_bavail) * static_cast<long long>(disk.f_frsize) < minimumFreeDataBytes)
+        && static_cast<long long>(disk.f_bavail) * static_cast<long long>(disk.f_frsize) < kMinimumFreeDataBytes)
         return QString::fromLocal8Bit(std::strerror(ENOSPC));
     return std::nullopt;
 }

@@ -14,12 +14,12 @@ QString applicationDataFolder();
 
 /// The space that the data folder's disk must have left for the program to start: TDLib's
 /// database and its binary log grow by up to a few megabytes at a time.
-inline constexpr long long minimumFreeDataBytes = 8LL << 20;
+inline constexpr long long kMinimumFreeDataBytes = 8LL << 20;
 
 /// Why the program cannot keep its data in `folder`, as the reason of the system call that
 /// failed ("Read-only file system", "Permission denied", "No space left on device", ...), or
 /// nothing when it can: the folder (and those above it) can be made, a file can be written in it
-/// and removed again, and its disk has minimumFreeDataBytes left. Leaves nothing behind in the
+/// and removed again, and its disk has kMinimumFreeDataBytes left. Leaves nothing behind in the
 /// folder but the folder itself.
 std::optional<QString> dataFolderWriteProblem(const QString &folder);
 

@@ -6,6 +6,6 @@ namespace corvelle {
 /// The program's name: the window's title, the welcome screen's heading, the name that the
 /// application data folder is named after, and the first word of what the program says on the
 /// console.
-inline constexpr const char *applicationName = "Corvelle";
+inline constexpr const char *kApplicationName = "Corvelle";
 
 } // namespace corvelle

@@ -218,16 +218,16 @@ JsonObject::JsonObject(Json json)
 
 JsonObject JsonObject::parse(std::string_view text)
 {
-    if (text.size() > maxTextBytes) {
-        throw FormatException("JSON text longer than " + std::to_string(maxTextBytes) + " bytes");
+    if (text.size() > kMaxTextBytes) {
+        throw FormatException("JSON text longer than " + std::to_string(kMaxTextBytes) + " bytes");
     }
     // The parser keeps its own stack, but what it builds would be copied, compared and printed
     // by recursion later: it stops at the first list or object one level too deep.
     Json json;
     try {
-        json = parseJson(text, maxDepth);
+        json = parseJson(text, kMaxDepth);
     } catch (const JsonNestingTooDeep &) {
-        throw FormatException("JSON nested deeper than " + std::to_string(maxDepth) + " levels");
+        throw FormatException("JSON nested deeper than " + std::to_string(kMaxDepth) + " levels");
     } catch (const Json::exception &e) {
         throw FormatException(withoutQuotedInput(e.what()));
     }

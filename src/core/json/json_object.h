@@ -58,8 +58,8 @@ public:
     /// Raises a TypeError when `json` is not an object.
     explicit JsonObject(Json json);
 
-    /// Parses JSON text that must be strict UTF-8 and hold an object, at most `maxTextBytes`
-    /// long and nested at most `maxDepth` levels (the object itself is level 1); raises a
+    /// Parses JSON text that must be strict UTF-8 and hold an object, at most `kMaxTextBytes`
+    /// long and nested at most `kMaxDepth` levels (the object itself is level 1); raises a
     /// FormatException otherwise. The exception's message never quotes the text.
     static JsonObject parse(std::string_view text);
 
@@ -69,8 +69,8 @@ public:
     /// not TDLib: a deeper value could overflow the stack later (copies, comparisons and the text
     /// forms of a value recurse), and a larger one could exhaust memory, since the parsed value
     /// of pathological text (a list of empty lists) takes about twenty times the text's size.
-    static constexpr std::size_t maxDepth = 100;
-    static constexpr std::size_t maxTextBytes = std::size_t(16) << 20;
+    static constexpr std::size_t kMaxDepth = 100;
+    static constexpr std::size_t kMaxTextBytes = std::size_t(16) << 20;
 
     JsonObjectView view() const { return JsonObjectView(_json); }
     operator JsonObjectView() const { return view(); }

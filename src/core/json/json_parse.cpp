@@ -26,16 +26,16 @@ struct Stacks {
     std::vector<std::pair<std::string, Json>> items;
     std::vector<Open> open;
 
-    static constexpr std::size_t keptItems = 4096;
+    static constexpr std::size_t kKeptItems = 4096;
 
     /// Leaves both empty, and small unless they are small already.
     void reset()
     {
         items.clear();
         open.clear();
-        if (items.capacity() > keptItems)
+        if (items.capacity() > kKeptItems)
             std::vector<std::pair<std::string, Json>>().swap(items);
-        if (open.capacity() > keptItems)
+        if (open.capacity() > kKeptItems)
             std::vector<Open>().swap(open);
     }
 };
@@ -48,22 +48,22 @@ public:
     Builder(std::size_t maxDepth, Stacks &stacks)
         : _maxDepth(maxDepth)
         , _items(stacks.items)
-        , _open(stacks.open)
+        , _openStack(stacks.open)
     {
     }
 
     Json result() { return std::move(_root); }
 
-    bool null() { return value(nullptr); }
-    bool boolean(bool v) { return value(v); }
-    bool number_integer(Json::number_integer_t v) { return value(v); }
-    bool number_unsigned(Json::number_unsigned_t v) { return value(v); }
-    bool number_float(Json::number_float_t v, const std::string &) { return value(v); }
-    bool string(std::string &v) { return value(std::move(v)); }
-    bool binary(Json::binary_t &v) { return value(Json::binary(std::move(v))); }
+    bool null() { return _value(nullptr); }
+    bool boolean(bool v) { return _value(v); }
+    bool number_integer(Json::number_integer_t v) { return _value(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return _value(v); }
+    bool number_float(Json::number_float_t v, const std::string &) { return _value(v); }
+    bool string(std::string &v) { return _value(std::move(v)); }
+    bool binary(Json::binary_t &v) { return _value(Json::binary(std::move(v))); }
 
-    bool start_object(std::size_t) { return open(true); }
-    bool start_array(std::size_t) { return open(false); }
+    bool start_object(std::size_t) { return _open(true); }
+    bool start_array(std::size_t) { return _open(false); }
 
     bool key(std::string &k)
     {
@@ -74,29 +74,29 @@ public:
 
     bool end_object()
     {
-        const std::size_t first = close();
+        const std::size_t first = _close();
         Json object(Json::value_t::object);
         auto &members = object.get_ref<Json::object_t &>();
         members.reserve(_items.size() - first);
         const auto begin = _items.begin() + std::ptrdiff_t(first);
         if (_items.size() - first <= kScannedMembers)
-            addMembersScanning(members, begin, _items.end());
+            _addMembersScanning(members, begin, _items.end());
         else
-            addMembersIndexed(members, begin, _items.end());
+            _addMembersIndexed(members, begin, _items.end());
         _items.resize(first);
-        return value(std::move(object));
+        return _value(std::move(object));
     }
 
     bool end_array()
     {
-        const std::size_t first = close();
+        const std::size_t first = _close();
         Json array(Json::value_t::array);
         auto &elements = array.get_ref<Json::array_t &>();
         elements.reserve(_items.size() - first);
         for (auto item = _items.begin() + std::ptrdiff_t(first); item != _items.end(); ++item)
             elements.push_back(std::move(item->second));
         _items.resize(first);
-        return value(std::move(array));
+        return _value(std::move(array));
     }
 
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error)
@@ -114,7 +114,7 @@ private:
 
     // Both keep a repeated key in its first place with its last value, as Json::parse does.
 
-    static void addMembersScanning(Json::object_t &members, Items::iterator item, Items::iterator end)
+    static void _addMembersScanning(Json::object_t &members, Items::iterator item, Items::iterator end)
     {
         for (; item != end; ++item) {
             const auto same = std::find_if(members.begin(), members.end(),
@@ -128,7 +128,7 @@ private:
 
     /// In time linear in the members, however many there are. The index's keys view the
     /// members' own keys, which stay where they are: the members were reserved in full.
-    static void addMembersIndexed(Json::object_t &members, Items::iterator item, Items::iterator end)
+    static void _addMembersIndexed(Json::object_t &members, Items::iterator item, Items::iterator end)
     {
         std::unordered_map<std::string_view, std::size_t> index;
         index.reserve(std::size_t(end - item));
@@ -143,26 +143,26 @@ private:
         }
     }
 
-    bool open(bool isObject)
+    bool _open(bool isObject)
     {
-        if (_open.size() >= _maxDepth)
+        if (_openStack.size() >= _maxDepth)
             throw JsonNestingTooDeep{_maxDepth};
-        _open.push_back({_items.size(), isObject});
+        _openStack.push_back({_items.size(), isObject});
         return true;
     }
 
-    std::size_t close()
+    std::size_t _close()
     {
-        const std::size_t first = _open.back().first;
-        _open.pop_back();
+        const std::size_t first = _openStack.back().first;
+        _openStack.pop_back();
         return first;
     }
 
-    bool value(Json v)
+    bool _value(Json v)
     {
-        if (_open.empty())
+        if (_openStack.empty())
             _root = std::move(v);
-        else if (_open.back().isObject)
+        else if (_openStack.back().isObject)
             _items.back().second = std::move(v);
         else
             _items.emplace_back(std::string(), std::move(v));
@@ -171,7 +171,7 @@ private:
 
     std::size_t _maxDepth;
     std::vector<std::pair<std::string, Json>> &_items;
-    std::vector<Open> &_open;
+    std::vector<Open> &_openStack;
     Json _root;
 };
 

@@ -9,20 +9,20 @@
 namespace corvelle {
 
 namespace {
-constexpr std::chrono::milliseconds firstDelay{200};
-constexpr std::chrono::milliseconds longestDelay{6400};
+constexpr std::chrono::milliseconds kFirstDelay{200};
+constexpr std::chrono::milliseconds kLongestDelay{6400};
 } // namespace
 
 std::optional<std::chrono::milliseconds> retryDelay(int retryCount, const std::exception_ptr &error)
 {
-    if (retryCount >= maxRetries)
+    if (retryCount >= kMaxRetries)
         return std::nullopt;
     if (DependencyError::isDependencyError(error))
         return std::nullopt;
     if (errorClassOf(error) == ErrorClass::ProgrammingError)
         return std::nullopt;
     // 200 * 2^6 already exceeds the cap, so the shift never grows past it.
-    return std::min(firstDelay * (1 << std::min(retryCount, 6)), longestDelay);
+    return std::min(kFirstDelay * (1 << std::min(retryCount, 6)), kLongestDelay);
 }
 
 } // namespace corvelle

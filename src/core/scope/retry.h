@@ -8,7 +8,7 @@
 namespace corvelle {
 
 /// How many times in a row the scope retries a failing value.
-inline constexpr int maxRetries = 10;
+inline constexpr int kMaxRetries = 10;
 
 /// The scope's one retry rule: how long to wait before the next attempt of a value that has
 /// been retried `retryCount` times and failed with `error`, or nothing when it must not be

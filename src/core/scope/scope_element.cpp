@@ -32,7 +32,7 @@ void ScopeElement::recompute()
     _dirty = false;
     if (reload)
         _retryCount = 0;
-    clearDependencies();
+    _clearDependencies();
     _observationsSuspended = false;
 
     auto keepAlive = shared_from_this();
@@ -61,7 +61,7 @@ void ScopeElement::invalidate(bool reload)
     stopComputation();
     _retryTimer.reset();
     _observationsSuspended = true;
-    runDisposeHooks();
+    _runDisposeHooks();
     _scope._updateActivity();
 }
 
@@ -73,9 +73,9 @@ void ScopeElement::dispose()
     _dirty = false;
     ++_generation;
     _retryTimer.reset();
-    runDisposeHooks();
+    _runDisposeHooks();
     stopComputation();
-    clearDependencies();
+    _clearDependencies();
     for (auto *dependent : std::exchange(_dependents, {}))
         std::erase(dependent->_dependencies, this);
     _observers.clear();
@@ -143,13 +143,13 @@ std::optional<std::chrono::milliseconds> ScopeElement::scheduleRetry(const std::
     return delay;
 }
 
-void ScopeElement::runDisposeHooks()
+void ScopeElement::_runDisposeHooks()
 {
     for (auto &hook : std::exchange(_disposeHooks, {}))
         callReportingErrors(hook, "a dispose hook");
 }
 
-void ScopeElement::clearDependencies()
+void ScopeElement::_clearDependencies()
 {
     for (auto *dependency : std::exchange(_dependencies, {}))
         std::erase(dependency->_dependents, this);

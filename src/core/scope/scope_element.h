@@ -84,8 +84,8 @@ protected:
     std::uint64_t nextId() { return ++_lastId; }
 
 private:
-    void runDisposeHooks();
-    void clearDependencies();
+    void _runDisposeHooks();
+    void _clearDependencies();
 
     ServiceScope &_scope;
     std::uint64_t _generation = 0;
@@ -131,7 +131,7 @@ protected:
             return;
         auto keepAlive = shared_from_this();
         AsyncValue<T> previous = std::exchange(_state, std::move(next));
-        callListeners(previous);
+        _callListeners(previous);
         notifyDependentsAndObservers();
     }
 
@@ -154,7 +154,7 @@ protected:
     AsyncValue<T> _state = AsyncValue<T>::loading();
 
 private:
-    void callListeners(const AsyncValue<T> &previous)
+    void _callListeners(const AsyncValue<T> &previous)
     {
         if constexpr (std::is_same_v<V, T>) {
             // A plain value's listeners only see values; a failure has none to give them.
@@ -257,7 +257,7 @@ protected:
             this->fail(std::current_exception());
             return;
         }
-        follow(std::move(*task), this->weak_from_this(), this->generation(), context);
+        _follow(std::move(*task), this->weak_from_this(), this->generation(), context);
     }
 
     // Nothing to cancel: the new generation abandons the pending result.
@@ -268,8 +268,8 @@ private:
     // Runs detached: the task's frame frees itself when it ends. It holds only a weak handle,
     // so a result that arrives after the value was recomputed, or after the scope is gone,
     // touches nothing.
-    static QCoro::Task<> follow(ProviderTask<T> task, std::weak_ptr<ScopeElement> weak, std::uint64_t generation,
-                                std::shared_ptr<CreationContext> context)
+    static QCoro::Task<> _follow(ProviderTask<T> task, std::weak_ptr<ScopeElement> weak, std::uint64_t generation,
+                                 std::shared_ptr<CreationContext> context)
     {
         std::optional<T> value;
         std::exception_ptr error;

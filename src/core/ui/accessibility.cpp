@@ -87,16 +87,16 @@ public:
             if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
                 return widget()->windowTitle();
             if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
-                return titleOnShow();
+                return _titleOnShow();
         }
         return QAccessibleWidget::text(t);
     }
 
-    int childCount() const override { return int(shownChildren().size()); }
+    int childCount() const override { return int(_shownChildren().size()); }
 
     QAccessibleInterface *child(int index) const override
     {
-        const QList<QWidget *> children = shownChildren();
+        const QList<QWidget *> children = _shownChildren();
         if (index < 0 || index >= children.size())
             return nullptr;
         return QAccessible::queryAccessibleInterface(children.at(index));
@@ -106,7 +106,7 @@ public:
     {
         if (!child || !child->object() || !child->object()->isWidgetType())
             return -1;
-        return int(shownChildren().indexOf(static_cast<QWidget *>(child->object())));
+        return int(_shownChildren().indexOf(static_cast<QWidget *>(child->object())));
     }
 
     QAccessibleInterface *parent() const override
@@ -118,14 +118,14 @@ public:
     }
 
 private:
-    QList<QWidget *> shownChildren() const
+    QList<QWidget *> _shownChildren() const
     {
         QList<QWidget *> children;
         collectShownChildren(widget(), children);
         return children;
     }
 
-    QString titleOnShow() const
+    QString _titleOnShow() const
     {
         for (const AppBar *bar : widget()->findChildren<AppBar *>())
             if (bar->isVisible())

@@ -36,7 +36,7 @@ protected:
     /// is disabled or at rest.
     std::optional<QColor> stateLayer(const QColor &content) const
     {
-        const float opacity = stateLayerOpacity();
+        const float opacity = _stateLayerOpacity();
         if (opacity == 0)
             return std::nullopt;
         QColor layer = content;
@@ -115,7 +115,7 @@ private:
     static constexpr float kFocusOpacity = 0.10f;
     static constexpr float kPressedOpacity = 0.10f;
 
-    float stateLayerOpacity() const
+    float _stateLayerOpacity() const
     {
         if (!this->isEnabled())
             return 0;

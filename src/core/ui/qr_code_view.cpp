@@ -52,18 +52,18 @@ int QrCodeView::modulePixels() const
     if (!isEncoded())
         return 0;
     const int side = std::min(width(), height());
-    return std::max(minimumModulePixels, side / (_width + 2 * quietZoneModules));
+    return std::max(kMinimumModulePixels, side / (_width + 2 * kQuietZoneModules));
 }
 
 QSize QrCodeView::sizeHint() const
 {
-    const int side = isEncoded() ? (_width + 2 * quietZoneModules) * kPreferredModulePixels : 0;
+    const int side = isEncoded() ? (_width + 2 * kQuietZoneModules) * kPreferredModulePixels : 0;
     return {side, side};
 }
 
 QSize QrCodeView::minimumSizeHint() const
 {
-    const int side = isEncoded() ? (_width + 2 * quietZoneModules) * minimumModulePixels : 0;
+    const int side = isEncoded() ? (_width + 2 * kQuietZoneModules) * kMinimumModulePixels : 0;
     return {side, side};
 }
 
@@ -72,13 +72,13 @@ void QrCodeView::paintEvent(QPaintEvent *)
     if (!isEncoded())
         return;
     const int module = modulePixels();
-    const int side = (_width + 2 * quietZoneModules) * module;
+    const int side = (_width + 2 * kQuietZoneModules) * module;
     const QPoint origin((width() - side) / 2, (height() - side) / 2);
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(QRect(origin, QSize(side, side)), Qt::white);
-    const QPoint first = origin + QPoint(quietZoneModules * module, quietZoneModules * module);
+    const QPoint first = origin + QPoint(kQuietZoneModules * module, kQuietZoneModules * module);
     for (int row = 0; row < _width; ++row) {
         for (int column = 0; column < _width; ++column) {
             if (_dark[std::size_t(row) * std::size_t(_width) + std::size_t(column)])

@@ -30,8 +30,8 @@ public:
     /// Pixels on a module's side at the widget's present size.
     int modulePixels() const;
 
-    static constexpr int quietZoneModules = 4;
-    static constexpr int minimumModulePixels = 4;
+    static constexpr int kQuietZoneModules = 4;
+    static constexpr int kMinimumModulePixels = 4;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -19,7 +19,7 @@ public:
         setTextFormat(Qt::PlainText);
         setAlignment(Qt::AlignCenter);
         setFont(typeStyle(TypeRole::BodySmall));
-        setFixedHeight(textScaled(StatusLine::height));
+        setFixedHeight(textScaled(StatusLine::kHeight));
         setAutoFillBackground(true);
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, toQColor(s.surfaceContainerHigh));

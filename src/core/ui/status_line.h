@@ -21,7 +21,7 @@ public:
     QString text() const { return _shown; }
 
     /// The line's height at Material's text size; it grows with the text (textScaled).
-    static constexpr int height = 24;
+    static constexpr int kHeight = 24;
 
 protected:
     QWidget *build(BuildContext &context) override;

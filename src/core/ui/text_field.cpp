@@ -75,14 +75,14 @@ TextField::TextField(const QString &label, TextFieldModel *model, InputKind kind
 
     setLabel(label);
     setEchoMode(_obscured ? QLineEdit::Password : QLineEdit::Normal);
-    updateInputMethodHints();
+    _updateInputMethodHints();
 
-    pullFromModel();
+    _pullFromModel();
     if (_model)
-        connect(_model, &TextFieldModel::changed, this, &TextField::pullFromModel);
-    connect(this, &QLineEdit::textChanged, this, &TextField::pushToModel);
-    connect(this, &QLineEdit::cursorPositionChanged, this, &TextField::pushToModel);
-    connect(this, &QLineEdit::selectionChanged, this, &TextField::pushToModel);
+        connect(_model, &TextFieldModel::changed, this, &TextField::_pullFromModel);
+    connect(this, &QLineEdit::textChanged, this, &TextField::_pushToModel);
+    connect(this, &QLineEdit::cursorPositionChanged, this, &TextField::_pushToModel);
+    connect(this, &QLineEdit::selectionChanged, this, &TextField::_pushToModel);
 }
 
 TextField::~TextField()
@@ -103,17 +103,17 @@ void TextField::setLabel(const QString &label)
 void TextField::setInputKind(InputKind kind)
 {
     _kind = kind;
-    updateInputMethodHints();
+    _updateInputMethodHints();
 }
 
 void TextField::setObscured(bool obscured)
 {
     _obscured = obscured;
     setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
-    updateInputMethodHints(); // setEchoMode rewrites the hints
+    _updateInputMethodHints(); // setEchoMode rewrites the hints
 }
 
-void TextField::updateInputMethodHints()
+void TextField::_updateInputMethodHints()
 {
     Qt::InputMethodHints hints = Qt::ImhNone;
     switch (_kind) {
@@ -134,7 +134,7 @@ void TextField::updateInputMethodHints()
     setInputMethodHints(hints);
 }
 
-void TextField::pullFromModel()
+void TextField::_pullFromModel()
 {
     if (_syncing || !_model)
         return;
@@ -149,7 +149,7 @@ void TextField::pullFromModel()
         setSelection(anchor, cursor - anchor);
 }
 
-void TextField::pushToModel()
+void TextField::_pushToModel()
 {
     if (_syncing || !_model)
         return;

@@ -59,9 +59,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    void pullFromModel();
-    void pushToModel();
-    void updateInputMethodHints();
+    void _pullFromModel();
+    void _pushToModel();
+    void _updateInputMethodHints();
 
     QString _label;
     QPointer<TextFieldModel> _model;

@@ -67,15 +67,15 @@ std::string nested(std::size_t levels)
 
 TEST(JsonObject, ParseRefusesTextBeyondTheLimitsAndNeverQuotesIt)
 {
-    EXPECT_EQ(JsonObject::parse(nested(JsonObject::maxDepth)).size(), 1u);
+    EXPECT_EQ(JsonObject::parse(nested(JsonObject::kMaxDepth)).size(), 1u);
     EXPECT_EQ(JsonObject::parse(R"({"a":{"b":{"c":[{"d":1}]}}})").dump(), R"({"a":{"b":{"c":[{"d":1}]}}})");
     // Brackets in strings, after escaped quotes too, are text, not nesting.
     const std::string bracketsInText = R"({"s":"\"\\)" + std::string(200, '[') + R"(\"{"})";
     EXPECT_EQ(JsonObject::parse(bracketsInText).requireString("s").size(), 204u);
 
-    std::string atLimit = R"({"s":")" + std::string(JsonObject::maxTextBytes - 8, 'x') + R"("})";
-    ASSERT_EQ(atLimit.size(), JsonObject::maxTextBytes);
-    EXPECT_EQ(JsonObject::parse(atLimit).requireString("s").size(), JsonObject::maxTextBytes - 8);
+    std::string atLimit = R"({"s":")" + std::string(JsonObject::kMaxTextBytes - 8, 'x') + R"("})";
+    ASSERT_EQ(atLimit.size(), JsonObject::kMaxTextBytes);
+    EXPECT_EQ(JsonObject::parse(atLimit).requireString("s").size(), JsonObject::kMaxTextBytes - 8);
 
     std::string deepObjects = "1";
     for (int i = 0; i < 200; ++i)
@@ -86,7 +86,7 @@ TEST(JsonObject, ParseRefusesTextBeyondTheLimitsAndNeverQuotesIt)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {nested(JsonObject::maxDepth + 1), "JSON nested deeper than 100 levels"},
+        {nested(JsonObject::kMaxDepth + 1), "JSON nested deeper than 100 levels"},
         // Deep enough to overflow any stack, were it parsed or later copied by recursion.
         {nested(1'000'000), "JSON nested deeper than 100 levels"},
         {deepObjects, "JSON nested deeper than 100 levels"},

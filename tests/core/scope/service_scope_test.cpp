@@ -73,7 +73,7 @@ protected:
     /// Lets every pending retry timer fire in turn, each followed by its recomputation.
     void runOutRetries()
     {
-        for (int fired = 0; fired <= maxRetries && clock.nextTimeout(); ++fired) {
+        for (int fired = 0; fired <= kMaxRetries && clock.nextTimeout(); ++fired) {
             clock.advance(*clock.nextTimeout());
             drainEvents();
         }
@@ -170,7 +170,7 @@ TEST_F(ServiceScopeTest, RefreshKeepsDataOnShowThenShowsLoadingWhileRetryingAndT
 
     results.started[1].completeError(std::make_exception_ptr(TimeoutException("getChats")));
     EXPECT_EQ(shown(scope->read(chats)), "loading");
-    for (int fired = 0; fired <= maxRetries && clock.nextTimeout(); ++fired) {
+    for (int fired = 0; fired <= kMaxRetries && clock.nextTimeout(); ++fired) {
         clock.advance(*clock.nextTimeout());
         drainEvents();
         EXPECT_EQ(shown(scope->read(chats)), "loading");

@@ -313,7 +313,7 @@ struct ButtonKind {
     std::function<QAbstractButton *()> make;
 };
 
-const ButtonKind buttonKinds[] = {
+const ButtonKind kButtonKinds[] = {
     {"filled", [] { return new FilledButton(QStringLiteral("Continue")); }},
     {"text", [] { return new TextButton(QStringLiteral("Send the code another way")); }},
     {"icon", [] { return new IconButton(IconGlyph::Refresh, QStringLiteral("Refresh")); }},
@@ -336,7 +336,7 @@ TEST(Buttons, EveryKindTakesTheFocusFromTabAndSpaceEnterOrReturnPressesIt)
         {Qt::Key_Return, Qt::NoModifier},
         {Qt::Key_Enter, Qt::KeypadModifier},
     };
-    for (const ButtonKind &kind : buttonKinds) {
+    for (const ButtonKind &kind : kButtonKinds) {
         for (const auto &[key, modifiers] : keys) {
             SCOPED_TRACE(::testing::Message() << kind.name << " button, key " << key);
             Window window;
@@ -360,7 +360,7 @@ TEST(Buttons, EveryKindTakesTheFocusFromTabAndSpaceEnterOrReturnPressesIt)
 
 TEST(Buttons, FocusFromTheKeyboardIsDrawnClearlyAndFocusFromAClickIsNot)
 {
-    for (const ButtonKind &kind : buttonKinds) {
+    for (const ButtonKind &kind : kButtonKinds) {
         SCOPED_TRACE(kind.name);
         Window window;
         TextFieldModel model;
@@ -388,7 +388,7 @@ TEST(Buttons, FocusFromTheKeyboardIsDrawnClearlyAndFocusFromAClickIsNot)
 
 TEST(Buttons, TheFocusThatAnActivatedWindowGivesShowsOnceAKeyIsPressed)
 {
-    for (const ButtonKind &kind : buttonKinds) {
+    for (const ButtonKind &kind : kButtonKinds) {
         SCOPED_TRACE(kind.name);
         Window window;
         QAbstractButton *button = window.add(kind.make());

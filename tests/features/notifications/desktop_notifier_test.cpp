@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::int64_t notifierStart = 1700000000;
+constexpr std::int64_t kNotifierStart = 1700000000;
 
 /// Records what it is asked to show; the test answers.
 class RecordingSender : public NotificationSender {
@@ -44,7 +44,7 @@ struct NotifierFixture {
     }
 
     void connection(ConnectionState state) { store->apply(session_event::Connection{state}); }
-    void message(ChatId chat, MessageId id, std::string text, std::int64_t date = notifierStart + 5)
+    void message(ChatId chat, MessageId id, std::string text, std::int64_t date = kNotifierStart + 5)
     {
         store->apply(session_event::NewMessage{TelegramMessage{.id = id,
                                                                .chatId = chat,
@@ -62,7 +62,7 @@ struct NotifierFixture {
     DesktopNotifier notifier{
         store, sender,
         DesktopNotifier::Window{[this] { return active; }, [this] { return onShow; }, [this] { ++alerts; }},
-        DesktopNotifier::Clock{[] { return notifierStart; }, [this] { return now; }}};
+        DesktopNotifier::Clock{[] { return kNotifierStart; }, [this] { return now; }}};
 };
 
 TEST(DesktopNotifier, SendsNewMessagesOnceTheSessionHasCaughtUp)
@@ -84,7 +84,7 @@ TEST(DesktopNotifier, SendsNewMessagesOnceTheSessionHasCaughtUp)
     EXPECT_EQ(f.sender->sent[0].notification.replacesId, 0u);
     EXPECT_EQ(f.alerts, 1) << "the window is inactive";
 
-    f.message(42, 5, "sent before the start", notifierStart - 3600);
+    f.message(42, 5, "sent before the start", kNotifierStart - 3600);
     EXPECT_EQ(f.sender->sent.size(), 1u);
 }
 

@@ -7,10 +7,10 @@
 namespace corvelle::testing {
 namespace {
 
-constexpr ChatId ann = 42; // Ann's private chat
-constexpr ChatId club = -1002;
-constexpr ChatId news = -1003;
-constexpr std::int64_t rulesStart = 1700000000;
+constexpr ChatId kRulesAnn = 42; // Ann's private chat
+constexpr ChatId kRulesClub = -1002;
+constexpr ChatId kRulesNews = -1003;
+constexpr std::int64_t kRulesStart = 1700000000;
 
 TelegramChatInfo ruleChat(ChatId id, ChatKind kind, std::string title)
 {
@@ -28,29 +28,29 @@ SessionState ruleSession()
 {
     SessionState state;
     for (TelegramChatInfo made :
-         {ruleChat(ann, ChatKind::Private, "Ann"), ruleChat(club, ChatKind::Supergroup, "Climbing club"),
-          ruleChat(news, ChatKind::Channel, "News")})
+         {ruleChat(kRulesAnn, ChatKind::Private, "Ann"), ruleChat(kRulesClub, ChatKind::Supergroup, "Climbing club"),
+          ruleChat(kRulesNews, ChatKind::Channel, "News")})
         state.chats[made.id] = made;
     state.users[77] = TelegramUser{77, "Ben", "Okafor", {}};
-    state.users[ann] = TelegramUser{ann, "Ann", "", {}};
+    state.users[kRulesAnn] = TelegramUser{kRulesAnn, "Ann", "", {}};
     return state;
 }
 
 TelegramMessage incomingMessage(ChatId chat, MessageId id = 11, std::string text = "See you at seven",
-                                UserId from = ann)
+                                UserId from = kRulesAnn)
 {
     return TelegramMessage{.id = id,
                            .chatId = chat,
                            .sender = {MessageSender::Kind::User, from},
-                           .date = rulesStart + 30,
+                           .date = kRulesStart + 30,
                            .content = {ContentKind::Text, std::move(text)}};
 }
 
 TEST(NotificationRules, DecideWhetherANewMessageNotifiesAndAlerts)
 {
-    const NotificationContext away{false, 0, rulesStart, true};
-    const NotificationContext onOtherChat{true, club, rulesStart, true};
-    const NotificationContext onItsChat{true, ann, rulesStart, true};
+    const NotificationContext away{false, 0, kRulesStart, true};
+    const NotificationContext onOtherChat{true, kRulesClub, kRulesStart, true};
+    const NotificationContext onItsChat{true, kRulesAnn, kRulesStart, true};
     const struct {
         const char *name;
         void (*change)(SessionState &, TelegramMessage &, NotificationContext &);
@@ -60,7 +60,7 @@ TEST(NotificationRules, DecideWhetherANewMessageNotifiesAndAlerts)
         {"the window inactive: a notification and an alert", [](auto &, auto &, auto &) {}, away, {true, true}},
         {"the window inactive with the chat on show",
          [](auto &, auto &, auto &) {},
-         {false, ann, rulesStart, true},
+         {false, kRulesAnn, kRulesStart, true},
          {true, true}},
         {"the window active on another chat: a notification alone",
          [](auto &, auto &, auto &) {},
@@ -68,12 +68,12 @@ TEST(NotificationRules, DecideWhetherANewMessageNotifiesAndAlerts)
          {true, false}},
         {"the window active on the list: a notification alone",
          [](auto &, auto &, auto &) {},
-         {true, 0, rulesStart, true},
+         {true, 0, kRulesStart, true},
          {true, false}},
         {"the window active on its chat: nothing", [](auto &, auto &, auto &) {}, onItsChat, {false, false}},
         {"a muted chat",
          [](SessionState &s, auto &, auto &) {
-             s.chats[ann].notificationSettings = {false, 3600};
+             s.chats[kRulesAnn].notificationSettings = {false, 3600};
          },
          away,
          {}},
@@ -84,7 +84,7 @@ TEST(NotificationRules, DecideWhetherANewMessageNotifiesAndAlerts)
         {"its own settings unmute it under muted defaults",
          [](SessionState &s, auto &, auto &) {
              s.scopeMuteFor[size_t(NotificationScope::PrivateChats)] = 3600;
-             s.chats[ann].notificationSettings = {false, 0};
+             s.chats[kRulesAnn].notificationSettings = {false, 0};
          },
          away,
          {true, true}},
@@ -99,17 +99,20 @@ TEST(NotificationRules, DecideWhetherANewMessageNotifiesAndAlerts)
          [](auto &, auto &, NotificationContext &c) { c.caughtUp = false; },
          away,
          {}},
-        {"sent before the start", [](auto &, TelegramMessage &m, auto &) { m.date = rulesStart - 3600; }, away, {}},
+        {"sent before the start", [](auto &, TelegramMessage &m, auto &) { m.date = kRulesStart - 3600; }, away, {}},
         {"dated a little before the start (the clocks' slack)",
-         [](auto &, TelegramMessage &m, auto &) { m.date = rulesStart - notificationClockSlackSeconds; },
+         [](auto &, TelegramMessage &m, auto &) { m.date = kRulesStart - kNotificationClockSlackSeconds; },
          away,
          {true, true}},
-        {"a chat the session does not know", [](SessionState &s, auto &, auto &) { s.chats.erase(ann); }, away, {}},
+        {"a chat the session does not know",
+         [](SessionState &s, auto &, auto &) { s.chats.erase(kRulesAnn); },
+         away,
+         {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SessionState state = ruleSession();
-        TelegramMessage message = incomingMessage(ann);
+        TelegramMessage message = incomingMessage(kRulesAnn);
         NotificationContext context = c.context;
         c.change(state, message, context);
         EXPECT_EQ(decideNotification(state, message, context), c.expected);
@@ -124,29 +127,31 @@ TEST(NotificationRules, TheChatsTitleIsTheSummaryAndGroupsNameTheSender)
         TelegramMessage message;
         NotificationText expected;
     } cases[] = {
-        {"a private chat: the text alone", incomingMessage(ann), {"Ann", "See you at seven"}},
+        {"a private chat: the text alone", incomingMessage(kRulesAnn), {"Ann", "See you at seven"}},
         {"a group: the sender's name first",
-         incomingMessage(club, 11, "Route setting moved", 77),
+         incomingMessage(kRulesClub, 11, "Route setting moved", 77),
          {"Climbing club", "Ben Okafor: Route setting moved"}},
         {"a channel names no sender",
          TelegramMessage{.id = 11,
-                         .chatId = news,
-                         .sender = {MessageSender::Kind::Chat, news},
+                         .chatId = kRulesNews,
+                         .sender = {MessageSender::Kind::Chat, kRulesNews},
                          .content = {ContentKind::Text, "Out now"}},
          {"News", "Out now"}},
         {"media in the chat list's words",
          TelegramMessage{.id = 11,
-                         .chatId = ann,
-                         .sender = {MessageSender::Kind::User, ann},
+                         .chatId = kRulesAnn,
+                         .sender = {MessageSender::Kind::User, kRulesAnn},
                          .content = {ContentKind::Photo, "Harvest day"}},
          {"Ann", "Photo, Harvest day"}},
         {"a group's service message names its sender once",
          TelegramMessage{.id = 11,
-                         .chatId = club,
+                         .chatId = kRulesClub,
                          .sender = {MessageSender::Kind::User, 77},
                          .content = {ContentKind::JoinedByLink, ""}},
          {"Climbing club", "Ben Okafor joined the group via invite link"}},
-        {"a group's sender the session does not know", incomingMessage(club, 11, "Hi", 99), {"Climbing club", "Hi"}},
+        {"a group's sender the session does not know",
+         incomingMessage(kRulesClub, 11, "Hi", 99),
+         {"Climbing club", "Hi"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

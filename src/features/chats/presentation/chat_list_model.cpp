@@ -166,9 +166,9 @@ QVariant ChatListModel::_archiveData(int role) const
     };
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromLatin1(archiveTitle);
+        return QString::fromLatin1(kArchiveTitle);
     case Qt::AccessibleTextRole: {
-        QString text = QString::fromLatin1(archiveTitle);
+        QString text = QString::fromLatin1(kArchiveTitle);
         if (unread >= 1)
             text += QStringLiteral(", %1 unread").arg(unread);
         return text;

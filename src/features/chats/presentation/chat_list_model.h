@@ -22,7 +22,7 @@ class ChatListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    static constexpr const char *archiveTitle = "Archived chats";
+    static constexpr const char *kArchiveTitle = "Archived chats";
     /// How large a row's photo is asked for: twice the avatar's size, for screens at scale 2.
     static constexpr int kAvatarPixels = 96;
 

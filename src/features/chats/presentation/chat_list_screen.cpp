@@ -88,7 +88,7 @@ QWidget *ChatListScreen::_makePage(BuildContext &context)
 
 void ChatListScreen::_makeBars(QVBoxLayout *layout, QWidget *page)
 {
-    _bar = new AppBar(QString::fromLatin1(barTitle));
+    _bar = new AppBar(QString::fromLatin1(kBarTitle));
     // Refresh asks TDLib again for the main list; the list stays on screen meanwhile.
     auto *refresh = new IconButton(IconGlyph::Refresh, QStringLiteral("Refresh"));
     connect(refresh, &QAbstractButton::clicked, this, [this] { _refresh(); });
@@ -96,8 +96,8 @@ void ChatListScreen::_makeBars(QVBoxLayout *layout, QWidget *page)
     // The menu of what concerns the whole account: the connection, and signing out.
     auto *more = new IconButton(IconGlyph::More, QStringLiteral("Menu"));
     auto *menu = new QMenu(more);
-    menu->addAction(QString::fromUtf8(connectionSettingsText), this, &ChatListScreen::connectionSettingsRequested);
-    menu->addAction(QString::fromUtf8(signOutText), this, &ChatListScreen::signOutRequested);
+    menu->addAction(QString::fromUtf8(kConnectionSettingsText), this, &ChatListScreen::connectionSettingsRequested);
+    menu->addAction(QString::fromUtf8(kSignOutText), this, &ChatListScreen::signOutRequested);
     connect(more, &QAbstractButton::clicked, more, [more, menu] {
         menu->popup(more->mapToGlobal(QPoint(more->width() - menu->sizeHint().width(), more->height())));
     });
@@ -112,7 +112,7 @@ void ChatListScreen::_makeBars(QVBoxLayout *layout, QWidget *page)
     layout->addWidget(_bar);
 
     // The archive's own bar, in place of the main one while the archive shows.
-    _archiveBar = new AppBar(QString::fromLatin1(ChatListModel::archiveTitle));
+    _archiveBar = new AppBar(QString::fromLatin1(ChatListModel::kArchiveTitle));
     IconButton *back = _archiveBar->setNavigationIcon(IconGlyph::Back, QStringLiteral("Back"));
     connect(back, &QAbstractButton::clicked, this, [this] { _closeArchive(); });
     _archiveBar->hide();
@@ -122,7 +122,7 @@ void ChatListScreen::_makeBars(QVBoxLayout *layout, QWidget *page)
 void ChatListScreen::_makeTabs(QVBoxLayout *layout, QWidget *page)
 {
     _tabs = new QTabBar;
-    _tabs->setAccessibleName(QString::fromLatin1(tabsName));
+    _tabs->setAccessibleName(QString::fromLatin1(kTabsName));
     _tabs->setDrawBase(false);
     _tabs->setExpanding(false);
     _tabs->setUsesScrollButtons(true);
@@ -221,8 +221,8 @@ ChatListScreen::ListPage &ChatListScreen::_page(const ChatListRef &list)
     ListPage &made = _pages[list];
     made.page = new QWidget;
     auto *stack = new QStackedLayout(made.page);
-    const QString name = list.kind == ChatListKind::Archive ? QString::fromLatin1(ChatListModel::archiveTitle)
-                                                            : QString::fromLatin1(barTitle);
+    const QString name = list.kind == ChatListKind::Archive ? QString::fromLatin1(ChatListModel::kArchiveTitle)
+                                                            : QString::fromLatin1(kBarTitle);
     QListView *view = makeChatListView(name, this, [this, list](int row) {
         ChatListModel *model = _pages.at(list).model;
         if (row < 0 || row >= model->rowCount())
@@ -242,9 +242,9 @@ ChatListScreen::ListPage &ChatListScreen::_page(const ChatListRef &list)
     made.view = view;
     made.model = model;
 
-    const char *emptyText = list.kind == ChatListKind::Main ? emptyMessage
-        : list.kind == ChatListKind::Archive                ? emptyArchiveMessage
-                                                            : emptyFolderMessage;
+    const char *emptyText = list.kind == ChatListKind::Main ? kEmptyMessage
+        : list.kind == ChatListKind::Archive                ? kEmptyArchiveMessage
+                                                            : kEmptyFolderMessage;
     auto *empty = new MessagePanel(QString::fromLatin1(emptyText));
     stack->addWidget(view);
     stack->addWidget(empty);
@@ -321,7 +321,7 @@ void ChatListScreen::_rebuildTabs()
     while (_tabs->count() > 0)
         _tabs->removeTab(0);
     _tabLists = lists;
-    _tabs->addTab(QString::fromLatin1(allChatsTab));
+    _tabs->addTab(QString::fromLatin1(kAllChatsTab));
     for (const ChatFolder &folder : folders)
         _tabs->addTab(QString::fromStdString(folder.name));
     // The tab chosen stays chosen while its folder does; else the whole list is back.

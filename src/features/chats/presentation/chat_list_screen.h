@@ -50,13 +50,13 @@ public:
     explicit ChatListScreen(QWidget *parent = nullptr);
     ~ChatListScreen() override;
 
-    static constexpr const char *barTitle = "Chats";
-    static constexpr const char *allChatsTab = "All chats";
-    static constexpr const char *tabsName = "Chat folders";
-    static constexpr const char *emptyMessage =
+    static constexpr const char *kBarTitle = "Chats";
+    static constexpr const char *kAllChatsTab = "All chats";
+    static constexpr const char *kTabsName = "Chat folders";
+    static constexpr const char *kEmptyMessage =
         "No chats yet. Once you have real Telegram credentials configured and are logged in, they show up here.";
-    static constexpr const char *emptyFolderMessage = "No chats in this folder.";
-    static constexpr const char *emptyArchiveMessage = "No archived chats.";
+    static constexpr const char *kEmptyFolderMessage = "No chats in this folder.";
+    static constexpr const char *kEmptyArchiveMessage = "No archived chats.";
     /// How close to the end of the list (in rows) scrolling asks for more chats.
     static constexpr int kLoadMoreWithin = 20;
 
@@ -73,8 +73,8 @@ public:
     /// as unread). Nothing past either end.
     std::optional<ChatId> chatBeside(std::optional<ChatId> from, int step, bool unreadOnly = false) const;
 
-    static constexpr const char *signOutText = "Sign out…";
-    static constexpr const char *connectionSettingsText = "Connection settings…";
+    static constexpr const char *kSignOutText = "Sign out…";
+    static constexpr const char *kConnectionSettingsText = "Connection settings…";
 
     /// The list on show: the main list, a folder's, or the archive.
     ChatListRef shownList() const { return _shownList; }

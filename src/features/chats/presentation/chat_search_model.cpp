@@ -88,12 +88,12 @@ QVariant ChatSearchModel::data(const QModelIndex &index, int role) const
     const ChatSearchRow &row = _rows[static_cast<std::size_t>(index.row())];
     if (row.kind == ChatSearchRow::Kind::GlobalHeading) {
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return QString::fromLatin1(globalHeading);
-        if (role == HeadingRole)
+            return QString::fromLatin1(kGlobalHeading);
+        if (role == kHeadingRole)
             return true;
         return {};
     }
-    if (role == HeadingRole)
+    if (role == kHeadingRole)
         return false;
     const SessionState &state = _store->state();
     const TelegramChatInfo *chat = state.chat(row.chatId);

@@ -40,9 +40,9 @@ class ChatSearchModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    static constexpr const char *globalHeading = "Global results";
+    static constexpr const char *kGlobalHeading = "Global results";
     /// Whether the row is the heading (bool).
-    static constexpr int HeadingRole = ChatListModel::ArchiveRowRole + 1;
+    static constexpr int kHeadingRole = ChatListModel::ArchiveRowRole + 1;
 
     /// `avatars` gives the rows' photos; without it, rows have none.
     ChatSearchModel(std::shared_ptr<SessionStore> store, std::shared_ptr<AvatarCache> avatars,

@@ -37,7 +37,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (!index.data(ChatSearchModel::HeadingRole).toBool()) {
+        if (!index.data(ChatSearchModel::kHeadingRole).toBool()) {
             ChatTileDelegate::paint(painter, option, index);
             return;
         }
@@ -57,7 +57,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (!index.data(ChatSearchModel::HeadingRole).toBool())
+        if (!index.data(ChatSearchModel::kHeadingRole).toBool())
             return ChatTileDelegate::sizeHint(option, index);
         return {option.rect.width(), typeLineHeight(TypeRole::LabelLarge) + textScaled(16)};
     }
@@ -100,8 +100,8 @@ ChatSearchPanel::~ChatSearchPanel() = default;
 void ChatSearchPanel::_makeField()
 {
     _field = new QLineEdit;
-    _field->setPlaceholderText(QString::fromLatin1(placeholder));
-    _field->setAccessibleName(QString::fromLatin1(fieldName));
+    _field->setPlaceholderText(QString::fromLatin1(kPlaceholder));
+    _field->setAccessibleName(QString::fromLatin1(kFieldName));
     _field->setClearButtonEnabled(true);
     _field->installEventFilter(this);
     // The panel's until the screen places it.
@@ -129,7 +129,7 @@ void ChatSearchPanel::_makeField()
 void ChatSearchPanel::_makeResults()
 {
     _stack = new QStackedLayout(this);
-    _view = makeChatListView(QString::fromLatin1(resultsName), this, [this](int row) {
+    _view = makeChatListView(QString::fromLatin1(kResultsName), this, [this](int row) {
         if (row >= 0 && row < _model->rowCount() && _model->chatIdAt(row) != 0)
             Q_EMIT chatActivated(_model->chatIdAt(row));
     });
@@ -138,7 +138,7 @@ void ChatSearchPanel::_makeResults()
     _model = new ChatSearchModel(_service->session(), _avatars, _view);
     _view->setModel(_model);
     openOnToggle(_view);
-    _noResults = new MessagePanel(QString::fromLatin1(noResultsMessage));
+    _noResults = new MessagePanel(QString::fromLatin1(kNoResultsMessage));
     _stack->addWidget(_view);
     _stack->addWidget(_noResults);
     // Results that come in later keep the current row on its chat.

@@ -32,10 +32,10 @@ class ChatSearchPanel : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr const char *placeholder = "Search";
-    static constexpr const char *fieldName = "Search chats";
-    static constexpr const char *resultsName = "Search results";
-    static constexpr const char *noResultsMessage = "No chats found.";
+    static constexpr const char *kPlaceholder = "Search";
+    static constexpr const char *kFieldName = "Search chats";
+    static constexpr const char *kResultsName = "Search results";
+    static constexpr const char *kNoResultsMessage = "No chats found.";
     /// How long the search waits after the last key before it asks TDLib, in milliseconds.
     static constexpr int kSearchDelay = 200;
     /// How many chats each of TDLib's searches asks for.

@@ -150,7 +150,7 @@ ConnectionSettingsDialog::ConnectionSettingsDialog(std::shared_ptr<TelegramServi
     : QDialog(parent)
     , _service(service)
 {
-    setWindowTitle(QString::fromLatin1(title));
+    setWindowTitle(QString::fromLatin1(kTitle));
     setObjectName(QStringLiteral("connectionSettings"));
     auto *outer = new QVBoxLayout(this);
 

@@ -42,7 +42,7 @@ class ConnectionSettingsDialog : public QDialog {
 public:
     explicit ConnectionSettingsDialog(std::shared_ptr<TelegramService> service, QWidget *parent = nullptr);
 
-    static constexpr const char *title = "Connection settings";
+    static constexpr const char *kTitle = "Connection settings";
 
 private:
     std::variant<ProxySettings, QString> _entry() const;

@@ -78,7 +78,7 @@ QVariant ConversationModel::data(const QModelIndex &index, int role) const
         return {};
     const MessageRow &row = rowAt(index.row());
     switch (role) {
-    case MessageRowRole:
+    case kMessageRowRole:
         return QVariant::fromValue(&row);
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: {
@@ -114,7 +114,8 @@ QCoro::Task<std::optional<MessageList>> ConversationModel::_history(MessageId fr
     std::optional<MessageList> page;
     try {
         // Sent before the wait, which holds nothing of the service (see TelegramService).
-        QCoro::Task<MessageList> sent = _service->request(telegram_request::GetChatHistory{_chatId, from, 0, pageSize});
+        QCoro::Task<MessageList> sent =
+            _service->request(telegram_request::GetChatHistory{_chatId, from, 0, kPageSize});
         page = co_await std::move(sent);
         qCDebug(lcConversation, "History of chat %lld from message %lld: %zu messages", static_cast<long long>(_chatId),
                 static_cast<long long>(from), page->messages.size());
@@ -181,7 +182,7 @@ QCoro::Task<int> ConversationModel::_walkBack(int wanted, bool toFirstUnread)
         }
         const bool unreadReached =
             !toFirstUnread || _lastReadAtOpen == 0 || _rows.front()->message.id <= _lastReadAtOpen;
-        if (gathered >= wanted && (unreadReached || gathered >= unreadSearchLimit))
+        if (gathered >= wanted && (unreadReached || gathered >= kUnreadSearchLimit))
             break;
     }
     _loading = false;

@@ -42,14 +42,14 @@ public:
     ~ConversationModel() override;
 
     /// Rows asked for at a time: what TDLib gives at most in one answer.
-    static constexpr int pageSize = 50;
+    static constexpr int kPageSize = 50;
     /// How many messages the first load gathers at most while it looks for the first unread one.
-    static constexpr int unreadSearchLimit = 300;
+    static constexpr int kUnreadSearchLimit = 300;
 
     ChatId chatId() const { return _chatId; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    /// MessageRowRole: the row; Qt::DisplayRole and Qt::AccessibleTextRole: "sender, time: text".
+    /// kMessageRowRole: the row; Qt::DisplayRole and Qt::AccessibleTextRole: "sender, time: text".
     QVariant data(const QModelIndex &index, int role) const override;
 
     const MessageRow &rowAt(int row) const { return *_rows[std::size_t(row)]; }
@@ -57,7 +57,7 @@ public:
     int rowOf(MessageId id) const;
 
     /// Loads the newest messages, at least `wanted` of them (fewer when the history is shorter),
-    /// and back to the first unread one when it is within unreadSearchLimit. Once.
+    /// and back to the first unread one when it is within kUnreadSearchLimit. Once.
     QCoro::Task<> loadInitial(int wanted);
     /// Loads up to `wanted` older messages before the oldest row. Does nothing while a load runs
     /// or once the beginning is reached.
@@ -118,7 +118,7 @@ private:
     QCoro::Task<> _fetchReplied(MessageId replyId, MessageId messageId);
     QCoro::Task<std::optional<MessageList>> _history(MessageId from);
     /// Loads older messages until `wanted` came (and, `toFirstUnread`, back to the first unread
-    /// one, within unreadSearchLimit) or the beginning; returns how many came.
+    /// one, within kUnreadSearchLimit) or the beginning; returns how many came.
     QCoro::Task<int> _walkBack(int wanted, bool toFirstUnread);
     QString _senderName(const MessageSender &sender, const SessionState &state) const;
     /// The sender's photo: downloaded, or until then its blurred stand-in; null without one.

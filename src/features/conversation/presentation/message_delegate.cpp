@@ -24,7 +24,7 @@ int rowWidthOf(const QStyleOptionViewItem &option)
 
 const MessageRow *rowOf(const QModelIndex &index)
 {
-    return index.data(MessageRowRole).value<const MessageRow *>();
+    return index.data(kMessageRowRole).value<const MessageRow *>();
 }
 
 } // namespace

@@ -14,7 +14,7 @@ class QAbstractItemView;
 
 namespace corvelle {
 
-/// Shows the rows of a conversation's model (a MessageRow each, from MessageRowRole) in an item
+/// Shows the rows of a conversation's model (a MessageRow each, from kMessageRowRole) in an item
 /// view: sizes and paints them as its MessageLayout lays them out (message_painter.h paints), and
 /// keeps what the reader does to a row: the spoilers revealed, the text selected, a click on a
 /// link.

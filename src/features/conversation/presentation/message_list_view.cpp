@@ -133,7 +133,7 @@ QCoro::Task<> MessageListView::_loadInitial()
 {
     QPointer<MessageListView> self(this);
     // A screenful and a margin: rows are at least a line high.
-    const int wanted = std::max(ConversationModel::pageSize / 2, viewport()->height() / 24 + 20);
+    const int wanted = std::max(ConversationModel::kPageSize / 2, viewport()->height() / 24 + 20);
     co_await _model->loadInitial(wanted);
     if (!self)
         co_return;
@@ -240,7 +240,7 @@ void MessageListView::_loadOlderIfNearTop()
         return;
     if (verticalScrollBar()->value() > kLoadOlderWithin)
         return;
-    backgroundWork::start(_model->loadOlder(ConversationModel::pageSize), "loading older messages");
+    backgroundWork::start(_model->loadOlder(ConversationModel::kPageSize), "loading older messages");
 }
 
 void MessageListView::_markVisibleViewed()

@@ -69,7 +69,7 @@ struct MessageRow {
 
 /// The role under which a conversation's model gives each row: a `const MessageRow *`, valid until
 /// the model next changes.
-inline constexpr int MessageRowRole = Qt::UserRole + 1;
+inline constexpr int kMessageRowRole = Qt::UserRole + 1;
 
 } // namespace corvelle
 

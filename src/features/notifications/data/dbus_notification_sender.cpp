@@ -15,10 +15,10 @@ namespace corvelle {
 
 namespace {
 
-const QString service = QStringLiteral("org.freedesktop.Notifications");
-const QString path = QStringLiteral("/org/freedesktop/Notifications");
-const QString interface = QStringLiteral("org.freedesktop.Notifications");
-const QString defaultAction = QStringLiteral("default");
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kDefaultAction = QStringLiteral("default");
 
 /// Whether a session bus is there to connect to. Without an address, the D-Bus library would try
 /// to start a bus of its own for the X display (dbus-launch), which takes a process and time:
@@ -53,9 +53,9 @@ std::optional<QDBusConnection> DBusNotificationSender::_bus()
         }
         // From any sender (naming the service would have the library ask the bus for its owner
         // and wait for the answer); only the ids that this program made count.
-        bus.connect(QString(), path, interface, QStringLiteral("ActionInvoked"), this,
+        bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                     SLOT(_actionInvoked(uint, QString)));
-        bus.connect(QString(), path, interface, QStringLiteral("NotificationClosed"), this,
+        bus.connect(QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                     SLOT(_notificationClosed(uint, uint)));
         _busState = BusState::Connected;
     }
@@ -70,15 +70,15 @@ void DBusNotificationSender::send(const Notification &notification, Answer answe
         QTimer::singleShot(0, this, [answer = std::move(answer)] { answer(std::nullopt); });
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QString desktopEntry = QGuiApplication::desktopFileName();
     const QVariantMap hints{{QStringLiteral("desktop-entry"), desktopEntry},
                             {QStringLiteral("category"), QStringLiteral("im.received")}};
     // The body may hold markup (the servers in use all read it): the message's own "<" and "&"
     // are escaped so that they show as written. The summary is plain text.
-    call << QString::fromLatin1(applicationName) << uint(notification.replacesId) << desktopEntry
+    call << QString::fromLatin1(kApplicationName) << uint(notification.replacesId) << desktopEntry
          << notification.summary << notification.body.toHtmlEscaped()
-         << QStringList{defaultAction, QStringLiteral("Open")} << hints << int(-1);
+         << QStringList{kDefaultAction, QStringLiteral("Open")} << hints << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(bus->asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, answer = std::move(answer)](QDBusPendingCallWatcher *finished) {
@@ -97,7 +97,7 @@ void DBusNotificationSender::send(const Notification &notification, Answer answe
 
 void DBusNotificationSender::_actionInvoked(uint id, const QString &action)
 {
-    if (action == defaultAction)
+    if (action == kDefaultAction)
         Q_EMIT activated(id);
 }
 

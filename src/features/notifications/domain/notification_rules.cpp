@@ -13,7 +13,7 @@ NotificationDecision decideNotification(const SessionState &state, const Telegra
         return {};
     if (message.id <= chat->lastReadInboxMessageId)
         return {};
-    if (!context.caughtUp || message.date < context.startedAt - notificationClockSlackSeconds)
+    if (!context.caughtUp || message.date < context.startedAt - kNotificationClockSlackSeconds)
         return {};
     const bool looking = context.windowActive && context.chatOnShow == message.chatId;
     return {!looking, !context.windowActive};

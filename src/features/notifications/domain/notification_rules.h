@@ -34,7 +34,7 @@ struct NotificationDecision {
 
 /// How far before the start a message's date may lie and the message still count as new: the
 /// clocks of this computer and of Telegram's servers differ by a little.
-constexpr std::int64_t notificationClockSlackSeconds = 60;
+constexpr std::int64_t kNotificationClockSlackSeconds = 60;
 
 /// Whether and how the user hears of a message that TDLib reported new ("updateNewMessage").
 /// Only someone else's message, in a chat that the session knows and that is not muted (by its

@@ -7,7 +7,7 @@ namespace corvelle {
 
 std::string windowTitleFor(const SessionState &state)
 {
-    std::string title = applicationName;
+    std::string title = kApplicationName;
     if (state.authorization.step != AuthorizationStep::Ready)
         return title;
     const std::int32_t unread = state.unreadChats(ChatListRef::main()).unreadUnmutedCount;

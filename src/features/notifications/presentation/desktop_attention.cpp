@@ -38,7 +38,7 @@ bool DesktopAttention::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::Hide && !event->spontaneous() && _window) {
         // The page goes (the router hides a page before it deletes it): the title is the
         // program's alone again. A minimized window's hide is spontaneous and keeps it.
-        _window->setWindowTitle(QString::fromLatin1(applicationName));
+        _window->setWindowTitle(QString::fromLatin1(kApplicationName));
     }
     return false;
 }

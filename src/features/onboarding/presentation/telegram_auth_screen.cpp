@@ -33,29 +33,29 @@ namespace {
 
 using Message = MessagePanel;
 
-const QString developerMessage =
+const QString kDeveloperMessage =
     QStringLiteral("Developer: TELEGRAM_API_ID / TELEGRAM_API_HASH are not configured. Get an API id and API hash "
                    "for this application from Telegram's developer portal (https://my.telegram.org) and pass them to "
                    "the build as the build-time settings TELEGRAM_API_ID and TELEGRAM_API_HASH, for example "
                    "TELEGRAM_API_ID=… TELEGRAM_API_HASH=… scripts/run (see the README) "
                    "— src/core/config/telegram_api_credentials.h");
 
-const QString premiumMessage =
+const QString kPremiumMessage =
     QStringLiteral("This account can sign in to this app only with Telegram Premium. Telegram Premium can be bought "
                    "in an official Telegram app.");
 
 /// What the progress indicator waits for while TDLib has not told which form to show.
-const QString waitingForTelegram = QStringLiteral("Waiting for Telegram");
+const QString kWaitingForTelegram = QStringLiteral("Waiting for Telegram");
 
 /// The way back to the phone form from every later form of a sign-in.
-const QString anotherNumber = QStringLiteral("Use another phone number");
+const QString kAnotherNumber = QStringLiteral("Use another phone number");
 
 /// Over the phone form when the session before ended without the user asking for it.
-const QString signedOutNotice = QStringLiteral("You were signed out.");
+const QString kSignedOutNotice = QStringLiteral("You were signed out.");
 
-const QString failedToStart = QStringLiteral("Failed to start TDLib");
+const QString kFailedToStart = QStringLiteral("Failed to start TDLib");
 
-const QString qrInstructions =
+const QString kQrInstructions =
     QStringLiteral("Scan this code with Telegram on your phone: Settings → Devices → Link Desktop Device.");
 
 /// Plain text in the middle of the body, its lines aligned to the start.
@@ -97,8 +97,8 @@ public:
         : _fields(fields)
     {
         // The rejection line goes as soon as the user edits what was rejected.
-        for (TextFieldModel *model : allFields())
-            connect(model, &TextFieldModel::textChanged, this, [this] { clearRejection(); });
+        for (TextFieldModel *model : _allFields())
+            connect(model, &TextFieldModel::textChanged, this, [this] { _clearRejection(); });
     }
 
 protected:
@@ -110,11 +110,11 @@ protected:
         _focusOn = nullptr;
         return when(
             context.watch(authorizationProvider),
-            [this]() -> QWidget * { return shown({}, new ProgressPlaceholder(waitingForTelegram)); },
+            [this]() -> QWidget * { return _show({}, new ProgressPlaceholder(kWaitingForTelegram)); },
             [this](const std::exception_ptr &error, const StackTrace &) -> QWidget * {
-                return shown({}, centredText(QStringLiteral("Error: ") + errorTextOf(error)));
+                return _show({}, centredText(QStringLiteral("Error: ") + errorTextOf(error)));
             },
-            [this](const AuthorizationDetails &details) -> QWidget * { return bodyFor(details); });
+            [this](const AuthorizationDetails &details) -> QWidget * { return _bodyFor(details); });
     }
 
     void bodyInstalled() override
@@ -139,12 +139,12 @@ private:
         friend bool operator==(const Shown &, const Shown &) = default;
     };
 
-    QWidget *bodyFor(const AuthorizationDetails &details)
+    QWidget *_bodyFor(const AuthorizationDetails &details)
     {
         // Going back to the phone number lasts until TDLib moves on.
         if (_changingNumber && details != _shown.details)
             _changingNumber = false;
-        if (_ending && pastThePhoneNumber(details.step))
+        if (_ending && _pastThePhoneNumber(details.step))
             _ending->acknowledge();
         // The wait before the code may be sent another way counts from the state's arrival; the
         // same state again is no new arrival.
@@ -180,20 +180,20 @@ private:
         _resendButton = nullptr;
 
         SignInFormBuilder form;
-        QWidget *built = formFor(next, form);
+        QWidget *built = _formFor(next, form);
         if (!sameForm)
             _focusOn = form.firstField();
-        return shown(next, built);
+        return _show(next, built);
     }
 
-    QWidget *shown(Shown next, QWidget *body)
+    QWidget *_show(Shown next, QWidget *body)
     {
         _shown = std::move(next);
         return body;
     }
 
     /// The steps of a sign-in that come after the phone number was accepted.
-    static bool pastThePhoneNumber(AuthorizationStep step)
+    static bool _pastThePhoneNumber(AuthorizationStep step)
     {
         switch (step) {
         case AuthorizationStep::WaitCode:
@@ -210,33 +210,33 @@ private:
         }
     }
 
-    QWidget *formFor(const Shown &shown, SignInFormBuilder &form)
+    QWidget *_formFor(const Shown &shown, SignInFormBuilder &form)
     {
         const AuthorizationDetails &details = shown.details;
         if (shown.changingNumber)
-            return phoneForm(form);
+            return _phoneForm(form);
         switch (details.step) {
         case AuthorizationStep::ApiCredentialsMissing:
-            return new Message(developerMessage);
+            return new Message(kDeveloperMessage);
         case AuthorizationStep::StartRefused:
-            return startRefusal(details.startFailure);
+            return _startRefusal(details.startFailure);
         case AuthorizationStep::WaitPhoneNumber:
-            return phoneForm(form);
+            return _phoneForm(form);
         case AuthorizationStep::WaitCode:
-            return codeForm(details.code, form);
+            return _codeForm(details.code, form);
         case AuthorizationStep::WaitEmailAddress:
-            return emailAddressForm(form);
+            return _emailAddressForm(form);
         case AuthorizationStep::WaitEmailCode:
-            return emailCodeForm(details, form);
+            return _emailCodeForm(details, form);
         case AuthorizationStep::WaitOtherDeviceConfirmation:
-            return qrCodeForm(details.link, form);
+            return _qrCodeForm(details.link, form);
         case AuthorizationStep::WaitRegistration:
-            return registrationForm(details.termsOfService, form);
+            return _registrationForm(details.termsOfService, form);
         case AuthorizationStep::WaitPassword:
-            return shown.recovering ? recoveryForm(details.password, form) : passwordForm(details.password, form);
+            return shown.recovering ? _recoveryForm(details.password, form) : _passwordForm(details.password, form);
         case AuthorizationStep::WaitPremiumPurchase:
             // Premium is bought elsewhere; another number may sign in here without it.
-            return wayBack(form.widget(new Message(premiumMessage))).finish();
+            return _wayBack(form.widget(new Message(kPremiumMessage))).finish();
         case AuthorizationStep::Ready:
             return new Message(QStringLiteral("Signed in — redirecting…"));
         case AuthorizationStep::LoggingOut:
@@ -251,13 +251,13 @@ private:
         case AuthorizationStep::WaitTdlibParameters:
             break;
         }
-        return new ProgressPlaceholder(waitingForTelegram);
+        return new ProgressPlaceholder(kWaitingForTelegram);
     }
 
     /// Labels the code form's "Send the code another way" with the time left of `timeoutSeconds`
     /// since the state arrived, enables it once none is left, and until then comes back when the
     /// shown second changes.
-    void updateResendButton(int timeoutSeconds)
+    void _updateResendButton(int timeoutSeconds)
     {
         _resendTick.reset();
         if (!_resendButton)
@@ -271,66 +271,66 @@ private:
             return;
         const milliseconds toNextSecond = left - seconds(secondsLeft - 1);
         _resendTick =
-            _scope->clock().startTimer(toNextSecond, [this, timeoutSeconds] { updateResendButton(timeoutSeconds); });
+            _scope->clock().startTimer(toNextSecond, [this, timeoutSeconds] { _updateResendButton(timeoutSeconds); });
     }
 
-    QWidget *phoneForm(SignInFormBuilder &form)
+    QWidget *_phoneForm(SignInFormBuilder &form)
     {
         if (_ending && _ending->endedUnasked())
-            form.text(signedOutNotice);
+            form.text(kSignedOutNotice);
         return form.field(QStringLiteral("Phone number"), &_fields.phone, InputKind::PhoneNumber)
-            .rejectionLine(rejectionLine())
+            .rejectionLine(_newRejectionLine())
             .continueButton(
-                submitting([this] { return _service->submit(telegram_request::SetPhoneNumber{sent(_fields.phone)}); },
-                           [this] {
-                               // TDLib took the number: the form it asks for next shows,
-                               // even when it looks like the one left for this form.
-                               if (_changingNumber) {
-                                   _changingNumber = false;
-                                   markNeedsBuild();
-                               }
-                           }))
+                _submitting([this] { return _service->submit(telegram_request::SetPhoneNumber{sent(_fields.phone)}); },
+                            [this] {
+                                // TDLib took the number: the form it asks for next shows,
+                                // even when it looks like the one left for this form.
+                                if (_changingNumber) {
+                                    _changingNumber = false;
+                                    markNeedsBuild();
+                                }
+                            }))
             .textButton(QStringLiteral("Sign in with a QR code instead"),
-                        submitting([this] { return _service->submit(telegram_request::RequestQrCode{}); }))
+                        _submitting([this] { return _service->submit(telegram_request::RequestQrCode{}); }))
             .finish();
     }
 
     /// The login code, with where it went, and the way to have it sent another way once TDLib
     /// allows one.
-    QWidget *codeForm(const LoginCodeInfo &code, SignInFormBuilder &form)
+    QWidget *_codeForm(const LoginCodeInfo &code, SignInFormBuilder &form)
     {
         form.text(codeDeliveryText(code))
             .field(QStringLiteral("Login code"), &_fields.code, loginCodeInputKind(code.delivery))
-            .rejectionLine(rejectionLine())
+            .rejectionLine(_newRejectionLine())
             .continueButton(
-                submitting([this] { return _service->submit(telegram_request::CheckCode{sent(_fields.code)}); }));
+                _submitting([this] { return _service->submit(telegram_request::CheckCode{sent(_fields.code)}); }));
         if (code.canResend) {
             TextButton *resend = nullptr;
-            form.textButton(QString(), submitting([this] { return _service->submit(telegram_request::ResendCode{}); }),
+            form.textButton(QString(), _submitting([this] { return _service->submit(telegram_request::ResendCode{}); }),
                             &resend);
             resend->setObjectName(QStringLiteral("resendCode"));
             _resendButton = resend;
-            updateResendButton(code.resendTimeoutSeconds);
+            _updateResendButton(code.resendTimeoutSeconds);
         }
-        return wayBack(form).finish();
+        return _wayBack(form).finish();
     }
 
-    QWidget *emailAddressForm(SignInFormBuilder &form)
+    QWidget *_emailAddressForm(SignInFormBuilder &form)
     {
         form.field(QStringLiteral("Email address"), &_fields.emailAddress, InputKind::Email)
-            .rejectionLine(rejectionLine())
-            .continueButton(submitting(
+            .rejectionLine(_newRejectionLine())
+            .continueButton(_submitting(
                 [this] { return _service->submit(telegram_request::SetEmailAddress{sent(_fields.emailAddress)}); }));
-        return wayBack(form).finish();
+        return _wayBack(form).finish();
     }
 
     /// The code sent to the email address, and the reset of the address where TDLib offers it.
-    QWidget *emailCodeForm(const AuthorizationDetails &details, SignInFormBuilder &form)
+    QWidget *_emailCodeForm(const AuthorizationDetails &details, SignInFormBuilder &form)
     {
         form.text(QStringLiteral("We sent a code to ") + QString::fromStdString(details.emailAddressPattern))
             .field(QStringLiteral("Email code"), &_fields.emailCode, InputKind::Number)
-            .rejectionLine(rejectionLine())
-            .continueButton(submitting(
+            .rejectionLine(_newRejectionLine())
+            .continueButton(_submitting(
                 [this] { return _service->submit(telegram_request::CheckEmailCode{sent(_fields.emailCode)}); }));
         // The other way to a code: a reset of the address sends it to the phone instead.
         if (details.emailReset.kind != EmailAddressReset::Kind::Unavailable) {
@@ -338,13 +338,13 @@ private:
                 .textButton(details.emailReset.kind == EmailAddressReset::Kind::Available
                                 ? QStringLiteral("Reset email address")
                                 : QStringLiteral("Reset it now if possible"),
-                            submitting([this] { return _service->submit(telegram_request::ResetEmailAddress{}); }));
+                            _submitting([this] { return _service->submit(telegram_request::ResetEmailAddress{}); }));
         }
-        return wayBack(form).finish();
+        return _wayBack(form).finish();
     }
 
     /// The QR code to scan with a signed-in phone, once TDLib has sent its link.
-    QWidget *qrCodeForm(const std::string &link, SignInFormBuilder &form)
+    QWidget *_qrCodeForm(const std::string &link, SignInFormBuilder &form)
     {
         // Without a link there is nothing to scan yet.
         if (link.empty()) {
@@ -353,12 +353,12 @@ private:
             auto *code = new QrCodeView(QString::fromStdString(link));
             code->setAccessibleName(QStringLiteral("QR code for signing in"));
             code->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-            form.widget(code).text(qrInstructions);
+            form.widget(code).text(kQrInstructions);
         }
         // TDLib takes no phone number while it waits for the scan: the half-made session is
         // logged out, TDLib closes the client, and the next client asks for a number.
-        return form.rejectionLine(rejectionLine())
-            .textButton(QStringLiteral("Use a phone number instead"), submitting([this] {
+        return form.rejectionLine(_newRejectionLine())
+            .textButton(QStringLiteral("Use a phone number instead"), _submitting([this] {
                             _ending->userSignsOut();
                             return _service->submit(telegram_request::LogOut{});
                         }))
@@ -366,7 +366,7 @@ private:
     }
 
     /// A new account's name, under Telegram's terms of service when TDLib sends them.
-    QWidget *registrationForm(const std::string &termsOfService, SignInFormBuilder &form)
+    QWidget *_registrationForm(const std::string &termsOfService, SignInFormBuilder &form)
     {
         if (!termsOfService.empty()) {
             auto *terms = scrollingText(QString::fromStdString(termsOfService), QStringLiteral("Terms of service"));
@@ -376,19 +376,19 @@ private:
         }
         form.field(QStringLiteral("First name"), &_fields.firstName)
             .field(QStringLiteral("Last name"), &_fields.lastName)
-            .rejectionLine(rejectionLine())
-            .continueButton(submitting([this] {
+            .rejectionLine(_newRejectionLine())
+            .continueButton(_submitting([this] {
                 return _service->submit(
                     telegram_request::RegisterUser{sent(_fields.firstName), sent(_fields.lastName)});
             }));
-        return wayBack(form).finish();
+        return _wayBack(form).finish();
     }
 
     /// "Use another phone number": the phone form, with the number typed before, until TDLib
     /// moves on. TDLib takes a new number in any state after the phone number but the QR code's.
-    SignInFormBuilder &wayBack(SignInFormBuilder &form)
+    SignInFormBuilder &_wayBack(SignInFormBuilder &form)
     {
-        return form.textButton(anotherNumber, [this] {
+        return form.textButton(kAnotherNumber, [this] {
             _changingNumber = true;
             markNeedsBuild();
         });
@@ -396,14 +396,14 @@ private:
 
     /// TDLib refused to start with the parameters it was given: its reason, and a new client on
     /// request.
-    QWidget *startRefusal(const std::string &failure)
+    QWidget *_startRefusal(const std::string &failure)
     {
         auto *body = new QWidget;
         auto *layout = new QVBoxLayout(body);
         layout->setContentsMargins(0, 0, 0, 24);
         layout->setSpacing(16);
         layout->addWidget(
-            scrollingText(failedToStart + QStringLiteral(": ") + QString::fromStdString(failure), failedToStart), 1);
+            scrollingText(kFailedToStart + QStringLiteral(": ") + QString::fromStdString(failure), kFailedToStart), 1);
         auto *retry = new TextButton(QStringLiteral("Try again"));
         QObject::connect(retry, &QAbstractButton::clicked, retry, [scope = _scope] {
             // Once: the client that a press replaced is no longer the refused one.
@@ -416,29 +416,30 @@ private:
         return body;
     }
 
-    QWidget *passwordForm(const PasswordInfo &password, SignInFormBuilder &form)
+    QWidget *_passwordForm(const PasswordInfo &password, SignInFormBuilder &form)
     {
         if (!password.hint.empty())
             form.text(QStringLiteral("Hint: ") + QString::fromStdString(password.hint));
         form.field(QStringLiteral("Two-step verification password"), &_fields.password, InputKind::PlainText, true)
-            .rejectionLine(rejectionLine())
-            .continueButton(submitting(
+            .rejectionLine(_newRejectionLine())
+            .continueButton(_submitting(
                 [this] { return _service->submit(telegram_request::CheckPassword{sent(_fields.password, false)}); }));
         if (password.hasRecoveryEmailAddress) {
-            form.textButton(QStringLiteral("Forgot password?"),
-                            submitting([this] { return _service->submit(telegram_request::RequestPasswordRecovery{}); },
-                                       [this] {
-                                           _recovering = true;
-                                           markNeedsBuild();
-                                       }));
+            form.textButton(
+                QStringLiteral("Forgot password?"),
+                _submitting([this] { return _service->submit(telegram_request::RequestPasswordRecovery{}); },
+                            [this] {
+                                _recovering = true;
+                                markNeedsBuild();
+                            }));
         }
-        return wayBack(form).finish();
+        return _wayBack(form).finish();
     }
 
     /// The recovery code replaces the password, and recovering sets a new one: an empty new
     /// password would remove two-step verification from the account altogether, which the form
     /// does not offer.
-    QWidget *recoveryForm(const PasswordInfo &password, SignInFormBuilder &form)
+    QWidget *_recoveryForm(const PasswordInfo &password, SignInFormBuilder &form)
     {
         const QString pattern = QString::fromStdString(password.recoveryEmailAddressPattern);
         form.text(pattern.isEmpty() ? QStringLiteral("We sent a recovery code to your recovery email address.")
@@ -446,14 +447,14 @@ private:
             .field(QStringLiteral("Recovery code"), &_fields.recoveryCode, InputKind::Number)
             .field(QStringLiteral("New password"), &_fields.newPassword, InputKind::PlainText, true)
             .field(QStringLiteral("New password hint"), &_fields.newPasswordHint)
-            .rejectionLine(rejectionLine())
+            .rejectionLine(_newRejectionLine())
             .continueButton([this] {
                 if (_fields.newPassword.text().isEmpty()) {
                     ++_submission;
-                    say(QStringLiteral("Choose a new password."));
+                    _say(QStringLiteral("Choose a new password."));
                     return;
                 }
-                submitting([this] {
+                _submitting([this] {
                     return _service->submit(telegram_request::RecoverPassword{
                         sent(_fields.recoveryCode), sent(_fields.newPassword, false), sent(_fields.newPasswordHint)});
                 })();
@@ -462,23 +463,23 @@ private:
                 _recovering = false;
                 markNeedsBuild();
             });
-        return wayBack(form).finish();
+        return _wayBack(form).finish();
     }
 
     /// A press that sends a request: it clears the rejection line, and TDLib's answer to this
     /// very request, if it is still the form's latest, either runs `onAccepted` or says why it
     /// was rejected.
-    std::function<void()> submitting(std::function<QCoro::Task<>()> request, std::function<void()> onAccepted = {})
+    std::function<void()> _submitting(std::function<QCoro::Task<>()> request, std::function<void()> onAccepted = {})
     {
         return [this, request = std::move(request), onAccepted = std::move(onAccepted)] {
             const int submission = ++_submission;
-            clearRejection();
-            awaitAnswer(QPointer<AuthBody>(this), submission, request(), onAccepted);
+            _clearRejection();
+            _awaitAnswer(QPointer<AuthBody>(this), submission, request(), onAccepted);
         };
     }
 
-    static QCoro::Task<> awaitAnswer(QPointer<AuthBody> self, int submission, QCoro::Task<> answer,
-                                     std::function<void()> onAccepted)
+    static QCoro::Task<> _awaitAnswer(QPointer<AuthBody> self, int submission, QCoro::Task<> answer,
+                                      std::function<void()> onAccepted)
     {
         std::exception_ptr rejection;
         try {
@@ -493,11 +494,11 @@ private:
             if (onAccepted)
                 onAccepted();
         } else if (const std::optional<QString> text = signInErrorText(rejection)) {
-            self->say(*text);
+            self->_say(*text);
         }
     }
 
-    RejectionLine *rejectionLine()
+    RejectionLine *_newRejectionLine()
     {
         auto *line = new RejectionLine;
         line->say(_rejection);
@@ -505,20 +506,20 @@ private:
         return line;
     }
 
-    void say(const QString &text)
+    void _say(const QString &text)
     {
         _rejection = text;
         if (_rejectionLine)
             _rejectionLine->say(text);
     }
 
-    void clearRejection()
+    void _clearRejection()
     {
         if (!_rejection.isEmpty())
-            say(QString());
+            _say(QString());
     }
 
-    std::vector<TextFieldModel *> allFields()
+    std::vector<TextFieldModel *> _allFields()
     {
         return {&_fields.phone,       &_fields.code,           &_fields.password, &_fields.emailAddress,
                 &_fields.emailCode,   &_fields.firstName,      &_fields.lastName, &_fields.recoveryCode,
@@ -581,20 +582,20 @@ QWidget *TelegramAuthScreen::build(BuildContext &context)
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new AppBar(QString::fromLatin1(barTitle)));
+    layout->addWidget(new AppBar(QString::fromLatin1(kBarTitle)));
     layout->addWidget(
         new StatusLine([](BuildContext &line) { return connectionStatusText(line.watch(connectionProvider)); }));
     layout->addWidget(
         when(
             initialization, []() -> QWidget * { return new ProgressPlaceholder(QStringLiteral("Starting TDLib")); },
             [](const std::exception_ptr &error, const StackTrace &) -> QWidget * {
-                return scrollingText(failedToStart + QStringLiteral(": ") + errorTextOf(error), failedToStart);
+                return scrollingText(kFailedToStart + QStringLiteral(": ") + errorTextOf(error), kFailedToStart);
             },
             [this](const std::monostate &) -> QWidget * { return new AuthBody(_fields); }),
         1);
     // Under whatever form shows, and while TDLib starts: a network that blocks Telegram leaves
     // the screen waiting to connect until a proxy is set.
-    auto *settings = new TextButton(QString::fromLatin1(connectionSettingsLabel));
+    auto *settings = new TextButton(QString::fromLatin1(kConnectionSettingsLabel));
     connect(settings, &QAbstractButton::clicked, this, &TelegramAuthScreen::connectionSettingsRequested);
     layout->addWidget(settings, 0, Qt::AlignHCenter);
     return page;

@@ -29,8 +29,8 @@ class TelegramAuthScreen : public Screen {
 public:
     explicit TelegramAuthScreen(QWidget *parent = nullptr);
 
-    static constexpr const char *barTitle = "Telegram sign-in";
-    static constexpr const char *connectionSettingsLabel = "Connection settings";
+    static constexpr const char *kBarTitle = "Telegram sign-in";
+    static constexpr const char *kConnectionSettingsLabel = "Connection settings";
 
     /// The text of every field of the sign-in forms.
     struct Fields {

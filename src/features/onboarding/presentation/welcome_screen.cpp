@@ -24,22 +24,22 @@ QWidget *WelcomeScreen::build(BuildContext &)
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch();
 
-    auto *title = new QLabel(QString::fromLatin1(applicationName));
+    auto *title = new QLabel(QString::fromLatin1(kApplicationName));
     title->setFont(typeStyle(TypeRole::HeadlineMedium));
     title->setAlignment(Qt::AlignCenter);
     outer->addWidget(title, 0, Qt::AlignHCenter);
     outer->addSpacing(12);
 
-    auto *text = new WrappingLabel(QString::fromLatin1(description));
+    auto *text = new WrappingLabel(QString::fromLatin1(kDescription));
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     outer->addWidget(text, 0, Qt::AlignHCenter);
     outer->addSpacing(32);
 
-    auto *button = new FilledButton(QString::fromLatin1(continueLabel));
+    auto *button = new FilledButton(QString::fromLatin1(kContinueLabel));
     connect(button, &QAbstractButton::clicked, this, &WelcomeScreen::continued);
     outer->addWidget(button, 0, Qt::AlignHCenter);
     outer->addSpacing(8);
-    auto *settings = new TextButton(QString::fromLatin1(connectionSettingsLabel));
+    auto *settings = new TextButton(QString::fromLatin1(kConnectionSettingsLabel));
     connect(settings, &QAbstractButton::clicked, this, &WelcomeScreen::connectionSettingsRequested);
     outer->addWidget(settings, 0, Qt::AlignHCenter);
     outer->addStretch();

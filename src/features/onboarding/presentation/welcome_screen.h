@@ -13,9 +13,9 @@ class WelcomeScreen : public Screen {
 public:
     explicit WelcomeScreen(QWidget *parent = nullptr);
 
-    static constexpr const char *description = "Telegram that helps turn communication into organized work.";
-    static constexpr const char *continueLabel = "Continue with Telegram";
-    static constexpr const char *connectionSettingsLabel = "Connection settings";
+    static constexpr const char *kDescription = "Telegram that helps turn communication into organized work.";
+    static constexpr const char *kContinueLabel = "Continue with Telegram";
+    static constexpr const char *kConnectionSettingsLabel = "Connection settings";
 
 Q_SIGNALS:
     /// The user pressed "Continue with Telegram".

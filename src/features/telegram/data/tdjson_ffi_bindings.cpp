@@ -178,7 +178,7 @@ TdjsonFfiBindings::NativeText TdjsonFfiBindings::_copy(const std::string &json)
 JsonObject TdjsonFfiBindings::_decode(const char *text)
 {
     // Text beyond the size limit is refused without reading it to its end.
-    return JsonObject::parse(std::string_view(text, ::strnlen(text, JsonObject::maxTextBytes + 1)));
+    return JsonObject::parse(std::string_view(text, ::strnlen(text, JsonObject::kMaxTextBytes + 1)));
 }
 
 } // namespace corvelle

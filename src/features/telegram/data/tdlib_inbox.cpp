@@ -46,7 +46,7 @@ void TdlibInbox::attach(QObject *context, Handler handler)
         // that this drain may miss, and it makes the notifier fire again.
         std::uint64_t count;
         while (::read(_wakeUp, &count, sizeof count) < 0 && errno == EINTR) {}
-        drain();
+        _drain();
     });
     {
         std::lock_guard lock(_mutex);
@@ -55,7 +55,7 @@ void TdlibInbox::attach(QObject *context, Handler handler)
             return;
         _drainScheduled = true;
     }
-    wake();
+    _wake();
 }
 
 void TdlibInbox::close()
@@ -68,7 +68,7 @@ void TdlibInbox::close()
     _notifier.reset();
 }
 
-void TdlibInbox::post(JsonObject object)
+void TdlibInbox::_post(JsonObject object)
 {
     {
         std::lock_guard lock(_mutex);
@@ -83,10 +83,10 @@ void TdlibInbox::post(JsonObject object)
     // call; a main thread that woke on another core while the lock was still held here went
     // straight to sleep again on the lock in drain, and waking it a second time cost far more
     // than the rest of the round trip.
-    wake();
+    _wake();
 }
 
-void TdlibInbox::wake()
+void TdlibInbox::_wake()
 {
     // One wake-up drains everything that has arrived by the time the main thread takes it. The
     // write fails only when the counter would overflow, and then a wake-up is pending anyway.
@@ -94,7 +94,7 @@ void TdlibInbox::wake()
     while (::write(_wakeUp, &one, sizeof one) < 0 && errno == EINTR) {}
 }
 
-void TdlibInbox::drain()
+void TdlibInbox::_drain()
 {
     // The buffer kept from the last drain; none in a drain that a handler starts by running the
     // event loop (a modal dialog), which takes a batch of its own.
@@ -136,7 +136,7 @@ void TdlibInbox::giveBack(JsonObject object) noexcept
     }
 }
 
-void TdlibInbox::destroyGivenBack(bool receiverEnds)
+void TdlibInbox::_destroyGivenBack(bool receiverEnds)
 {
     {
         std::lock_guard lock(_mutex);

@@ -39,12 +39,12 @@ public:
         {
         }
         /// Dropped once the inbox is closed.
-        void post(JsonObject object) const { _inbox->post(std::move(object)); }
+        void post(JsonObject object) const { _inbox->_post(std::move(object)); }
         /// Destroys what the main thread has given back so far.
-        void destroyGivenBack() const { _inbox->destroyGivenBack(false); }
+        void destroyGivenBack() const { _inbox->_destroyGivenBack(false); }
         /// The receive thread ends: it destroys what was given back, and whatever comes back
         /// later is destroyed where it is given.
-        void receiverEnds() const { _inbox->destroyGivenBack(true); }
+        void receiverEnds() const { _inbox->_destroyGivenBack(true); }
 
     private:
         std::shared_ptr<TdlibInbox> _inbox;
@@ -74,11 +74,11 @@ public:
     void giveBack(JsonObject object) noexcept;
 
 private:
-    void post(JsonObject object);
-    void destroyGivenBack(bool receiverEnds);
+    void _post(JsonObject object);
+    void _destroyGivenBack(bool receiverEnds);
     /// Wakes the main thread; called without the lock, once per drain pending.
-    void wake();
-    void drain();
+    void _wake();
+    void _drain();
 
     /// The eventfd; lives as long as the inbox, so that a late post still writes to it.
     int _wakeUp = -1;

@@ -64,101 +64,101 @@ struct Encoder {
     }
     JsonObject operator()(const telegram_request::SetPhoneNumber &request) const
     {
-        return of("setAuthenticationPhoneNumber", {{"phone_number", request.phoneNumber}});
+        return _of("setAuthenticationPhoneNumber", {{"phone_number", request.phoneNumber}});
     }
     JsonObject operator()(const telegram_request::CheckCode &request) const
     {
-        return of("checkAuthenticationCode", {{"code", request.code}});
+        return _of("checkAuthenticationCode", {{"code", request.code}});
     }
     JsonObject operator()(const telegram_request::CheckPassword &request) const
     {
-        return of("checkAuthenticationPassword", {{"password", request.password}});
+        return _of("checkAuthenticationPassword", {{"password", request.password}});
     }
     JsonObject operator()(const telegram_request::SetEmailAddress &request) const
     {
-        return of("setAuthenticationEmailAddress", {{"email_address", request.emailAddress}});
+        return _of("setAuthenticationEmailAddress", {{"email_address", request.emailAddress}});
     }
     JsonObject operator()(const telegram_request::CheckEmailCode &request) const
     {
-        return of("checkAuthenticationEmailCode",
-                  {{"code", Json{{"@type", "emailAddressAuthenticationCode"}, {"code", request.code}}}});
+        return _of("checkAuthenticationEmailCode",
+                   {{"code", Json{{"@type", "emailAddressAuthenticationCode"}, {"code", request.code}}}});
     }
     JsonObject operator()(const telegram_request::RegisterUser &request) const
     {
-        return of(
+        return _of(
             "registerUser",
             {{"first_name", request.firstName}, {"last_name", request.lastName}, {"disable_notification", false}});
     }
     JsonObject operator()(const telegram_request::RequestQrCode &) const
     {
-        return of("requestQrCodeAuthentication", {{"other_user_ids", Json::array()}});
+        return _of("requestQrCodeAuthentication", {{"other_user_ids", Json::array()}});
     }
     JsonObject operator()(const telegram_request::ResendCode &) const
     {
-        return of("resendAuthenticationCode", {{"reason", Json{{"@type", "resendCodeReasonUserRequest"}}}});
+        return _of("resendAuthenticationCode", {{"reason", Json{{"@type", "resendCodeReasonUserRequest"}}}});
     }
     JsonObject operator()(const telegram_request::ResetEmailAddress &) const
     {
-        return of("resetAuthenticationEmailAddress", {});
+        return _of("resetAuthenticationEmailAddress", {});
     }
-    JsonObject operator()(const telegram_request::LogOut &) const { return of("logOut", {}); }
+    JsonObject operator()(const telegram_request::LogOut &) const { return _of("logOut", {}); }
     JsonObject operator()(const telegram_request::AcceptTermsOfService &request) const
     {
-        return of("acceptTermsOfService", {{"terms_of_service_id", request.termsOfServiceId}});
+        return _of("acceptTermsOfService", {{"terms_of_service_id", request.termsOfServiceId}});
     }
     JsonObject operator()(const telegram_request::RequestPasswordRecovery &) const
     {
-        return of("requestAuthenticationPasswordRecovery", {});
+        return _of("requestAuthenticationPasswordRecovery", {});
     }
     JsonObject operator()(const telegram_request::RecoverPassword &request) const
     {
-        return of("recoverAuthenticationPassword",
-                  {{"recovery_code", request.recoveryCode},
-                   {"new_password", request.newPassword},
-                   {"new_hint", request.newHint}});
+        return _of("recoverAuthenticationPassword",
+                   {{"recovery_code", request.recoveryCode},
+                    {"new_password", request.newPassword},
+                    {"new_hint", request.newHint}});
     }
 
     JsonObject operator()(const telegram_request::GetChatHistory &request) const
     {
-        return of("getChatHistory",
-                  {{"chat_id", request.chatId},
-                   {"from_message_id", request.fromMessageId},
-                   {"offset", request.offset},
-                   {"limit", request.limit},
-                   {"only_local", false}});
+        return _of("getChatHistory",
+                   {{"chat_id", request.chatId},
+                    {"from_message_id", request.fromMessageId},
+                    {"offset", request.offset},
+                    {"limit", request.limit},
+                    {"only_local", false}});
     }
     JsonObject operator()(const telegram_request::OpenChat &request) const
     {
-        return of("openChat", {{"chat_id", request.chatId}});
+        return _of("openChat", {{"chat_id", request.chatId}});
     }
     JsonObject operator()(const telegram_request::CloseChat &request) const
     {
-        return of("closeChat", {{"chat_id", request.chatId}});
+        return _of("closeChat", {{"chat_id", request.chatId}});
     }
     JsonObject operator()(const telegram_request::ViewMessages &request) const
     {
-        return of("viewMessages",
-                  {{"chat_id", request.chatId},
-                   {"message_ids", request.messageIds},
-                   {"source", Json{{"@type", "messageSourceChatHistory"}}},
-                   {"force_read", false}});
+        return _of("viewMessages",
+                   {{"chat_id", request.chatId},
+                    {"message_ids", request.messageIds},
+                    {"source", Json{{"@type", "messageSourceChatHistory"}}},
+                    {"force_read", false}});
     }
     JsonObject operator()(const telegram_request::SendMessage &request) const
     {
-        return of(
+        return _of(
             "sendMessage",
             {{"chat_id", request.chatId},
              {"input_message_content",
-              Json{{"@type", "inputMessageText"}, {"text", formattedText(request.text)}, {"clear_draft", true}}}});
+              Json{{"@type", "inputMessageText"}, {"text", _formattedText(request.text)}, {"clear_draft", true}}}});
     }
     JsonObject operator()(const telegram_request::ResendMessages &request) const
     {
-        return of("resendMessages", {{"chat_id", request.chatId}, {"message_ids", request.messageIds}});
+        return _of("resendMessages", {{"chat_id", request.chatId}, {"message_ids", request.messageIds}});
     }
     JsonObject operator()(const telegram_request::DeleteMessages &request) const
     {
-        return of("deleteMessages",
-                  {{"chat_id", request.chatId}, {"message_ids", request.messageIds}, {"revoke", request.revoke}});
+        return _of("deleteMessages",
+                   {{"chat_id", request.chatId}, {"message_ids", request.messageIds}, {"revoke", request.revoke}});
     }
     JsonObject operator()(const telegram_request::SetChatDraft &request) const
     {
@@ -167,43 +167,43 @@ struct Encoder {
             draft =
                 Json{{"@type", "draftMessage"},
                      {"date", 0},
-                     {"content", Json{{"@type", "draftMessageContentText"}, {"text", formattedText(request.text)}}}};
-        return of("setChatDraftMessage", {{"chat_id", request.chatId}, {"draft_message", std::move(draft)}});
+                     {"content", Json{{"@type", "draftMessageContentText"}, {"text", _formattedText(request.text)}}}};
+        return _of("setChatDraftMessage", {{"chat_id", request.chatId}, {"draft_message", std::move(draft)}});
     }
     JsonObject operator()(const telegram_request::GetRepliedMessage &request) const
     {
-        return of("getRepliedMessage", {{"chat_id", request.chatId}, {"message_id", request.messageId}});
+        return _of("getRepliedMessage", {{"chat_id", request.chatId}, {"message_id", request.messageId}});
     }
     JsonObject operator()(const telegram_request::SearchChats &request) const
     {
-        return of("searchChats", {{"query", request.query}, {"limit", request.limit}});
+        return _of("searchChats", {{"query", request.query}, {"limit", request.limit}});
     }
     JsonObject operator()(const telegram_request::SearchChatsOnServer &request) const
     {
-        return of("searchChatsOnServer", {{"query", request.query}, {"limit", request.limit}});
+        return _of("searchChatsOnServer", {{"query", request.query}, {"limit", request.limit}});
     }
 
     JsonObject operator()(const telegram_request::AddProxy &request) const
     {
-        return of("addProxy", {{"proxy", proxyJson(request.proxy)}, {"enable", request.enable}});
+        return _of("addProxy", {{"proxy", _proxyJson(request.proxy)}, {"enable", request.enable}});
     }
     JsonObject operator()(const telegram_request::EnableProxy &request) const
     {
-        return of("enableProxy", {{"proxy_id", request.proxyId}});
+        return _of("enableProxy", {{"proxy_id", request.proxyId}});
     }
-    JsonObject operator()(const telegram_request::DisableProxy &) const { return of("disableProxy", {}); }
+    JsonObject operator()(const telegram_request::DisableProxy &) const { return _of("disableProxy", {}); }
     JsonObject operator()(const telegram_request::RemoveProxy &request) const
     {
-        return of("removeProxy", {{"proxy_id", request.proxyId}});
+        return _of("removeProxy", {{"proxy_id", request.proxyId}});
     }
-    JsonObject operator()(const telegram_request::GetProxies &) const { return of("getProxies", {}); }
+    JsonObject operator()(const telegram_request::GetProxies &) const { return _of("getProxies", {}); }
     JsonObject operator()(const telegram_request::PingProxy &request) const
     {
-        return of("pingProxy", {{"proxy", proxyJson(request.proxy)}});
+        return _of("pingProxy", {{"proxy", _proxyJson(request.proxy)}});
     }
 
 private:
-    static Json proxyJson(const ProxySettings &proxy)
+    static Json _proxyJson(const ProxySettings &proxy)
     {
         Json type;
         switch (proxy.kind) {
@@ -224,13 +224,13 @@ private:
     }
 
     /// A plain text as TDLib's formattedText: no entities, so nothing in it is read as markup.
-    static Json formattedText(const std::string &text)
+    static Json _formattedText(const std::string &text)
     {
         return Json{{"@type", "formattedText"}, {"text", text}, {"entities", Json::array()}};
     }
 
     /// {"@type": type} and the members, in their order.
-    static JsonObject of(const char *type, std::initializer_list<std::pair<const char *, Json>> members)
+    static JsonObject _of(const char *type, std::initializer_list<std::pair<const char *, Json>> members)
     {
         JsonObject json;
         json.set("@type", type);

@@ -203,209 +203,209 @@ public:
 
 private:
     /// "Ann <deed>", or `withoutSender` when there is no sender.
-    std::string said(std::string_view deed, std::string withoutSender) const
+    std::string _said(std::string_view deed, std::string withoutSender) const
     {
         return _sender.empty() ? withoutSender : _sender + ' ' + std::string(deed);
     }
 
-    std::string nameOf(std::int64_t userId) const
+    std::string _nameOf(std::int64_t userId) const
     {
         std::string name = _userName ? oneLine(_userName(userId)) : std::string();
         return name.empty() ? "someone" : name;
     }
 
     /// "Bob", "Bob and Carol", "Bob, Carol and Dan", "Bob, Carol and 3 others".
-    std::string names(const std::vector<std::int64_t> &userIds) const
+    std::string _names(const std::vector<std::int64_t> &userIds) const
     {
         const std::size_t count = userIds.size();
         if (count == 1)
-            return nameOf(userIds[0]);
+            return _nameOf(userIds[0]);
         if (count == 2)
-            return nameOf(userIds[0]) + " and " + nameOf(userIds[1]);
-        std::string text = nameOf(userIds[0]) + ", " + nameOf(userIds[1]) + " and ";
-        return count == 3 ? text + nameOf(userIds[2]) : text + std::to_string(count - 2) + " others";
+            return _nameOf(userIds[0]) + " and " + _nameOf(userIds[1]);
+        std::string text = _nameOf(userIds[0]) + ", " + _nameOf(userIds[1]) + " and ";
+        return count == 3 ? text + _nameOf(userIds[2]) : text + std::to_string(count - 2) + " others";
     }
 
     /// Whether the one user named is the sender: a member who joined or left by themself.
-    bool namesOnlySender() const
+    bool _namesOnlySender() const
     {
-        return _content.userIds.size() == 1 && !_sender.empty() && nameOf(_content.userIds[0]) == _sender;
+        return _content.userIds.size() == 1 && !_sender.empty() && _nameOf(_content.userIds[0]) == _sender;
     }
 
     // Each takes the content's detail on one line and its number.
 
     /// The group or channel itself changed: made, renamed, members, owner, settings. Nothing
     /// for another kind.
-    std::optional<std::string> chatChange(const std::string &detail, std::int64_t n) const;
+    std::optional<std::string> _chatChange(const std::string &detail, std::int64_t n) const;
     /// Payments, gifts, giveaways and prices. Nothing for another kind.
-    std::optional<std::string> payment(const std::string &detail, std::int64_t n) const;
+    std::optional<std::string> _payment(const std::string &detail, std::int64_t n) const;
     /// What members did in the chat: topics, video chats, games, checklists, polls and the rest;
     /// "Message" for a kind that no words are known for.
-    std::string activity(const std::string &detail, std::int64_t n) const;
-    std::string membersAdded() const;
-    std::string memberRemoved() const;
+    std::string _activity(const std::string &detail, std::int64_t n) const;
+    std::string _membersAdded() const;
+    std::string _memberRemoved() const;
 
     const MessageContent &_content;
     std::string _sender;
     const std::function<std::string(std::int64_t userId)> &_userName;
 };
 
-std::string ServiceWords::membersAdded() const
+std::string ServiceWords::_membersAdded() const
 {
     const auto &ids = _content.userIds;
-    if (namesOnlySender())
+    if (_namesOnlySender())
         return _sender + " joined the group";
     if (ids.empty())
-        return said("added members", "New members joined the group");
-    return said("added " + names(ids), names(ids) + " joined the group");
+        return _said("added members", "New members joined the group");
+    return _said("added " + _names(ids), _names(ids) + " joined the group");
 }
 
-std::string ServiceWords::memberRemoved() const
+std::string ServiceWords::_memberRemoved() const
 {
     const auto &ids = _content.userIds;
-    if (namesOnlySender())
+    if (_namesOnlySender())
         return _sender + " left the group";
     if (ids.empty())
-        return said("removed a member", "A member left the group");
-    return said("removed " + names(ids), names(ids) + " was removed from the group");
+        return _said("removed a member", "A member left the group");
+    return _said("removed " + _names(ids), _names(ids) + " was removed from the group");
 }
 
 std::string ServiceWords::text() const
 {
     if (const Sentence *sentence = sentenceOf(_content.kind))
-        return sentence->deed ? said(sentence->deed, sentence->withoutSender) : sentence->withoutSender;
+        return sentence->deed ? _said(sentence->deed, sentence->withoutSender) : sentence->withoutSender;
     const std::string detail = oneLine(_content.detail);
     const std::int64_t n = _content.number;
-    if (std::optional<std::string> text = chatChange(detail, n))
+    if (std::optional<std::string> text = _chatChange(detail, n))
         return *text;
-    if (std::optional<std::string> text = payment(detail, n))
+    if (std::optional<std::string> text = _payment(detail, n))
         return *text;
-    return activity(detail, n);
+    return _activity(detail, n);
 }
 
-std::optional<std::string> ServiceWords::chatChange(const std::string &detail, std::int64_t n) const
+std::optional<std::string> ServiceWords::_chatChange(const std::string &detail, std::int64_t n) const
 {
     const MessageContent &c = _content;
     switch (c.kind) {
     case ContentKind::BasicGroupCreated:
     case ContentKind::SupergroupCreated:
         if (detail.empty())
-            return said("created the group", "Group created");
-        return said("created the group " + inQuotes(detail), "Group " + inQuotes(detail) + " created");
+            return _said("created the group", "Group created");
+        return _said("created the group " + inQuotes(detail), "Group " + inQuotes(detail) + " created");
     case ContentKind::ChannelCreated:
         return detail.empty() ? "Channel created" : "Channel " + inQuotes(detail) + " created";
     case ContentKind::TitleChanged:
-        return said("changed the group name to " + inQuotes(detail), "Group name changed to " + inQuotes(detail));
+        return _said("changed the group name to " + inQuotes(detail), "Group name changed to " + inQuotes(detail));
     case ContentKind::MembersAdded:
-        return membersAdded();
+        return _membersAdded();
     case ContentKind::MemberRemoved:
-        return memberRemoved();
+        return _memberRemoved();
     case ContentKind::AutoDeleteTimeChanged:
         if (n <= 0)
-            return said("turned off auto-delete", "Auto-delete turned off");
-        return said("set messages to auto-delete after " + period(n), "Messages auto-delete after " + period(n));
+            return _said("turned off auto-delete", "Auto-delete turned off");
+        return _said("set messages to auto-delete after " + period(n), "Messages auto-delete after " + period(n));
     case ContentKind::OwnerLeft: {
-        const std::string left = said("left the group", "The owner left the group");
-        return c.userIds.empty() ? left : left + ", " + nameOf(c.userIds[0]) + " is the new owner";
+        const std::string left = _said("left the group", "The owner left the group");
+        return c.userIds.empty() ? left : left + ", " + _nameOf(c.userIds[0]) + " is the new owner";
     }
     case ContentKind::OwnerChanged:
         if (c.userIds.empty())
-            return said("changed the owner", "Owner changed");
-        return said("made " + nameOf(c.userIds[0]) + " the owner", nameOf(c.userIds[0]) + " is the new owner");
+            return _said("changed the owner", "Owner changed");
+        return _said("made " + _nameOf(c.userIds[0]) + " the owner", _nameOf(c.userIds[0]) + " is the new owner");
     case ContentKind::ProtectedContentToggled:
-        return n ? said("restricted saving content", "Saving content restricted")
-                 : said("allowed saving content", "Saving content allowed");
+        return n ? _said("restricted saving content", "Saving content restricted")
+                 : _said("allowed saving content", "Saving content allowed");
     case ContentKind::ChatBoosted:
         if (n > 1)
-            return said("boosted the chat " + std::to_string(n) + " times",
-                        "Chat boosted " + std::to_string(n) + " times");
-        return said("boosted the chat", "Chat boosted");
+            return _said("boosted the chat " + std::to_string(n) + " times",
+                         "Chat boosted " + std::to_string(n) + " times");
+        return _said("boosted the chat", "Chat boosted");
     default:
         return std::nullopt;
     }
 }
 
-std::optional<std::string> ServiceWords::payment(const std::string &detail, std::int64_t n) const
+std::optional<std::string> ServiceWords::_payment(const std::string &detail, std::int64_t n) const
 {
     switch (_content.kind) {
     case ContentKind::PaymentSuccessful:
         if (detail.empty())
-            return said("made a payment", "Payment made");
-        return said("paid for " + inQuotes(detail), "Payment for " + inQuotes(detail));
+            return _said("made a payment", "Payment made");
+        return _said("paid for " + inQuotes(detail), "Payment for " + inQuotes(detail));
     case ContentKind::GiveawayCompleted:
         return n > 0 ? "Giveaway finished, " + std::to_string(n) + (n == 1 ? " winner" : " winners")
                      : "Giveaway finished";
     case ContentKind::GiveawayPrizeStars:
         return (n > 0 ? stars(n) : std::string("Stars")) + " won in a giveaway";
     case ContentKind::StarsGifted:
-        return n > 0 ? said("gifted " + stars(n), "Gift of " + stars(n)) : said("gifted Stars", "Gift of Stars");
+        return n > 0 ? _said("gifted " + stars(n), "Gift of " + stars(n)) : _said("gifted Stars", "Gift of Stars");
     case ContentKind::GiftPurchaseOfferRejected:
         return n ? "Offer to buy a gift expired" : "Offer to buy a gift declined";
     case ContentKind::PaidMessagePriceChanged:
         if (n <= 0)
-            return said("made messages free", "Messages are free");
-        return said("set the message price to " + stars(n), "Message price set to " + stars(n));
+            return _said("made messages free", "Messages are free");
+        return _said("set the message price to " + stars(n), "Message price set to " + stars(n));
     case ContentKind::DirectMessagePriceChanged:
         if (n < 0)
-            return said("turned off direct messages", "Direct messages turned off");
+            return _said("turned off direct messages", "Direct messages turned off");
         if (n == 0)
-            return said("turned on free direct messages", "Direct messages are free");
-        return said("set the direct message price to " + stars(n), "Direct message price set to " + stars(n));
+            return _said("turned on free direct messages", "Direct messages are free");
+        return _said("set the direct message price to " + stars(n), "Direct message price set to " + stars(n));
     default:
         return std::nullopt;
     }
 }
 
-std::string ServiceWords::activity(const std::string &detail, std::int64_t n) const
+std::string ServiceWords::_activity(const std::string &detail, std::int64_t n) const
 {
     const MessageContent &c = _content;
     switch (c.kind) {
     case ContentKind::ForumTopicCreated:
         if (detail.empty())
-            return said("created a topic", "Topic created");
-        return said("created the topic " + inQuotes(detail), "Topic " + inQuotes(detail) + " created");
+            return _said("created a topic", "Topic created");
+        return _said("created the topic " + inQuotes(detail), "Topic " + inQuotes(detail) + " created");
     case ContentKind::ForumTopicEdited:
         if (detail.empty())
-            return said("changed the topic icon", "Topic icon changed");
-        return said("renamed the topic to " + inQuotes(detail), "Topic renamed to " + inQuotes(detail));
+            return _said("changed the topic icon", "Topic icon changed");
+        return _said("renamed the topic to " + inQuotes(detail), "Topic renamed to " + inQuotes(detail));
     case ContentKind::VideoChatEnded: {
         const std::string length = n > 0 ? " (" + callLength(n) + ')' : std::string();
-        return said("ended the video chat" + length, "Video chat ended" + length);
+        return _said("ended the video chat" + length, "Video chat ended" + length);
     }
     case ContentKind::InvitedToVideoChat:
         if (c.userIds.empty())
-            return said("invited members to the video chat", "Members invited to the video chat");
-        return said("invited " + names(c.userIds) + " to the video chat",
-                    names(c.userIds) + " invited to the video chat");
+            return _said("invited members to the video chat", "Members invited to the video chat");
+        return _said("invited " + _names(c.userIds) + " to the video chat",
+                     _names(c.userIds) + " invited to the video chat");
     case ContentKind::GameScore:
-        return said("scored " + std::to_string(n), "New score: " + std::to_string(n));
+        return _said("scored " + std::to_string(n), "New score: " + std::to_string(n));
     case ContentKind::ManagedBotCreated:
         if (c.userIds.empty())
-            return said("created a bot", "Bot created");
-        return said("created the bot " + nameOf(c.userIds[0]), "Bot " + nameOf(c.userIds[0]) + " created");
+            return _said("created a bot", "Bot created");
+        return _said("created the bot " + _nameOf(c.userIds[0]), "Bot " + _nameOf(c.userIds[0]) + " created");
     case ContentKind::ChecklistTasksDone:
         if (n <= 0)
-            return said("marked tasks as not done", "Tasks marked as not done");
-        return said("marked " + counted(n, "task") + " as done", counted(n, "task") + " marked as done");
+            return _said("marked tasks as not done", "Tasks marked as not done");
+        return _said("marked " + counted(n, "task") + " as done", counted(n, "task") + " marked as done");
     case ContentKind::ChecklistTasksAdded:
-        return said("added " + counted(n, "task") + " to the checklist",
-                    counted(n, "task") + " added to the checklist");
+        return _said("added " + counted(n, "task") + " to the checklist",
+                     counted(n, "task") + " added to the checklist");
     case ContentKind::PollOptionAdded:
-        return said("added the option " + inQuotes(detail) + " to the poll",
-                    "Option " + inQuotes(detail) + " added to the poll");
+        return _said("added the option " + inQuotes(detail) + " to the poll",
+                     "Option " + inQuotes(detail) + " added to the poll");
     case ContentKind::PollOptionDeleted:
-        return said("removed the option " + inQuotes(detail) + " from the poll",
-                    "Option " + inQuotes(detail) + " removed from the poll");
+        return _said("removed the option " + inQuotes(detail) + " from the poll",
+                     "Option " + inQuotes(detail) + " removed from the poll");
     case ContentKind::UsersShared:
         if (n > 1)
-            return said("shared " + std::to_string(n) + " users", std::to_string(n) + " users shared");
-        return said("shared a user", "User shared");
+            return _said("shared " + std::to_string(n) + " users", std::to_string(n) + " users shared");
+        return _said("shared a user", "User shared");
     case ContentKind::WebAppDataSent:
         return detail.empty() ? "Data sent from a web app" : "Data sent from " + inQuotes(detail);
     case ContentKind::ProximityAlert:
         if (c.userIds.size() != 2)
             return "Proximity alert";
-        return nameOf(c.userIds[0]) + " came within " + std::to_string(n) + " m of " + nameOf(c.userIds[1]);
+        return _nameOf(c.userIds[0]) + " came within " + std::to_string(n) + " m of " + _nameOf(c.userIds[1]);
     case ContentKind::CustomService:
         return detail.empty() ? "Message" : detail;
     default:

@@ -24,7 +24,7 @@
 namespace corvelle::testing {
 namespace {
 
-const QColor secondary = toQColor(ColorScheme::appScheme().secondary);
+const QColor kSecondary = toQColor(ColorScheme::appScheme().secondary);
 
 /// A chat of the main list, for the fake's session: its title, its last message's text, if any,
 /// and its unread count.
@@ -97,8 +97,8 @@ protected:
     {
         const QImage image = list()->viewport()->grab().toImage();
         const QRect rect = rowRect(row);
-        return image.pixelColor(rect.left() + 2, rect.center().y()) == secondary
-            && image.pixelColor(rect.left() + 3, rect.center().y()) == secondary;
+        return image.pixelColor(rect.left() + 2, rect.center().y()) == kSecondary
+            && image.pixelColor(rect.left() + 3, rect.center().y()) == kSecondary;
     }
 
     std::shared_ptr<FakeTelegramService> service = std::make_shared<FakeTelegramService>();
@@ -114,8 +114,8 @@ std::vector<Chat> numberedChats(int count)
     return chats;
 }
 
-const QColor divider = toQColor(ColorScheme::appScheme().outlineVariant);
-const QColor primary = toQColor(ColorScheme::appScheme().primary);
+const QColor kDivider = toQColor(ColorScheme::appScheme().outlineVariant);
+const QColor kPrimary = toQColor(ColorScheme::appScheme().primary);
 
 TEST_F(ChatListScreenTest, ShowsTheProgressPlaceholderUntilTheFirstLoadEnds)
 {
@@ -141,12 +141,12 @@ TEST_F(ChatListScreenTest, DividersLieOnlyBetweenRows)
 {
     load({chat("First")});
     ASSERT_NE(list(), nullptr);
-    EXPECT_NE(bottomLine(0), divider) << "no divider under a single row";
+    EXPECT_NE(bottomLine(0), kDivider) << "no divider under a single row";
 
     load({chat("Second"), chat("Third")});
-    EXPECT_EQ(bottomLine(0), divider);
-    EXPECT_EQ(bottomLine(1), divider);
-    EXPECT_NE(bottomLine(2), divider) << "none under the last row";
+    EXPECT_EQ(bottomLine(0), kDivider);
+    EXPECT_EQ(bottomLine(1), kDivider);
+    EXPECT_NE(bottomLine(2), kDivider) << "none under the last row";
     app.saveScreenshot(QStringLiteral("chat-list"));
 }
 
@@ -183,10 +183,10 @@ TEST_F(ChatListScreenTest, RowsShowTitlePreviewAndBadge)
         const int centreY = line.isEmpty() ? rect(row).center().y() : qRound(line.center().y());
         return image.pixelColor(rect(row).right() + 1 - 26, centreY + dy);
     };
-    EXPECT_NE(badgePixel(0, 8), primary) << "no badge for 0 unread";
-    EXPECT_EQ(badgePixel(3, 8), primary);
-    EXPECT_EQ(badgePixel(4, 8), primary);
-    EXPECT_NE(badgePixel(4, 12), primary) << "the circle keeps its radius of 10 for 1500";
+    EXPECT_NE(badgePixel(0, 8), kPrimary) << "no badge for 0 unread";
+    EXPECT_EQ(badgePixel(3, 8), kPrimary);
+    EXPECT_EQ(badgePixel(4, 8), kPrimary);
+    EXPECT_NE(badgePixel(4, 12), kPrimary) << "the circle keeps its radius of 10 for 1500";
     EXPECT_EQ(view->model()->index(4, 0).data(ChatListModel::UnreadCountRole).value<qint64>(), 1500);
     app.saveScreenshot(QStringLiteral("chat-list-rows"));
 }

@@ -9,11 +9,11 @@ namespace {
 // Its own names: the suite compiles in batches with other tests.
 namespace chat_row_time {
 
-const QTimeZone berlin("Europe/Berlin");
+const QTimeZone kBerlin("Europe/Berlin");
 
 QDateTime inBerlin(int year, int month, int day, int hour, int minute, int second = 0)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), berlin);
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), kBerlin);
 }
 
 QDateTime utc(int year, int month, int day, int hour, int minute)
@@ -23,7 +23,7 @@ QDateTime utc(int year, int month, int day, int hour, int minute)
 
 TEST(ChatRowTime, TodayShowsTheTimeThisWeekTheWeekdayAndEarlierTheDate)
 {
-    ASSERT_TRUE(berlin.isValid());
+    ASSERT_TRUE(kBerlin.isValid());
     const QLocale german(QLocale::German, QLocale::Germany);
     const QLocale british(QLocale::English, QLocale::UnitedKingdom);
     // Half past midnight on Wednesday, 10 April 2024, in Berlin (UTC+2 in summer time).

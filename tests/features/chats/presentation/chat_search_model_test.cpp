@@ -10,7 +10,7 @@ namespace corvelle::testing {
 namespace {
 
 using Row = ChatSearchRow;
-constexpr Row heading{Row::Kind::GlobalHeading, 0};
+constexpr Row kHeading{Row::Kind::GlobalHeading, 0};
 
 Row chatRow(ChatId id)
 {
@@ -26,15 +26,15 @@ TEST(ChatSearchMerge, EachChatOnceWhereItFirstComesAndTheHeadingOnlyOverNewGloba
     } cases[] = {
         {"nothing found", {}, {}, {}, {}},
         {"loaded chats only", {3, 1}, {}, {}, {chatRow(3), chatRow(1)}},
-        {"the three in order", {1}, {2}, {3}, {chatRow(1), chatRow(2), heading, chatRow(3)}},
+        {"the three in order", {1}, {2}, {3}, {chatRow(1), chatRow(2), kHeading, chatRow(3)}},
         {"TDLib's finds after the loaded ones, without those",
          {1, 2},
          {2, 5, 1},
          {},
          {chatRow(1), chatRow(2), chatRow(5)}},
         {"global chats shown already leave no heading", {1}, {2}, {2, 1}, {chatRow(1), chatRow(2)}},
-        {"global chats only", {}, {}, {7, 8}, {heading, chatRow(7), chatRow(8)}},
-        {"repeats within a source", {1, 1}, {4, 4}, {9, 1, 9}, {chatRow(1), chatRow(4), heading, chatRow(9)}},
+        {"global chats only", {}, {}, {7, 8}, {kHeading, chatRow(7), chatRow(8)}},
+        {"repeats within a source", {1, 1}, {4, 4}, {9, 1, 9}, {chatRow(1), chatRow(4), kHeading, chatRow(9)}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +105,7 @@ TEST_F(ChatSearchModelTest, TdlibsAnswersJoinForTheCurrentQueryOnly)
     EXPECT_THAT(rows(), ::testing::ElementsAre("Ann", "Anders", "Global results", "Annual report"));
     EXPECT_EQ(model.firstChatRow(), 0);
     EXPECT_EQ(model.chatIdAt(3), 3);
-    EXPECT_TRUE(model.index(2, 0).data(ChatSearchModel::HeadingRole).toBool());
+    EXPECT_TRUE(model.index(2, 0).data(ChatSearchModel::kHeadingRole).toBool());
     EXPECT_FALSE(model.flags(model.index(2, 0)) & Qt::ItemIsSelectable);
     EXPECT_TRUE(model.flags(model.index(3, 0)) & Qt::ItemIsSelectable);
 

@@ -21,9 +21,9 @@ namespace {
 // Its own names: the suite compiles in batches with other tests.
 namespace chat_tile {
 
-const ColorScheme &scheme = ColorScheme::appScheme();
-const QColor primary = toQColor(scheme.primary);
-const QColor surface = toQColor(scheme.surface);
+const ColorScheme &kScheme = ColorScheme::appScheme();
+const QColor kPrimary = toQColor(kScheme.primary);
+const QColor kSurface = toQColor(kScheme.surface);
 
 /// One row's data, as the chat list's model gives it.
 struct Row {
@@ -89,7 +89,7 @@ protected:
     {
         const QRect rect = rectOf(index);
         QImage image(rect.size(), QImage::Format_ARGB32);
-        image.fill(surface);
+        image.fill(kSurface);
         QPainter painter(&image);
         QStyleOptionViewItem option;
         option.rect = rect;
@@ -111,12 +111,12 @@ int distance(const QColor &a, const QColor &b)
 /// strokes are antialiased, so their cores are the nearest to the pen's colour.
 QColor inkIn(const QImage &image, const QRectF &rect)
 {
-    QColor ink = surface;
+    QColor ink = kSurface;
     const QRect pixels = rect.toAlignedRect().intersected(image.rect());
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
         for (int x = pixels.left(); x <= pixels.right(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (distance(pixel, surface) > distance(ink, surface))
+            if (distance(pixel, kSurface) > distance(ink, kSurface))
                 ink = pixel;
         }
     }
@@ -126,7 +126,7 @@ QColor inkIn(const QImage &image, const QRectF &rect)
 /// Whether `ink` is nearer to `expected` than to each of `others`, and clearly painted.
 ::testing::AssertionResult inkIs(const QColor &ink, const QColor &expected, std::initializer_list<QColor> others)
 {
-    if (distance(ink, surface) < 120)
+    if (distance(ink, kSurface) < 120)
         return ::testing::AssertionFailure() << "nothing painted: " << ink.name().toStdString();
     for (const QColor &other : others) {
         if (distance(ink, expected) >= distance(ink, other))
@@ -292,9 +292,9 @@ TEST_F(ChatTileDelegateTest, TheSenderLeadsThePreviewAndADraftTakesItsPlace)
     EXPECT_EQ(longParts.shownPreview, QStringLiteral("See you"));
 
     // "Draft:" in the error colour, a sender's name in onSurface, the message in onSurfaceVariant.
-    const QColor error = toQColor(scheme.error);
-    const QColor onSurface = toQColor(scheme.onSurface);
-    const QColor onSurfaceVariant = toQColor(scheme.onSurfaceVariant);
+    const QColor error = toQColor(kScheme.error);
+    const QColor onSurface = toQColor(kScheme.onSurface);
+    const QColor onSurfaceVariant = toQColor(kScheme.onSurfaceVariant);
     const QImage groupImage = paint(groupIndex);
     const QImage draftImage = paint(draftIndex);
     EXPECT_TRUE(inkIs(inkIn(draftImage, draftParts.prefix), error, {onSurface, onSurfaceVariant}));
@@ -321,13 +321,13 @@ TEST_F(ChatTileDelegateTest, AMutedChatsCountIsNeutralAndStillReadable)
         const QRectF badge = geometryOf(index).*mark;
         return paint(index).pixelColor(qFloor(badge.center().x()), qFloor(badge.center().y() + badge.height() * 0.4));
     };
-    EXPECT_EQ(fill(loudIndex, &ChatTileDelegate::Geometry::badge), primary);
-    EXPECT_NE(fill(mutedIndex, &ChatTileDelegate::Geometry::badge), primary);
-    EXPECT_EQ(fill(mutedIndex, &ChatTileDelegate::Geometry::badge), toQColor(scheme.outlineVariant));
-    EXPECT_EQ(fill(mutedIndex, &ChatTileDelegate::Geometry::mention), primary) << "a mention calls even when muted";
+    EXPECT_EQ(fill(loudIndex, &ChatTileDelegate::Geometry::badge), kPrimary);
+    EXPECT_NE(fill(mutedIndex, &ChatTileDelegate::Geometry::badge), kPrimary);
+    EXPECT_EQ(fill(mutedIndex, &ChatTileDelegate::Geometry::badge), toQColor(kScheme.outlineVariant));
+    EXPECT_EQ(fill(mutedIndex, &ChatTileDelegate::Geometry::mention), kPrimary) << "a mention calls even when muted";
 
     const QRectF dot = geometryOf(markedIndex).dot;
-    EXPECT_NE(paint(markedIndex).pixelColor(dot.center().toPoint()), primary);
+    EXPECT_NE(paint(markedIndex).pixelColor(dot.center().toPoint()), kPrimary);
 }
 
 TEST_F(ChatTileDelegateTest, TheAvatarShowsThePhotoInACircleOrTheInitialsOnTheChatsColour)
@@ -345,7 +345,7 @@ TEST_F(ChatTileDelegateTest, TheAvatarShowsThePhotoInACircleOrTheInitialsOnTheCh
     EXPECT_TRUE(near(image.pixelColor(avatar.center().toPoint()), Qt::red));
     EXPECT_TRUE(near(image.pixelColor(qFloor(avatar.left()) + 3, qFloor(avatar.center().y())), Qt::red))
         << "cropped to the middle square, not squeezed";
-    EXPECT_EQ(image.pixelColor(qFloor(avatar.left()) + 2, qFloor(avatar.top()) + 2), surface) << "a circle's corner";
+    EXPECT_EQ(image.pixelColor(qFloor(avatar.left()) + 2, qFloor(avatar.top()) + 2), kSurface) << "a circle's corner";
 
     // Without a photo: the initials' colour, picked by the chat's id.
     Row initials;
@@ -389,17 +389,17 @@ TEST_F(ChatTileDelegateTest, TicksAndThePinAreDrawn)
 
     EXPECT_TRUE(geometryOf(pinnedIndex).status.isEmpty()) << "no ticks for another's message";
     EXPECT_GT(readParts.status.width(), sentParts.status.width()) << "two ticks for a read message";
-    const QColor onSurfaceVariant = toQColor(scheme.onSurfaceVariant);
-    EXPECT_TRUE(inkIs(inkIn(paint(sentIndex), sentParts.status), primary, {onSurfaceVariant}));
-    EXPECT_TRUE(inkIs(inkIn(paint(readIndex), readParts.status), primary, {onSurfaceVariant}));
+    const QColor onSurfaceVariant = toQColor(kScheme.onSurfaceVariant);
+    EXPECT_TRUE(inkIs(inkIn(paint(sentIndex), sentParts.status), kPrimary, {onSurfaceVariant}));
+    EXPECT_TRUE(inkIs(inkIn(paint(readIndex), readParts.status), kPrimary, {onSurfaceVariant}));
     // The second tick: the right part of the wider mark is painted too.
     const QRectF secondTick =
         readParts.status.adjusted(readParts.status.width() - sentParts.status.width() / 3, 0, 0, 0);
-    EXPECT_TRUE(inkIs(inkIn(paint(readIndex), secondTick), primary, {onSurfaceVariant}));
+    EXPECT_TRUE(inkIs(inkIn(paint(readIndex), secondTick), kPrimary, {onSurfaceVariant}));
 
     const QRectF pin = geometryOf(pinnedIndex).pin;
     ASSERT_FALSE(pin.isEmpty());
-    EXPECT_TRUE(inkIs(inkIn(paint(pinnedIndex), pin), onSurfaceVariant, {primary}));
+    EXPECT_TRUE(inkIs(inkIn(paint(pinnedIndex), pin), onSurfaceVariant, {kPrimary}));
 }
 
 /// A few rows as the list shows them, saved into the test output folder to look at.
@@ -457,7 +457,7 @@ TEST_F(ChatTileDelegateTest, PaintsAListOfRows)
     view.setItemDelegate(&delegate);
     view.setFrameShape(QFrame::NoFrame);
     QPalette palette = view.palette();
-    palette.setColor(QPalette::Base, surface);
+    palette.setColor(QPalette::Base, kSurface);
     view.setPalette(palette);
     view.resize(kWidth, 5 * textScaled(72));
     view.show();
@@ -471,7 +471,7 @@ TEST_F(ChatTileDelegateTest, PaintsAListOfRows)
         const QRect rect = view.visualRect(model.index(row, 0));
         const QRectF avatar = ChatTileDelegate::geometry(rect, model.index(row, 0)).avatar;
         const QPointF inside(avatar.left() + 4, avatar.center().y());
-        EXPECT_NE(image.pixelColor((inside * ratio).toPoint()), surface) << "row " << row;
+        EXPECT_NE(image.pixelColor((inside * ratio).toPoint()), kSurface) << "row " << row;
     }
     if (const QString folder = qEnvironmentVariable("CORVELLE_TEST_OUTPUT"); !folder.isEmpty()) {
         QDir().mkpath(folder);

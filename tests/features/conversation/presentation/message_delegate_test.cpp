@@ -22,11 +22,11 @@ namespace {
 // Its own names: the suite compiles in batches with other tests.
 namespace message_delegate {
 
-const ColorScheme &scheme = ColorScheme::appScheme();
-const QColor surface = toQColor(scheme.surface);
-const QColor outgoingFill = toQColor(scheme.primaryContainer);
-const QColor incomingFill = toQColor(scheme.surfaceContainerHigh);
-const QColor incomingInk = toQColor(scheme.onSurface);
+const ColorScheme &kScheme = ColorScheme::appScheme();
+const QColor kSurface = toQColor(kScheme.surface);
+const QColor kOutgoingFill = toQColor(kScheme.primaryContainer);
+const QColor kIncomingFill = toQColor(kScheme.surfaceContainerHigh);
+const QColor kIncomingInk = toQColor(kScheme.onSurface);
 
 int distance(const QColor &a, const QColor &b)
 {
@@ -67,7 +67,7 @@ protected:
     {
         rows.push_back(std::move(row));
         auto *item = new QStandardItem;
-        item->setData(QVariant::fromValue(static_cast<const MessageRow *>(&rows.back())), MessageRowRole);
+        item->setData(QVariant::fromValue(static_cast<const MessageRow *>(&rows.back())), kMessageRowRole);
         model.appendRow(item);
         return model.index(model.rowCount() - 1, 0);
     }
@@ -83,7 +83,7 @@ protected:
     {
         const QRect rect = rectOf(index);
         QImage image(rect.size(), QImage::Format_ARGB32);
-        image.fill(surface);
+        image.fill(kSurface);
         QPainter painter(&image);
         QStyleOptionViewItem option;
         option.rect = rect;
@@ -128,10 +128,10 @@ TEST_F(MessageDelegateTest, OwnMessagesStandAtTheRightAndOthersAtTheLeft)
     const QRectF left(0, 0, kWidth / 2.0, mineImage.height());
     const QRectF right(kWidth / 2.0, 0, kWidth / 2.0, mineImage.height());
 
-    EXPECT_EQ(pixelsNear(mineImage, left, outgoingFill), 0);
-    EXPECT_GT(pixelsNear(mineImage, right, outgoingFill), 100);
-    EXPECT_GT(pixelsNear(theirImage, left, incomingFill), 100);
-    EXPECT_EQ(pixelsNear(theirImage, right.adjusted(0, 0, 0, theirImage.height() - right.height()), incomingFill), 0);
+    EXPECT_EQ(pixelsNear(mineImage, left, kOutgoingFill), 0);
+    EXPECT_GT(pixelsNear(mineImage, right, kOutgoingFill), 100);
+    EXPECT_GT(pixelsNear(theirImage, left, kIncomingFill), 100);
+    EXPECT_EQ(pixelsNear(theirImage, right.adjusted(0, 0, 0, theirImage.height() - right.height()), kIncomingFill), 0);
 
     // The time, and the mark for one's own message only, at the bubble's bottom right.
     const MessageDelegate::Geometry ownParts = delegate.geometry(rectOf(mine), mine);
@@ -256,7 +256,7 @@ TEST_F(MessageDelegateTest, ASpoilerIsHiddenUntilClickedThenItsLinkOpens)
         const QPointF b = centreOf(index, secret + 3);
         return QRectF(a.x(), a.y() - 4, b.x() - a.x(), 8);
     };
-    EXPECT_EQ(pixelsNear(paint(index), secretBox(), incomingInk, 40), 0) << "the hidden word shows no ink";
+    EXPECT_EQ(pixelsNear(paint(index), secretBox(), kIncomingInk, 40), 0) << "the hidden word shows no ink";
 
     QList<qint64> revealed;
     QList<QUrl> opened;
@@ -270,7 +270,7 @@ TEST_F(MessageDelegateTest, ASpoilerIsHiddenUntilClickedThenItsLinkOpens)
     EXPECT_EQ(revealed, QList<qint64>{7});
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(delegate.spoilersRevealed(7));
-    EXPECT_GT(pixelsNear(paint(index), secretBox(), incomingInk, 40), 0) << "the word is painted once revealed";
+    EXPECT_GT(pixelsNear(paint(index), secretBox(), kIncomingInk, 40), 0) << "the word is painted once revealed";
 
     click(index, centreOf(index, url + 2));
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://a.b")});
@@ -320,7 +320,7 @@ TEST_F(MessageDelegateTest, SelectedTextIsPaintedAndPositionsFollowThePointer)
     EXPECT_EQ(delegate.textPositionAt(rect, index, e - QPointF(2, 0)), 7) << "before the middle of 't'";
     EXPECT_EQ(delegate.textPositionAt(rect, index, e + QPointF(2, 0)), 8);
 
-    const QColor selected = toQColor(scheme.primary);
+    const QColor selected = toQColor(kScheme.primary);
     const QRectF these(centreOf(index, 7).x(), parts.text.top(), centreOf(index, 11).x() - centreOf(index, 7).x(),
                        parts.text.height());
     EXPECT_EQ(pixelsNear(paint(index), these, selected), 0);
@@ -346,15 +346,15 @@ TEST_F(MessageDelegateTest, GroupsShowTheSendersNameAndAvatar)
     const QImage image = paint(index);
     const QColor fill = avatarColors(3).fill;
     EXPECT_GT(pixelsNear(image, parts.avatar, fill), 20) << "initials on their coloured circle";
-    const QColor name = senderNameColor(3, incomingFill);
+    const QColor name = senderNameColor(3, kIncomingFill);
     EXPECT_GT(pixelsNear(image, parts.senderName, name, 40), 0);
 
     // Every sender's colour reads on either bubble, and a sender keeps theirs.
     for (qint64 id : {-1001234567890LL, -7LL, 0LL, 1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 123456789LL}) {
-        for (const QColor &bubble : {incomingFill, outgoingFill, QColor(Qt::black)})
+        for (const QColor &bubble : {kIncomingFill, kOutgoingFill, QColor(Qt::black)})
             EXPECT_GE(contrastRatio(senderNameColor(id, bubble).rgb(), bubble.rgb()), 4.5) << id;
     }
-    EXPECT_EQ(senderNameColor(8, incomingFill), senderNameColor(1, incomingFill));
+    EXPECT_EQ(senderNameColor(8, kIncomingFill), senderNameColor(1, kIncomingFill));
 }
 
 TEST_F(MessageDelegateTest, AMessagesPartsStackInTheBubble)
@@ -429,7 +429,7 @@ TEST_F(MessageDelegateTest, APhotoShowsItsBlurredStandInAtItsAspect)
     // The stand-in's colours are painted: a hue the bubble does not have.
     const QImage image = paint(wide);
     const QRectF middle = wideParts.media.adjusted(4, 4, -4, -wideParts.media.height() / 2);
-    EXPECT_EQ(pixelsNear(image, middle, incomingFill, 30), 0);
+    EXPECT_EQ(pixelsNear(image, middle, kIncomingFill, 30), 0);
     // A stand-in that does not decode leaves a plain box, and no crash.
     const QImage plain = paint(broken);
     EXPECT_FALSE(plain.isNull());

@@ -308,7 +308,7 @@ TEST_F(SignInFormsTest, ThePhoneFormOffersTheQrCodeWhichShowsTheLatestLink)
         publish(authorizationStateWith({{"@type", "authorizationStateWaitOtherDeviceConfirmation"}, {"link", link}}));
         auto *code = app->find<QrCodeView>();
         ASSERT_NE(code, nullptr);
-        EXPECT_GE(code->modulePixels(), QrCodeView::minimumModulePixels);
+        EXPECT_GE(code->modulePixels(), QrCodeView::kMinimumModulePixels);
         EXPECT_EQ(decodeQrCodes(app->window->grab().toImage()), QStringList{QString::fromStdString(link)});
     }
     EXPECT_THAT(app->visibleTexts(),

@@ -25,7 +25,7 @@ public:
 
 namespace testing {
 
-inline const TelegramApiCredentials testCredentials{12345, "0123456789abcdef0123456789abcdef"};
+inline const TelegramApiCredentials kTestCredentials{12345, "0123456789abcdef0123456789abcdef"};
 
 /// A bridge over the fake TDLib, with a data directory of its own.
 class BridgeTest : public ::testing::Test {
@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-        bridge = std::make_unique<TdlibBridge>(testCredentials);
+        bridge = std::make_unique<TdlibBridge>(kTestCredentials);
     }
 
     void TearDown() override { stopBridge(); }
@@ -52,7 +52,7 @@ protected:
     void useManualClock()
     {
         stopBridge();
-        bridge = std::make_unique<TdlibBridge>(testCredentials, clock);
+        bridge = std::make_unique<TdlibBridge>(kTestCredentials, clock);
     }
 
     void initialize() { ASSERT_FALSE(awaitTask(bridge->initialize()).error); }

@@ -13,7 +13,7 @@ struct StepCase {
 
 // Steps are spelled out here, not taken from the table under test, so that a misspelt or
 // swapped name in the table fails.
-const StepCase stepCases[] = {
+const StepCase kStepCases[] = {
     {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitTdlibParameters"}})",
      AuthorizationStep::WaitTdlibParameters},
     {R"({"@type":"updateAuthorizationState","authorization_state":{"@type":"authorizationStateWaitPhoneNumber"}})",
@@ -70,7 +70,7 @@ const StepCase stepCases[] = {
 
 TEST(AuthorizationStep, EachUpdateMapsToItsStep)
 {
-    for (const auto &c : stepCases) {
+    for (const auto &c : kStepCases) {
         const TelegramUpdate update(JsonObject::parse(c.update));
         EXPECT_EQ(authorizationStepOf(update), c.step) << c.update;
         EXPECT_EQ(isAuthorizationUpdate(update), c.step != AuthorizationStep::NotAuthorization) << c.update;

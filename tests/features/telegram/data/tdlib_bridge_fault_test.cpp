@@ -80,7 +80,7 @@ struct Fault {
 const std::vector<Fault> &faults()
 {
     const std::string notJson = std::string(kDropped) + kNotJson;
-    const std::string oversized = withString("huge", JsonObject::maxTextBytes);
+    const std::string oversized = withString("huge", JsonObject::kMaxTextBytes);
     static const std::vector<Fault> table = {
         // Text that is not a JSON object is dropped, with a warning that does not quote it.
         {"garbage", {"garbage +15550100"}, {}, "", notJson + "1: syntax error while parsing value - invalid literal"},
@@ -116,9 +116,9 @@ const std::vector<Fault> &faults()
          {},
          "",
          std::string(kDropped) + "JSON text longer than 16777216 bytes"},
-        {"nested to the depth limit", {nested(JsonObject::maxDepth)}, {"deep"}},
+        {"nested to the depth limit", {nested(JsonObject::kMaxDepth)}, {"deep"}},
         {"nested one level deeper",
-         {nested(JsonObject::maxDepth + 1)},
+         {nested(JsonObject::kMaxDepth + 1)},
          {},
          "",
          std::string(kDropped) + "JSON nested deeper than 100 levels"},

@@ -96,7 +96,7 @@ TEST_F(BridgeTest, ARefusedStartIsInTheSessionWithTdlibsMessageUnlessTdlibMovedO
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         stopBridge();
-        bridge = std::make_unique<TdlibBridge>(testCredentials);
+        bridge = std::make_unique<TdlibBridge>(kTestCredentials);
         auto steps = collectSteps();
         initialize();
         fake.clearSent();
@@ -354,7 +354,7 @@ TEST_F(BridgeTest, AClosedClientEndsItsLoopAndANewBridgeReceivesEverythingOfItsO
 
     // The next client, on a bridge of its own, gets its first state even though the old bridge
     // is still there (not yet disposed): no loop of the old one is left to take it.
-    TdlibBridge next(testCredentials);
+    TdlibBridge next(kTestCredentials);
     auto nextSteps = std::make_shared<std::vector<AuthorizationStep>>();
     auto subscription = next.session()->subscribe([nextSteps](const SessionChange &change, const SessionState &state) {
         if (std::holds_alternative<session_change::Authorization>(change))
@@ -375,7 +375,7 @@ TEST_F(BridgeTest, ANewClientWaitsForTheLoopOfAnEarlierBridgeToEnd)
     // The old bridge is disposed, its loop still inside td_receive; the new bridge makes its
     // client only once that loop is gone, so that what TDLib says first cannot be dropped by it.
     auto disposing = bridge->dispose();
-    TdlibBridge next(testCredentials);
+    TdlibBridge next(kTestCredentials);
     const auto started = follow(next.initialize());
     drainEvents();
     EXPECT_FALSE(started->done);

@@ -29,7 +29,7 @@ struct KindCase {
 
 // Every MessageContent type of TDLib 1.8.67, spelled out here rather than taken from the table
 // under test, so that a misspelt or missing name fails.
-const KindCase kindCases[] = {
+const KindCase kKindCases[] = {
     {"messageText", K::Text},
     {"messageAnimatedEmoji", K::Text},
     {"messageRichMessage", K::RichMessage},
@@ -147,7 +147,7 @@ const KindCase kindCases[] = {
 
 TEST(TdlibMessageContent, EachTypeNameMapsToItsKind)
 {
-    for (const auto &c : kindCases) {
+    for (const auto &c : kKindCases) {
         SCOPED_TRACE(c.type);
         EXPECT_EQ(decodeMessageContent(Json{{"@type", c.type}}).kind, c.kind);
     }
@@ -160,7 +160,7 @@ struct ContentCase {
 };
 
 // TDLib's shapes as 1.8.67 sends them, trimmed to the members that are read and a few beside.
-const ContentCase contentCases[] = {
+const ContentCase kContentCases[] = {
     {"text",
      R"({"@type":"messageText","text":{"@type":"formattedText","text":"hi\nthere","entities":[]},"link_preview":null})",
      {.kind = K::Text, .text = "hi\nthere"}},
@@ -362,14 +362,14 @@ const ContentCase contentCases[] = {
 
 TEST(TdlibMessageContent, ReadsWhatEachKindCarries)
 {
-    for (const auto &c : contentCases) {
+    for (const auto &c : kContentCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(describe(decodeMessageContent(Json::parse(c.content))), describe(c.expected));
     }
 }
 
 // Whatever the JSON holds, the read gives a value: members of the wrong type read as empty.
-const ContentCase malformedCases[] = {
+const ContentCase kMalformedCases[] = {
     {"null", "null", {}},
     {"list", R"(["messagePhoto"])", {}},
     {"string", R"("messagePhoto")", {}},
@@ -418,7 +418,7 @@ const ContentCase malformedCases[] = {
 
 TEST(TdlibMessageContent, MalformedContentReadsAsEmptyWithoutThrowing)
 {
-    for (const auto &c : malformedCases) {
+    for (const auto &c : kMalformedCases) {
         SCOPED_TRACE(c.name);
         MessageContent decoded;
         EXPECT_NO_THROW(decoded = decodeMessageContent(Json::parse(c.content)));

@@ -40,7 +40,7 @@ TEST_F(BridgeTest, RequestIdsCountPerBridgeAndRefusedCallsUseNone)
     EXPECT_EQ(awaitTask(sendForResult(request("b"))).value->requireString("@extra"), "req1");
 
     stopBridge();
-    bridge = std::make_unique<TdlibBridge>(testCredentials);
+    bridge = std::make_unique<TdlibBridge>(kTestCredentials);
     initialize();
     answerWith(fake, {{"@type", "ok"}});
     EXPECT_EQ(awaitTask(sendForResult(request("c"))).value->requireString("@extra"), "req0");
@@ -64,7 +64,7 @@ TEST_F(BridgeTest, WhenNoAnswerCanComeWaitingRequestsEndAtOnceAndLaterOnesAreRef
     for (const auto &ending : endings) {
         SCOPED_TRACE(ending.what);
         stopBridge();
-        bridge = std::make_unique<TdlibBridge>(testCredentials);
+        bridge = std::make_unique<TdlibBridge>(kTestCredentials);
         initialize();
         auto waiting = follow(sendForResult(request("getChat"), std::chrono::minutes(1)));
         ending.end();

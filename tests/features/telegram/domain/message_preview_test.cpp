@@ -26,7 +26,7 @@ struct PreviewCase {
 
 // Media and things sent: a noun, a name after a colon, an emoji after a space, a caption after a
 // comma; line breaks and tabs read as spaces.
-const PreviewCase sentCases[] = {
+const PreviewCase kSentCases[] = {
     {{.kind = K::Text, .text = "Hello"}, "Ann", "Hello"},
     {{.kind = K::Text, .text = "  first line\n\nsecond\r\n  third  "}, "Ann", "first line second third"},
     {{.kind = K::Text, .text = "a  b\tc"}, "Ann", "a  b c"},
@@ -81,7 +81,7 @@ const PreviewCase sentCases[] = {
 
 // Service messages: a sentence with the sender as subject ("You" for the user's own), or a form
 // without one when there is no sender.
-const PreviewCase serviceCases[] = {
+const PreviewCase kServiceCases[] = {
     {{.kind = K::MembersAdded, .userIds = {1}}, "Ann", "Ann joined the group"},
     {{.kind = K::MembersAdded, .userIds = {9}}, "You", "You joined the group"},
     {{.kind = K::MembersAdded, .userIds = {2}}, "Ann", "Ann added Bob"},
@@ -161,7 +161,7 @@ const PreviewCase serviceCases[] = {
 
 TEST(MessagePreview, SentContentReadsAsItsWords)
 {
-    for (const auto &c : sentCases) {
+    for (const auto &c : kSentCases) {
         SCOPED_TRACE(::testing::Message() << "kind " << int(c.content.kind) << ", expected " << c.preview);
         EXPECT_EQ(messagePreview(c.content, c.sender, names), c.preview);
     }
@@ -169,7 +169,7 @@ TEST(MessagePreview, SentContentReadsAsItsWords)
 
 TEST(MessagePreview, ServiceMessagesReadAsSentences)
 {
-    for (const auto &c : serviceCases) {
+    for (const auto &c : kServiceCases) {
         SCOPED_TRACE(::testing::Message() << "kind " << int(c.content.kind) << ", expected " << c.preview);
         EXPECT_EQ(messagePreview(c.content, c.sender, names), c.preview);
     }
