@@ -332,11 +332,6 @@ void paintPin(QPainter &painter, const QRectF &box, const QColor &color)
 
 } // namespace
 
-ChatTileDelegate::InitialsColors ChatTileDelegate::initialsColors(qint64 chatId)
-{
-    return avatarColors(chatId);
-}
-
 ChatTileDelegate::Geometry ChatTileDelegate::geometry(const QRect &rect, const QModelIndex &index)
 {
     return layoutRow(rect, contentOf(index));

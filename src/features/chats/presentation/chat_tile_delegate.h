@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "features/avatars/presentation/avatar_painter.h"
-
 #include <QColor>
 #include <QFont>
 #include <QRectF>
@@ -46,11 +44,6 @@ public:
         QString shownPreview; ///< the preview as painted: on one line, elided to fit
     };
     static Geometry geometry(const QRect &rowRect, const QModelIndex &index);
-
-    /// The colours of a chat's initials: a fill that the chat's id picks from the avatars' hues,
-    /// so that a chat keeps its colour, and the letters' colour on it.
-    using InitialsColors = AvatarColors;
-    static InitialsColors initialsColors(qint64 chatId);
 
     /// The chat whose conversation shows beside the list: its row is filled in the secondary
     /// container colour. 0 for none.

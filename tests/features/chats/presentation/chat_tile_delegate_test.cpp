@@ -3,6 +3,7 @@
 
 #include "core/ui/material_color.h"
 #include "core/ui/theme.h"
+#include "features/avatars/presentation/avatar_painter.h"
 #include "features/chats/presentation/chat_list_model.h"
 #include "support/contrast.h"
 
@@ -353,7 +354,7 @@ TEST_F(ChatTileDelegateTest, TheAvatarShowsThePhotoInACircleOrTheInitialsOnTheCh
     const QModelIndex initialsIndex = add(initials);
     const QRectF circle = geometryOf(initialsIndex).avatar;
     const QImage initialsImage = paint(initialsIndex);
-    const ChatTileDelegate::InitialsColors colours = ChatTileDelegate::initialsColors(initials.chatId);
+    const AvatarColors colours = avatarColors(initials.chatId);
     EXPECT_EQ(initialsImage.pixelColor(qFloor(circle.left()) + 4, qFloor(circle.center().y())), colours.fill);
     int letterPixels = 0;
     for (int y = qFloor(circle.top()); y < qFloor(circle.bottom()); ++y) {
@@ -365,10 +366,10 @@ TEST_F(ChatTileDelegateTest, TheAvatarShowsThePhotoInACircleOrTheInitialsOnTheCh
     // Neighbouring ids take every colour of the set, each with readable letters.
     QSet<QRgb> fills;
     for (qint64 id = -3; id <= 10; ++id) {
-        const ChatTileDelegate::InitialsColors c = ChatTileDelegate::initialsColors(id);
+        const AvatarColors c = avatarColors(id);
         fills.insert(c.fill.rgb());
         EXPECT_GE(contrastRatio(c.fill.rgb(), c.ink.rgb()), 4.5) << "id " << id << " " << c.fill.name().toStdString();
-        EXPECT_EQ(c.fill, ChatTileDelegate::initialsColors(id + 7).fill) << "the same colour for the same slot";
+        EXPECT_EQ(c.fill, avatarColors(id + 7).fill) << "the same colour for the same slot";
     }
     EXPECT_GE(fills.size(), 7);
 }
