@@ -2,6 +2,7 @@
 #include "features/telegram/domain/session_store.h"
 
 #include "features/telegram/domain/session_log.h"
+#include <QScopeGuard>
 #include <algorithm>
 #include <utility>
 
@@ -40,26 +41,41 @@ SessionStore::SessionStore()
 
 void SessionStore::apply(SessionEvent event)
 {
-    // A listener may cause another event to be applied while changes are being handed out; each
-    // fold keeps its own list of changes.
-    std::vector<SessionChange> changes = std::move(_changes);
-    changes.clear();
-    applySessionEvent(_state, std::move(event), changes);
-    ++_delivering;
-    for (const SessionChange &change : changes) {
+    if (_delivering) {
+        _pending.push_back(std::move(event));
+        return;
+    }
+    _foldAndDeliver(std::move(event));
+    while (!_pending.empty()) {
+        SessionEvent next = std::move(_pending.front());
+        _pending.pop_front();
+        _foldAndDeliver(std::move(next));
+    }
+}
+
+void SessionStore::_foldAndDeliver(SessionEvent event)
+{
+    _changes.clear();
+    applySessionEvent(_state, std::move(event), _changes);
+    _delivering = true;
+    // Even when a listener throws, the delivery ends here: later events are still delivered.
+    const auto delivered = qScopeGuard([this] {
+        _delivering = false;
+        if (_removed) {
+            std::erase_if(_listeners, [](const Entry &entry) { return entry.id == 0; });
+            _removed = false;
+        }
+    });
+    for (const SessionChange &change : _changes) {
         logSessionChange(change, _state);
-        // Listeners added during the delivery hear from the next change on; those removed stop
-        // at once.
-        for (std::size_t i = 0; i < _listeners.size(); ++i) {
+        // A listener added during the delivery has read the state with this change in it: it
+        // hears from the next change on. One removed stops at once.
+        const std::size_t listening = _listeners.size();
+        for (std::size_t i = 0; i < listening; ++i) {
             if (_listeners[i].id != 0)
                 (*_listeners[i].listener)(change, _state);
         }
     }
-    if (--_delivering == 0 && _removed) {
-        std::erase_if(_listeners, [](const Entry &entry) { return entry.id == 0; });
-        _removed = false;
-    }
-    _changes = std::move(changes);
 }
 
 SessionStore::Subscription SessionStore::subscribe(Listener listener)
@@ -79,7 +95,7 @@ void SessionStore::_unsubscribe(std::uint64_t id)
 {
     for (Entry &entry : _listeners) {
         if (entry.id == id) {
-            if (_delivering > 0) {
+            if (_delivering) {
                 // The entry stays until the delivery ends: the listener may be the one running.
                 entry.id = 0;
                 _removed = true;

@@ -4,6 +4,7 @@
 #include "features/telegram/domain/session_state.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -13,7 +14,9 @@ namespace corvelle {
 /// The session as TDLib has reported it: one SessionState, folded from every update in the order
 /// the updates came, and the changes of each fold handed to whoever follows the store. A reader
 /// takes the current state, then follows the changes, so nothing depends on when it started
-/// reading. Main thread only; changes are delivered at once, in order, within apply().
+/// reading. Main thread only; changes are delivered at once, in order, within apply(). An event
+/// applied by a listener while a change is being handed out is folded once that delivery is over,
+/// so that every listener hears every change in order, with the state as it stood after it.
 class SessionStore {
 public:
     using Listener = std::function<void(const SessionChange &change, const SessionState &state)>;
@@ -44,7 +47,8 @@ public:
 
     const SessionState &state() const { return _state; }
 
-    /// Folds the event and hands its changes to every listener.
+    /// Folds the event and hands its changes to every listener (later, within the outer apply(),
+    /// when called during a delivery).
     void apply(SessionEvent event);
 
     /// Follows the changes from now on; read state() for what came before.
@@ -54,6 +58,7 @@ public:
 
 private:
     void _unsubscribe(std::uint64_t id);
+    void _foldAndDeliver(SessionEvent event);
 
     SessionState _state;
     std::vector<SessionChange> _changes;
@@ -65,7 +70,9 @@ private:
     };
     std::vector<Entry> _listeners;
     std::uint64_t _nextId = 1;
-    int _delivering = 0;
+    bool _delivering = false;
+    /// Events applied during a delivery, folded in order after it.
+    std::deque<SessionEvent> _pending;
     bool _removed = false;
     /// What subscriptions reach the store through; it points nowhere once the store is gone.
     std::shared_ptr<SessionStore *> _self;

@@ -184,8 +184,9 @@ TEST(MessagePreview, EveryKindHasWordsOfItsOwn)
         SCOPED_TRACE(value);
         const std::string preview =
             messagePreview(MessageContent{.kind = kind, .text = "t", .detail = "d"}, "Ann", names);
-        if (kind != K::RichMessage && kind != K::CustomService && kind != K::Text)
+        if (kind != K::RichMessage && kind != K::CustomService && kind != K::Text) {
             EXPECT_NE(preview, "Message");
+        }
         EXPECT_EQ(preview.find("message") == 0, false) << preview;
         EXPECT_EQ(preview.find('\n'), std::string::npos) << preview;
     }
