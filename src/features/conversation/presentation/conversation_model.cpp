@@ -109,16 +109,16 @@ int ConversationModel::firstUnreadRow() const
     return -1;
 }
 
-QCoro::Task<std::optional<MessageList>> ConversationModel::_history(MessageId from)
+QCoro::Task<std::optional<MessageList>> ConversationModel::_history(MessageId from, int offset, int limit)
 {
     std::optional<MessageList> page;
     try {
         // Sent before the wait, which holds nothing of the service (see TelegramService).
         QCoro::Task<MessageList> sent =
-            _service->request(telegram_request::GetChatHistory{_chatId, from, 0, kPageSize});
+            _service->request(telegram_request::GetChatHistory{_chatId, from, offset, limit});
         page = co_await std::move(sent);
-        qCDebug(lcConversation, "History of chat %lld from message %lld: %zu messages", static_cast<long long>(_chatId),
-                static_cast<long long>(from), page->messages.size());
+        qCDebug(lcConversation, "History of chat %lld from message %lld at %d: %zu messages",
+                static_cast<long long>(_chatId), static_cast<long long>(from), offset, page->messages.size());
     } catch (...) {
         qCWarning(lcConversation, "A chat's history could not be loaded: %s",
                   errorText(std::current_exception()).c_str());
@@ -135,19 +135,125 @@ QCoro::Task<> ConversationModel::loadInitial(int wanted)
     const int gathered = co_await _walkBack(wanted, true);
     if (!self)
         co_return;
-    // "Unread messages" stands above the first incoming message after the last one read.
-    if (_lastReadAtOpen != 0)
-        for (std::size_t row = 0; row < _rows.size(); ++row) {
-            const TelegramMessage &message = _rows[row]->message;
-            if (message.id > _lastReadAtOpen && !message.isOutgoing && !_rows[row]->isService) {
-                if (row > 0 || _reachedStart || _rows.front()->message.id <= _lastReadAtOpen) {
-                    _rows[row]->unreadLineAbove = true;
-                    _rowChanged(int(row));
-                }
-                break;
-            }
-        }
+    _markFirstUnread();
     Q_EMIT olderLoaded(gathered);
+}
+
+void ConversationModel::_markFirstUnread()
+{
+    // "Unread messages" stands above the first incoming message after the last one read, when
+    // the rows reach back to the last one read (or the history's beginning).
+    if (_lastReadAtOpen == 0)
+        return;
+    for (std::size_t row = 0; row < _rows.size(); ++row) {
+        const TelegramMessage &message = _rows[row]->message;
+        if (message.id > _lastReadAtOpen && !message.isOutgoing && !_rows[row]->isService) {
+            if (row > 0 || _reachedStart || _rows.front()->message.id <= _lastReadAtOpen) {
+                _rows[row]->unreadLineAbove = true;
+                _refreshDateLine(int(row));
+                _rowChanged(int(row));
+            }
+            return;
+        }
+    }
+}
+
+QCoro::Task<> ConversationModel::loadAround(MessageId target, int wanted)
+{
+    if (_initialLoaded || _loading)
+        co_return;
+    _initialLoaded = true;
+    _loading = true;
+    _reachedEnd = false;
+    QPointer<ConversationModel> self(this);
+    // TDLib gives at most 99 newer messages with the target and those before it.
+    const int newer = std::clamp(wanted, 1, kPageSize / 2);
+    std::optional<MessageList> page = co_await _history(target, -newer, kPageSize);
+    if (!self)
+        co_return;
+    _loading = false;
+    const int added = page ? _merge(std::move(page->messages), _store->state()) : 0;
+    if (added == 0) {
+        // Nothing there (the message went, or the history could not be read): the newest, then.
+        qCDebug(lcConversation, "Nothing around message %lld of chat %lld; opening at the newest",
+                static_cast<long long>(target), static_cast<long long>(_chatId));
+        _reachedEnd = true;
+        _initialLoaded = false;
+        co_await loadInitial(wanted);
+        co_return;
+    }
+    _reachedEnd = _holdsNewest();
+    // TDLib may answer with fewer than asked: fill each side to `wanted`.
+    const auto before =
+        std::count_if(_rows.begin(), _rows.end(), [&](const auto &row) { return row->message.id < target; });
+    int gathered = added;
+    if (before < wanted)
+        gathered += co_await _walkBack(wanted - int(before), false);
+    if (!self)
+        co_return;
+    const auto after =
+        std::count_if(_rows.begin(), _rows.end(), [&](const auto &row) { return row->message.id > target; });
+    if (!_reachedEnd && after < wanted)
+        gathered += co_await _walkForward(wanted - int(after));
+    if (!self)
+        co_return;
+    _markFirstUnread();
+    Q_EMIT olderLoaded(gathered);
+}
+
+QCoro::Task<> ConversationModel::loadNewer(int wanted)
+{
+    if (_loading || _reachedEnd || !_initialLoaded)
+        co_return;
+    QPointer<ConversationModel> self(this);
+    const int gathered = co_await _walkForward(wanted);
+    if (self)
+        Q_EMIT newerLoaded(gathered);
+}
+
+QCoro::Task<> ConversationModel::reloadNewest(int wanted)
+{
+    if (_loading || _reachedEnd)
+        co_return;
+    QPointer<ConversationModel> self(this);
+    beginResetModel();
+    _rows.clear();
+    endResetModel();
+    _reachedStart = false;
+    _reachedEnd = true;
+    const int gathered = co_await _walkBack(wanted, false);
+    if (self)
+        Q_EMIT olderLoaded(gathered);
+}
+
+bool ConversationModel::_holdsNewest() const
+{
+    const TelegramChatInfo *chat = _store->state().chat(_chatId);
+    return chat && chat->lastMessage && !_rows.empty() && _rows.back()->message.id >= chat->lastMessage->id;
+}
+
+QCoro::Task<int> ConversationModel::_walkForward(int wanted)
+{
+    _loading = true;
+    QPointer<ConversationModel> self(this);
+    int gathered = 0;
+    while (!_reachedEnd && !_rows.empty()) {
+        // The newer messages and the newest row itself, which is already here.
+        const MessageId from = _rows.back()->message.id;
+        std::optional<MessageList> page = co_await _history(from, -(kPageSize - 1), kPageSize);
+        if (!self)
+            co_return gathered;
+        if (!page)
+            break;
+        const int added = _merge(std::move(page->messages), _store->state());
+        gathered += added;
+        if (added == 0 || _holdsNewest())
+            _reachedEnd = true;
+        if (gathered >= wanted)
+            break;
+    }
+    _loading = false;
+    co_return gathered;
 }
 
 QCoro::Task<> ConversationModel::loadOlder(int wanted)
@@ -252,8 +358,10 @@ void ConversationModel::_removeRow(int row)
     beginRemoveRows({}, row, row);
     _rows.erase(_rows.begin() + row);
     endRemoveRows();
-    if (row < rowCount() && _refreshDateLine(row))
-        _rowChanged(row);
+    // The row that took its place, or the new last row, whose group may end here now.
+    const int next = row < rowCount() ? row : row - 1;
+    if (next >= 0 && _refreshDateLine(next))
+        _rowChanged(next);
 }
 
 void ConversationModel::_replace(MessageId oldId, TelegramMessage message, const SessionState &state)
@@ -261,7 +369,7 @@ void ConversationModel::_replace(MessageId oldId, TelegramMessage message, const
     const int old = rowOf(oldId);
     if (old < 0) {
         // The temporary message was never shown here (sent before the conversation opened).
-        if (_initialLoaded)
+        if (_initialLoaded && _reachedEnd)
             _insert(std::move(message), state, true);
         return;
     }
@@ -316,7 +424,8 @@ void ConversationModel::_applyMessage(const MessageEvent &event, const SessionSt
             if constexpr (std::is_same_v<Event, session_event::NewMessage>) {
                 // Until the history is loaded, a new message would stand alone above a gap; the
                 // load brings it.
-                if (_initialLoaded)
+                // Nor while the rows end before the newest message: loadNewer brings it.
+                if (_initialLoaded && _reachedEnd)
                     _insert(happened.message, state, true);
             } else if constexpr (
                 std::is_same_v<
@@ -510,14 +619,40 @@ DeliveryMark ConversationModel::_markOf(const TelegramMessage &message, const Se
 bool ConversationModel::_refreshDateLine(int row)
 {
     MessageRow &shown = *_rows[std::size_t(row)];
-    const bool first =
-        row == 0 || onDifferentDays(_rows[std::size_t(row - 1)]->message.date, shown.message.date, _clock.zone);
+    MessageRow *above = row > 0 ? _rows[std::size_t(row - 1)].get() : nullptr;
+    const bool first = !above || onDifferentDays(above->message.date, shown.message.date, _clock.zone);
     const QString line = first ? messageDateLine(shown.message.date, _clock.now(), _clock.zone) : QString();
-    if (line == shown.dateLine)
-        return false;
-    shown.dateLine = line;
-    shown.revision = ++_revision;
-    return true;
+    bool changed = false;
+    if (line != shown.dateLine) {
+        shown.dateLine = line;
+        changed = true;
+    }
+    const bool joins = above && _continuesGroup(*above, shown);
+    if (joins != shown.joinsAbove) {
+        shown.joinsAbove = joins;
+        changed = true;
+    }
+    if (above && above->joinsBelow != joins) {
+        above->joinsBelow = joins;
+        _rowChanged(row - 1);
+    }
+    if (row + 1 == rowCount() && shown.joinsBelow) {
+        shown.joinsBelow = false;
+        changed = true;
+    }
+    if (changed)
+        shown.revision = ++_revision;
+    return changed;
+}
+
+bool ConversationModel::_continuesGroup(const MessageRow &above, const MessageRow &below) const
+{
+    const TelegramMessage &first = above.message;
+    const TelegramMessage &next = below.message;
+    return !above.isService && !below.isService && below.dateLine.isEmpty() && !below.unreadLineAbove
+        && first.isOutgoing == next.isOutgoing && first.sender.kind == next.sender.kind
+        && first.sender.id == next.sender.id && next.date >= first.date
+        && next.date - first.date <= kGroupWindowSeconds;
 }
 
 void ConversationModel::_rowChanged(int row)
@@ -591,7 +726,7 @@ QCoro::Task<ConversationModel::SendOutcome> ConversationModel::send(QString text
     if (pending) {
         outcome.accepted = true;
         // TDLib has usually reported it as a new message already; otherwise it goes in now.
-        if (self)
+        if (self && _reachedEnd)
             _insert(std::move(*pending), _store->state(), true);
     }
     co_return outcome;
