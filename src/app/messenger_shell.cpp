@@ -112,13 +112,13 @@ MessengerShell::MessengerShell(QWidget *parent)
     _splitter->setStretchFactor(1, 1);
     _chatList->setMinimumWidth(kMinimumListWidth);
     _chatPane->setMinimumWidth(kMinimumChatWidth);
-    connect(_chatList, &ChatListScreen::chatActivated, this, &MessengerShell::openChat);
+    connect(_chatList, &ChatListScreen::chatActivated, this, [this](ChatId chat) { openChat(chat); });
     connect(_chatList, &ChatListScreen::signOutRequested, this, &MessengerShell::askToSignOut);
     connect(_chatList, &ChatListScreen::connectionSettingsRequested, this, [this] { openConnectionSettings(this); });
     // The title's unread count, notifications of new messages, and the chat a click on one opens.
     auto *attention =
         new DesktopAttention(this, [this] { return _conversation ? _conversation->chatId() : ChatId(0); });
-    connect(attention, &DesktopAttention::chatRequested, this, &MessengerShell::openChat);
+    connect(attention, &DesktopAttention::chatRequested, this, [this](ChatId chat) { openChat(chat); });
     connect(_splitter, &QSplitter::splitterMoved, this, [this] {
         if (_twoPanes && _settings)
             saveChatListWidth(*_settings, _splitter->sizes().value(0));
@@ -255,16 +255,17 @@ void MessengerShell::_restoreDivider()
     _splitter->setSizes({list, std::max(0, width() - list)});
 }
 
-void MessengerShell::openChat(ChatId chat)
+void MessengerShell::openChat(ChatId chat, std::optional<MessageId> at)
 {
-    if (_conversation && _conversation->chatId() == chat) {
+    if (_conversation && _conversation->chatId() == chat && !at) {
         _arrange();
         _conversation->setFocus(Qt::OtherFocusReason);
         return;
     }
     closeChat();
     ServiceScope &scope = ScopeHost::scopeOf(this);
-    _conversation = new ConversationScreen(scope.read(telegramServiceProvider), scope.read(avatarCacheProvider), chat);
+    _conversation =
+        new ConversationScreen(scope.read(telegramServiceProvider), scope.read(avatarCacheProvider), chat, at);
     connect(_conversation, &ConversationScreen::closeRequested, this, &MessengerShell::closeChat);
     connect(_conversation, &ConversationScreen::linkActivated, this,
             [](const QUrl &url) { QDesktopServices::openUrl(url); });

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QSettings;
@@ -53,8 +54,10 @@ public:
     /// The divider between the panes (only in use while two show).
     QSplitter *splitter() const { return _splitter; }
 
-    /// Opens the chat's conversation, in place of the one open before (the same chat stays).
-    void openChat(ChatId chat);
+    /// Opens the chat's conversation, in place of the one open before (the same chat stays):
+    /// at the message `at` when given (the conversation opens there again, for the same chat
+    /// too), else at its first unread message or the newest.
+    void openChat(ChatId chat, std::optional<MessageId> at = std::nullopt);
     /// Closes the conversation, if one is open, and returns to the list.
     void closeChat();
     /// Opens the chat `step` rows below the open one (above, when negative) in the list; with

@@ -7,6 +7,7 @@
 #include "features/conversation/presentation/conversation_model.h"
 #include "features/conversation/presentation/conversation_screen.h"
 #include "features/conversation/presentation/message_composer.h"
+#include "features/conversation/presentation/message_delegate.h"
 #include "features/conversation/presentation/message_list_view.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "support/app_harness.h"
@@ -207,10 +208,17 @@ TEST_F(ConversationEndToEnd, OpensAtTheNewestMessageAndScrollsBackToTheFirst)
     const int before = model->rowCount();
     // At the top, the screen asks for older messages; the answer comes on a later turn.
     bar->setValue(0);
+    // Where the bubble of the message at the top stands: the date line above it may go as
+    // older messages of its day come, the message itself stays.
+    const auto bubbleTop = [&](MessageId id) {
+        const QModelIndex index = model->index(model->rowOf(id));
+        return screen->view()->messageDelegate()->geometry(screen->view()->visualRect(index), index).bubble.top();
+    };
     const MessageId onTop = model->rowAt(screen->view()->indexAt(QPoint(1, 1)).row()).message.id;
+    const qreal bubbleBefore = bubbleTop(onTop);
     ASSERT_TRUE(runUntil([&] { return model->rowCount() > before && !model->isLoading(); }));
-    EXPECT_EQ(model->rowAt(screen->view()->indexAt(QPoint(1, 1)).row()).message.id, onTop)
-        << "the message at the top stays there";
+    drainEvents();
+    EXPECT_EQ(bubbleTop(onTop), bubbleBefore) << "the message at the top stays there";
 
     // Scrolling to the top brings older messages until the first.
     ASSERT_TRUE(runUntil([&] {

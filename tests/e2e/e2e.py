@@ -41,6 +41,10 @@ Cases:
   conversation_keyboard
                    the same with key presses alone: Tab and Down to Ann's row, Enter opens it,
                    type, Enter sends, Esc returns to the list with her row current
+  conversation_anchor
+                   Ann's chat of 80 messages, 3 unread, opened at 480 and at 1000 pixels wide: the
+                   newest message and the "Unread messages" line read on screen by OCR; then, the
+                   window shorter, the newest message still there
   notifications    a signed-in account with a session bus and a stand-in notification service
                    (notification_service.py): the unread count in the title; with the window
                    inactive, a message in an unmuted chat makes one notification (the chat's
@@ -1841,11 +1845,12 @@ def wait_for_history(app):
     return app.wait_for_screen("the conversation", lambda p: True)
 
 
-def message_area_text(app, picture, name):
+def message_area_text(app, picture, name, left=0):
     """The words that tesseract reads in the messages (the window without its bar and its
-    composer), lower-cased, as one string."""
+    composer, and from `left` on: right of the chat list where both show), lower-cased, as one
+    string."""
     path = app.folder / f"{app.name}-{name}.png"
-    picture.crop(0, 64, picture.width, picture.height - 64 - 72).scaled(2).save_png(path)
+    picture.crop(left, 64, picture.width - left, picture.height - 64 - 72).scaled(2).save_png(path)
     read = subprocess.run(["tesseract", str(path), "-", "--psm", "6"], capture_output=True, text=True).stdout
     return " ".join(re.findall(r"[a-z0-9]+", read.lower()))
 
@@ -1932,6 +1937,134 @@ def case_conversation_keyboard(args, x, folder):
         expect_clean_exit(app)
     finally:
         app.finish()
+
+
+# ---------------------------------------------------------------------------------------------
+# Where a long conversation opens, and that it stays there.
+
+ANCHOR_HISTORY = 80  # messages in Ann's chat
+ANCHOR_LAST_READ = 77  # the last one read: three unread
+ANCHOR_NEWEST_TEXT = "See you at seven"
+# Where the conversation starts when the list stands beside it: right of the list's 320 pixels.
+ANCHOR_PANE_LEFT = 330
+
+
+def anchor_history(today):
+    """Ann's chat of ANCHOR_HISTORY messages, oldest first, ten minutes apart up to today 14:00
+    (UTC), hers but every fourth; the newest says ANCHOR_NEWEST_TEXT."""
+    newest_date = today + 14 * 3600
+    history = []
+    for message_id in range(1, ANCHOR_HISTORY + 1):
+        outgoing = message_id % 4 == 0 and message_id < ANCHOR_HISTORY - 3
+        text = ANCHOR_NEWEST_TEXT if message_id == ANCHOR_HISTORY else f"Climbing note number {message_id}"
+        history.append({"@type": "message", "id": message_id, "chat_id": ANN_ID,
+                        "sender_id": {"@type": "messageSenderUser", "user_id": ME if outgoing else ANN_ID},
+                        "is_outgoing": outgoing, "date": newest_date - (ANCHOR_HISTORY - message_id) * 600,
+                        "content": {"@type": "messageText", "text": formatted(text)}})
+    return history
+
+
+def anchor_chats():
+    """CHATS with Ann's chat three messages unread, its last one ANCHOR_NEWEST_TEXT."""
+    unread = ANCHOR_HISTORY - ANCHOR_LAST_READ
+    return [(ANN_ID, "Ann", text_content(ANCHOR_NEWEST_TEXT), unread, 400) if chat[0] == ANN_ID else chat
+            for chat in CHATS]
+
+
+def anchor_scenario():
+    """A signed-in account whose chat list is anchor_chats(), every chat introduced by its
+    updateNewChat before loadChats' "ok". Ann's history is answered as TDLib answers
+    getChatHistory: from the newest, one message the first time and up to fifty later; from a
+    message (offset 0), that message and those before it, up to fifty; with a negative offset,
+    that many newer ones first."""
+    today = int(time.time()) // 86400 * 86400
+    history = anchor_history(today)
+    not_found = {"@type": "error", "code": 404, "message": "Not Found"}
+
+    def page(newest, count):
+        ids = [i for i in range(newest, max(0, newest - count), -1)]
+        return [{"@type": "messages", "total_count": ANCHOR_HISTORY, "messages": [history[i - 1] for i in ids]}]
+
+    chats = []
+    for chat in anchor_chats():
+        update = new_chat_update(chat)
+        if chat[0] == ANN_ID:
+            update["chat"].update(last_message=history[-1], last_read_inbox_message_id=ANCHOR_LAST_READ,
+                                  last_read_outbox_message_id=ANCHOR_HISTORY)
+        chats.append(update)
+    history_rules = [{"request": {"@type": "getChatHistory", "chat_id": ANN_ID, "from_message_id": 0}, "once": True,
+                      "replies": page(ANCHOR_HISTORY, 1)},
+                     {"request": {"@type": "getChatHistory", "chat_id": ANN_ID, "from_message_id": 0},
+                      "replies": page(ANCHOR_HISTORY, 50)}]
+    for from_id in range(1, ANCHOR_HISTORY + 1):
+        history_rules.append({"request": {"@type": "getChatHistory", "chat_id": ANN_ID, "from_message_id": from_id,
+                                          "offset": 0}, "replies": page(from_id, 50)})
+        for newer in (24, 25, 49):
+            history_rules.append({"request": {"@type": "getChatHistory", "chat_id": ANN_ID,
+                                              "from_message_id": from_id, "offset": -newer},
+                                  "replies": page(min(ANCHOR_HISTORY, from_id + newer), 50)})
+    rules = [
+        {"request": {"@type": "setLogVerbosityLevel"},
+         "replies": [{"@type": "ok"}, authorization_state("authorizationStateWaitTdlibParameters")]},
+        {"request": {"@type": "setTdlibParameters"}, "replies": [authorization_state("authorizationStateReady")]},
+        {"request": {"@type": "loadChats", "chat_list": {"@type": "chatListMain"}}, "once": True,
+         "replies": [{"@type": "updateUser", "user": {"@type": "user", "id": ANN_ID, "first_name": "Ann", "last_name": ""}},
+                     *chats, {"@type": "ok"}]},
+        {"request": {"@type": "loadChats"}, "replies": [not_found]},
+        *history_rules,
+        {"request": {"@type": "getChatHistory"}, "replies": [{"@type": "messages", "total_count": 0, "messages": []}]},
+        *({"request": {"@type": kind}, "replies": [{"@type": "ok"}]}
+          for kind in ("openChat", "closeChat", "viewMessages", "setChatDraftMessage")),
+    ]
+    return {"rules": rules}
+
+
+def anchored_reading(app, left, *expected):
+    """A reading of the messages area, from `left` on, in which each of `expected` is found."""
+    def read(picture):
+        text = message_area_text(app, picture, "anchor", left)
+        return text if all(words(phrase) in text for phrase in expected) else None
+    return read
+
+
+def run_conversation_anchor(args, x, folder, width):
+    """Opens Ann's chat in a window `width` pixels wide: the newest message and "Unread messages"
+    on screen; then, the window shorter, the newest message still there."""
+    chats = anchor_chats()
+    app = Program(x, args.program, folder, f"anchor-{width}", folder / f"data-{width}", args.fake_tdjson_dir,
+                  anchor_scenario(), extra_env={"TZ": "UTC"})
+    try:
+        chat_list = open_conversation_list(app, chats)
+        top, bottom = row_regions(chat_list)[1]
+        left = 0
+        if width != chat_list.width:
+            x.xdotool("windowsize", "--sync", app.window, width, chat_list.height)
+            wait_until(lambda: x.geometry(app.window)[2] == width, 5, f"the window {width} pixels wide")
+            left = ANCHOR_PANE_LEFT
+        app.click(min(160, chat_list.width // 2), (top + bottom) // 2)
+        app.wait_for_requests("getChatHistory", count=2)
+        shown, read = app.wait_to_read(f"the newest message and the unread line at {width} pixels",
+                                       anchored_reading(app, left, ANCHOR_NEWEST_TEXT, "Unread messages"))
+        app.screenshot(f"opened-{width}", shown)
+        check(read.index(words("Unread messages")) < read.index(words(ANCHOR_NEWEST_TEXT)),
+              f"the unread line stands below the newest message: {read!r}")
+        asks = [(r.get("from_message_id"), r.get("offset")) for r in app.requests("getChatHistory")]
+        check(asks[0] == (0, 0), f"the history was first asked for from {asks[0]}, not from the newest")
+
+        # Shorter: the newest message stays on screen.
+        x.xdotool("windowsize", "--sync", app.window, width, 450)
+        wait_until(lambda: x.geometry(app.window)[3] == 450, 5, "the window 450 pixels high")
+        shorter, _ = app.wait_to_read(f"the newest message in the shorter window at {width} pixels",
+                                      anchored_reading(app, left, ANCHOR_NEWEST_TEXT))
+        app.screenshot(f"shorter-{width}", shorter)
+        expect_clean_exit(app)
+    finally:
+        app.finish()
+
+
+def case_conversation_anchor(args, x, folder):
+    for width in (480, 1000):
+        run_conversation_anchor(args, x, folder, width)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -2119,7 +2252,8 @@ CASES = {"fake_sign_in": case_fake_sign_in, "keyboard": case_keyboard, "real_tdl
          "closing_restart": case_closing_restart, "exit_signals": case_exit_signals,
          "window_geometry": case_window_geometry, "kill_cycles": case_kill_cycles, "data_folder": case_data_folder,
          "installed": case_installed, "conversation": case_conversation,
-         "conversation_keyboard": case_conversation_keyboard, "notifications": case_notifications}
+         "conversation_keyboard": case_conversation_keyboard, "conversation_anchor": case_conversation_anchor,
+         "notifications": case_notifications}
 # What each case needs besides its output folder.
 CASE_ARGUMENTS = {"fake_sign_in": ("program", "fake_tdjson_dir"), "keyboard": ("program", "fake_tdjson_dir"),
                   "real_tdlib": ("program",), "real_tdlib_proxy": ("program",),
@@ -2128,8 +2262,9 @@ CASE_ARGUMENTS = {"fake_sign_in": ("program", "fake_tdjson_dir"), "keyboard": ("
                   "window_geometry": ("program",), "kill_cycles": ("program",), "data_folder": ("program",),
                   "installed": ("version",), "conversation": ("program", "fake_tdjson_dir"),
                   "conversation_keyboard": ("program", "fake_tdjson_dir"),
+                  "conversation_anchor": ("program", "fake_tdjson_dir"),
                   "notifications": ("program", "fake_tdjson_dir")}
-CASE_TOOLS = {"notifications": ("dbus-daemon", "dbus-send"), "fake_sign_in": ("tesseract",), "conversation": ("tesseract",), "conversation_keyboard": ("tesseract",), "real_tdlib": ("tesseract",),
+CASE_TOOLS = {"notifications": ("dbus-daemon", "dbus-send"), "fake_sign_in": ("tesseract",), "conversation": ("tesseract",), "conversation_keyboard": ("tesseract",), "conversation_anchor": ("tesseract",), "real_tdlib": ("tesseract",),
               "real_tdlib_proxy": ("tesseract",), "data_folder": ("tesseract", "mount"),
               "installed": ("xprop", "desktop-file-validate", "appstreamcli", "readelf")}
 

@@ -109,86 +109,6 @@ int ConversationModel::firstUnreadRow() const
     return -1;
 }
 
-QCoro::Task<std::optional<MessageList>> ConversationModel::_history(MessageId from)
-{
-    std::optional<MessageList> page;
-    try {
-        // Sent before the wait, which holds nothing of the service (see TelegramService).
-        QCoro::Task<MessageList> sent =
-            _service->request(telegram_request::GetChatHistory{_chatId, from, 0, kPageSize});
-        page = co_await std::move(sent);
-        qCDebug(lcConversation, "History of chat %lld from message %lld: %zu messages", static_cast<long long>(_chatId),
-                static_cast<long long>(from), page->messages.size());
-    } catch (...) {
-        qCWarning(lcConversation, "A chat's history could not be loaded: %s",
-                  errorText(std::current_exception()).c_str());
-    }
-    co_return page;
-}
-
-QCoro::Task<> ConversationModel::loadInitial(int wanted)
-{
-    if (_initialLoaded || _loading)
-        co_return;
-    _initialLoaded = true;
-    QPointer<ConversationModel> self(this);
-    const int gathered = co_await _walkBack(wanted, true);
-    if (!self)
-        co_return;
-    // "Unread messages" stands above the first incoming message after the last one read.
-    if (_lastReadAtOpen != 0)
-        for (std::size_t row = 0; row < _rows.size(); ++row) {
-            const TelegramMessage &message = _rows[row]->message;
-            if (message.id > _lastReadAtOpen && !message.isOutgoing && !_rows[row]->isService) {
-                if (row > 0 || _reachedStart || _rows.front()->message.id <= _lastReadAtOpen) {
-                    _rows[row]->unreadLineAbove = true;
-                    _rowChanged(int(row));
-                }
-                break;
-            }
-        }
-    Q_EMIT olderLoaded(gathered);
-}
-
-QCoro::Task<> ConversationModel::loadOlder(int wanted)
-{
-    if (_loading || _reachedStart || !_initialLoaded)
-        co_return;
-    QPointer<ConversationModel> self(this);
-    const int gathered = co_await _walkBack(wanted, false);
-    if (self)
-        Q_EMIT olderLoaded(gathered);
-}
-
-QCoro::Task<int> ConversationModel::_walkBack(int wanted, bool toFirstUnread)
-{
-    // TDLib answers the first asks from what it holds, often a message or two: ask again from the
-    // oldest received until enough are there, or the beginning (an answer with nothing new).
-    _loading = true;
-    QPointer<ConversationModel> self(this);
-    int gathered = 0;
-    while (true) {
-        const MessageId from = _rows.empty() ? 0 : _rows.front()->message.id;
-        std::optional<MessageList> page = co_await _history(from);
-        if (!self)
-            co_return gathered;
-        if (!page)
-            break;
-        const int added = _merge(std::move(page->messages), _store->state());
-        gathered += added;
-        if (added == 0) {
-            _reachedStart = true;
-            break;
-        }
-        const bool unreadReached =
-            !toFirstUnread || _lastReadAtOpen == 0 || _rows.front()->message.id <= _lastReadAtOpen;
-        if (gathered >= wanted && (unreadReached || gathered >= kUnreadSearchLimit))
-            break;
-    }
-    _loading = false;
-    co_return gathered;
-}
-
 int ConversationModel::_merge(std::vector<TelegramMessage> messages, const SessionState &state)
 {
     // Oldest first, so that a page of older messages goes in as one block at the top.
@@ -252,8 +172,10 @@ void ConversationModel::_removeRow(int row)
     beginRemoveRows({}, row, row);
     _rows.erase(_rows.begin() + row);
     endRemoveRows();
-    if (row < rowCount() && _refreshDateLine(row))
-        _rowChanged(row);
+    // The row that took its place, or the new last row, whose group may end here now.
+    const int next = row < rowCount() ? row : row - 1;
+    if (next >= 0 && _refreshDateLine(next))
+        _rowChanged(next);
 }
 
 void ConversationModel::_replace(MessageId oldId, TelegramMessage message, const SessionState &state)
@@ -261,7 +183,7 @@ void ConversationModel::_replace(MessageId oldId, TelegramMessage message, const
     const int old = rowOf(oldId);
     if (old < 0) {
         // The temporary message was never shown here (sent before the conversation opened).
-        if (_initialLoaded)
+        if (_initialLoaded && _reachedEnd)
             _insert(std::move(message), state, true);
         return;
     }
@@ -316,7 +238,8 @@ void ConversationModel::_applyMessage(const MessageEvent &event, const SessionSt
             if constexpr (std::is_same_v<Event, session_event::NewMessage>) {
                 // Until the history is loaded, a new message would stand alone above a gap; the
                 // load brings it.
-                if (_initialLoaded)
+                // Nor while the rows end before the newest message: loadNewer brings it.
+                if (_initialLoaded && _reachedEnd)
                     _insert(happened.message, state, true);
             } else if constexpr (
                 std::is_same_v<
@@ -510,14 +433,40 @@ DeliveryMark ConversationModel::_markOf(const TelegramMessage &message, const Se
 bool ConversationModel::_refreshDateLine(int row)
 {
     MessageRow &shown = *_rows[std::size_t(row)];
-    const bool first =
-        row == 0 || onDifferentDays(_rows[std::size_t(row - 1)]->message.date, shown.message.date, _clock.zone);
+    MessageRow *above = row > 0 ? _rows[std::size_t(row - 1)].get() : nullptr;
+    const bool first = !above || onDifferentDays(above->message.date, shown.message.date, _clock.zone);
     const QString line = first ? messageDateLine(shown.message.date, _clock.now(), _clock.zone) : QString();
-    if (line == shown.dateLine)
-        return false;
-    shown.dateLine = line;
-    shown.revision = ++_revision;
-    return true;
+    bool changed = false;
+    if (line != shown.dateLine) {
+        shown.dateLine = line;
+        changed = true;
+    }
+    const bool joins = above && _continuesGroup(*above, shown);
+    if (joins != shown.joinsAbove) {
+        shown.joinsAbove = joins;
+        changed = true;
+    }
+    if (above && above->joinsBelow != joins) {
+        above->joinsBelow = joins;
+        _rowChanged(row - 1);
+    }
+    if (row + 1 == rowCount() && shown.joinsBelow) {
+        shown.joinsBelow = false;
+        changed = true;
+    }
+    if (changed)
+        shown.revision = ++_revision;
+    return changed;
+}
+
+bool ConversationModel::_continuesGroup(const MessageRow &above, const MessageRow &below) const
+{
+    const TelegramMessage &first = above.message;
+    const TelegramMessage &next = below.message;
+    return !above.isService && !below.isService && below.dateLine.isEmpty() && !below.unreadLineAbove
+        && first.isOutgoing == next.isOutgoing && first.sender.kind == next.sender.kind
+        && first.sender.id == next.sender.id && next.date >= first.date
+        && next.date - first.date <= kGroupWindowSeconds;
 }
 
 void ConversationModel::_rowChanged(int row)
@@ -591,7 +540,7 @@ QCoro::Task<ConversationModel::SendOutcome> ConversationModel::send(QString text
     if (pending) {
         outcome.accepted = true;
         // TDLib has usually reported it as a new message already; otherwise it goes in now.
-        if (self)
+        if (self && _reachedEnd)
             _insert(std::move(*pending), _store->state(), true);
     }
     co_return outcome;

@@ -45,6 +45,8 @@ public:
     static constexpr int kPageSize = 50;
     /// How many messages the first load gathers at most while it looks for the first unread one.
     static constexpr int kUnreadSearchLimit = 300;
+    /// How far apart (in seconds) two messages of one sender may be and still stand in one group.
+    static constexpr std::int64_t kGroupWindowSeconds = 5 * 60;
 
     ChatId chatId() const { return _chatId; }
 
@@ -59,12 +61,25 @@ public:
     /// Loads the newest messages, at least `wanted` of them (fewer when the history is shorter),
     /// and back to the first unread one when it is within kUnreadSearchLimit. Once.
     QCoro::Task<> loadInitial(int wanted);
+    /// Loads the messages around `target` instead of the newest: `target` and up to `wanted` on
+    /// each side (fewer where the history ends), with "Unread messages" as loadInitial sets it.
+    /// The newest message may then be missing (reachedEnd()); loadNewer brings what lies below.
+    /// Once, in place of loadInitial.
+    QCoro::Task<> loadAround(MessageId target, int wanted);
     /// Loads up to `wanted` older messages before the oldest row. Does nothing while a load runs
     /// or once the beginning is reached.
     QCoro::Task<> loadOlder(int wanted);
+    /// Loads up to `wanted` newer messages after the newest row, while the chat's newest message
+    /// is not among the rows. Does nothing while a load runs.
+    QCoro::Task<> loadNewer(int wanted);
+    /// Drops the rows and loads the newest messages again: the way from a stretch of the
+    /// history (loadAround) to its end. Does nothing when the newest message is loaded.
+    QCoro::Task<> reloadNewest(int wanted);
     bool isLoading() const { return _loading; }
     /// Whether the history's first message is loaded.
     bool reachedStart() const { return _reachedStart; }
+    /// Whether the chat's newest message is loaded, so that new messages join the rows below.
+    bool reachedEnd() const { return _reachedEnd; }
 
     /// The row that "Unread messages" stands above, as it was when the conversation opened; -1
     /// when everything was read.
@@ -100,6 +115,8 @@ Q_SIGNALS:
     void messageAppended(int row, bool incoming);
     /// A load finished; `added` rows came in at the top.
     void olderLoaded(int added);
+    /// A load of newer messages finished; `added` rows came in at the bottom.
+    void newerLoaded(int added);
 
 private:
     void _apply(const SessionChange &change, const SessionState &state);
@@ -112,14 +129,24 @@ private:
     int _merge(std::vector<TelegramMessage> messages, const SessionState &state);
     /// Sets the row's derived texts from its message and the session.
     void _fill(MessageRow &row, const SessionState &state);
-    /// Recomputes the date line of the row (first of its day or not); true when it changed.
+    /// Recomputes what the row shares with the row above: its date line (first of its day or
+    /// not) and whether the two stand in one group. True when the row changed; the row above is
+    /// reported changed here when its part changed.
     bool _refreshDateLine(int row);
+    /// Whether `below` continues the group of `above` (see MessageRow::joinsAbove).
+    bool _continuesGroup(const MessageRow &above, const MessageRow &below) const;
+    /// Sets "Unread messages" above the first incoming message after the last one read.
+    void _markFirstUnread();
     void _rowChanged(int row);
     QCoro::Task<> _fetchReplied(MessageId replyId, MessageId messageId);
-    QCoro::Task<std::optional<MessageList>> _history(MessageId from);
+    QCoro::Task<std::optional<MessageList>> _history(MessageId from, int offset = 0, int limit = kPageSize);
     /// Loads older messages until `wanted` came (and, `toFirstUnread`, back to the first unread
     /// one, within kUnreadSearchLimit) or the beginning; returns how many came.
     QCoro::Task<int> _walkBack(int wanted, bool toFirstUnread);
+    /// Loads newer messages until `wanted` came or none is left; returns how many came.
+    QCoro::Task<int> _walkForward(int wanted);
+    /// Whether the chat's newest message, as the session knows it, is among the rows.
+    bool _holdsNewest() const;
     QString _senderName(const MessageSender &sender, const SessionState &state) const;
     /// The sender's photo: downloaded, or until then its blurred stand-in; null without one.
     /// Asking starts the photo's download, once per file.
@@ -139,6 +166,7 @@ private:
     bool _loading = false;
     bool _initialLoaded = false;
     bool _reachedStart = false;
+    bool _reachedEnd = true;
     /// The last message read when the conversation opened.
     MessageId _lastReadAtOpen = 0;
     std::unordered_set<MessageId> _viewed;

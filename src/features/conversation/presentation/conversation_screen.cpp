@@ -19,9 +19,16 @@ namespace corvelle {
 
 ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service, std::shared_ptr<AvatarCache> avatars,
                                        ChatId chatId, QWidget *parent)
+    : ConversationScreen(std::move(service), std::move(avatars), chatId, std::nullopt, parent)
+{
+}
+
+ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service, std::shared_ptr<AvatarCache> avatars,
+                                       ChatId chatId, std::optional<MessageId> openAt, QWidget *parent)
     : QWidget(parent)
     , _service(std::move(service))
     , _chatId(chatId)
+    , _openAt(openAt)
 {
     setArrangingOnly(this);
     auto *layout = new QVBoxLayout(this);
@@ -112,7 +119,7 @@ void ConversationScreen::showEvent(QShowEvent *event)
     if (_left)
         return;
     _setOpen(true);
-    _view->open();
+    _view->open(_openAt);
     _composer->field()->setFocus();
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 
@@ -30,9 +31,15 @@ public:
     /// `avatars` gives the senders' photos in groups; without it, senders show their initials.
     ConversationScreen(std::shared_ptr<TelegramService> service, std::shared_ptr<AvatarCache> avatars, ChatId chatId,
                        QWidget *parent = nullptr);
+    /// Opens at `openAt` when given: the messages around it, it centred and marked for a moment
+    /// (MessageListView::open); at the first unread message or the newest otherwise.
+    ConversationScreen(std::shared_ptr<TelegramService> service, std::shared_ptr<AvatarCache> avatars, ChatId chatId,
+                       std::optional<MessageId> openAt, QWidget *parent = nullptr);
     ~ConversationScreen() override;
 
     ChatId chatId() const { return _chatId; }
+    /// The message the conversation opens at, if one was asked for.
+    std::optional<MessageId> openAt() const { return _openAt; }
 
     ConversationModel *model() const { return _model; }
     MessageListView *view() const { return _view; }
@@ -62,6 +69,7 @@ private:
 
     std::shared_ptr<TelegramService> _service;
     ChatId _chatId;
+    std::optional<MessageId> _openAt;
     AppBar *_bar = nullptr;
     IconButton *_back = nullptr;
     ConversationModel *_model = nullptr;

@@ -101,6 +101,7 @@ void MessageDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     MessageRowState state;
     state.focused = option.state & QStyle::State_HasFocus;
     state.spoilersRevealed = _revealed.contains(row->message.id);
+    state.highlighted = _highlighted != 0 && _highlighted == row->message.id;
     if (_selectedMessage == row->message.id)
         state.selection = _selection;
     paintMessageRow(*painter, option.rect, *row, _layout.layoutOf(*row, option.rect.width()), state);

@@ -47,6 +47,11 @@ public:
     /// Whether the reader has revealed the spoilers of a message.
     bool spoilersRevealed(MessageId messageId) const;
 
+    /// Paints the message's row marked (the one the conversation opened at); 0 marks none. The
+    /// caller repaints.
+    void setHighlightedMessage(MessageId messageId) { _highlighted = messageId; }
+    MessageId highlightedMessage() const { return _highlighted; }
+
     /// Drops what is kept for a message: its height, its layout, its revealed spoilers and its
     /// selection. For a message deleted, or one whose temporary id TDLib has replaced.
     void forgetMessage(MessageId messageId);
@@ -85,6 +90,7 @@ private:
     MessageLayout _layout;
     QSet<MessageId> _revealed;
     MessageId _selectedMessage = 0;
+    MessageId _highlighted = 0;
     TextRange _selection;
     /// What a press landed on, for the release to complete.
     struct Press {

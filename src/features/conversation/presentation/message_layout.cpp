@@ -49,6 +49,19 @@ QString footerTextOf(const MessageRow &row)
     return row.timeText.isEmpty() ? edited : edited + QLatin1Char(' ') + row.timeText;
 }
 
+/// The space above and below a message's bubble: less inside a group than at its ends.
+int gapAbove(const MessageRow &row)
+{
+    const MessageMetrics &f = messageMetrics();
+    return row.joinsAbove ? f.groupGap : f.rowGap;
+}
+
+int gapBelow(const MessageRow &row)
+{
+    const MessageMetrics &f = messageMetrics();
+    return row.joinsBelow ? f.groupGap : f.rowGap;
+}
+
 /// The day's pill and the unread bar, when the row has them; gives where the message starts.
 qreal layOutLinesAbove(const MessageRow &row, int width, MessageGeometry &parts)
 {
@@ -93,7 +106,9 @@ void stackHeader(const MessageRow &row, qreal maxContent, MessageRowLayout &layo
         shown = metrics.elidedText(text.simplified(), Qt::ElideRight, maxContent);
         stack.append({slot, std::min<qreal>(maxContent, qCeil(metrics.horizontalAdvance(shown))), qreal(height)});
     };
-    stackLine(row.senderName, f.name, f.nameLine, &MessageGeometry::senderName, layout.shownName);
+    // A group names its sender once, above its first message.
+    stackLine(row.joinsAbove ? QString() : row.senderName, f.name, f.nameLine, &MessageGeometry::senderName,
+              layout.shownName);
     stackLine(row.forwardedFrom, f.small, f.smallLine, &MessageGeometry::forwarded, layout.shownForward);
     if (!row.replySender.isEmpty() || !row.replyLine.isEmpty()) {
         const qreal inner = std::max<qreal>(1, maxContent - f.replyBar - 2 * f.replyPaddingH);
@@ -130,8 +145,9 @@ void placeInBubble(const MessageRow &row, int width, qreal y, qreal contentWidth
     const MessageMetrics &f = messageMetrics();
     const int avatarSpace = row.showAvatar ? f.avatar + f.avatarGap : 0;
     const qreal bubbleWidth = std::max<qreal>(contentWidth + 2 * f.paddingH, 2 * kBubbleRadius);
-    const qreal bubbleLeft = row.message.isOutgoing ? width - f.sideInset - bubbleWidth : f.sideInset + avatarSpace;
-    qreal contentY = y + f.rowGap + f.paddingV;
+    const qreal bubbleLeft = row.message.isOutgoing ? width - f.trailingInset - bubbleWidth : f.sideInset + avatarSpace;
+    const qreal bubbleTop = y + gapAbove(row);
+    qreal contentY = bubbleTop + f.paddingV;
     const qreal contentLeft = bubbleLeft + f.paddingH;
     for (int i = 0; i < stack.size(); ++i) {
         const MessageBodyBox &part = stack[i];
@@ -143,10 +159,10 @@ void placeInBubble(const MessageRow &row, int width, qreal y, qreal contentWidth
         parts.*part.slot = QRectF(left, contentY, part.fillsWidth ? contentWidth : part.width, part.height);
         contentY += part.height;
     }
-    const qreal bubbleTop = y + f.rowGap;
     parts.bubble = QRectF(bubbleLeft, bubbleTop, bubbleWidth,
                           std::max<qreal>(contentY + f.paddingV - bubbleTop, 2 * kBubbleRadius));
-    if (row.showAvatar)
+    // One avatar for a group, beside its last message; the others keep its place.
+    if (row.showAvatar && !row.joinsBelow)
         parts.avatar = QRectF(f.sideInset, parts.bubble.bottom() - f.avatar, f.avatar, f.avatar);
 }
 
@@ -155,7 +171,7 @@ void layOutBubble(const MessageRow &row, int width, qreal y, const MessageBodyPa
     const MessageMetrics &f = messageMetrics();
     MessageGeometry &parts = layout.parts;
     const int avatarSpace = row.showAvatar ? f.avatar + f.avatarGap : 0;
-    const qreal available = std::max(1, width - 2 * f.sideInset - avatarSpace);
+    const qreal available = std::max(1, width - f.sideInset - f.trailingInset - avatarSpace);
     const qreal maxBubble = std::min<qreal>(
         std::max<qreal>(qFloor(available * kBubbleShare), std::min<qreal>(available, 160)), f.maxBubble);
     const qreal maxContent = std::max<qreal>(1, maxBubble - 2 * f.paddingH);
@@ -180,7 +196,7 @@ void layOutBubble(const MessageRow &row, int width, qreal y, const MessageBodyPa
     if (!parts.footer.isEmpty() && mark.width() > 0)
         parts.mark = QRectF(parts.footer.right() - mark.width(), parts.footer.center().y() - mark.height() / 2,
                             mark.width(), mark.height());
-    layout.height = qCeil(std::max(parts.bubble.bottom(), parts.avatar.bottom()) + f.rowGap);
+    layout.height = qCeil(std::max(parts.bubble.bottom(), parts.avatar.bottom()) + gapBelow(row));
 }
 
 } // namespace

@@ -2,14 +2,19 @@
 #include "features/conversation/presentation/message_list_view.h"
 
 #include "core/async/background_work.h"
+#include "core/ui/material_color.h"
+#include "core/ui/theme.h"
+#include "features/conversation/conversation_log.h"
 #include "features/conversation/presentation/conversation_model.h"
 #include "features/conversation/presentation/message_delegate.h"
+#include "features/conversation/presentation/message_style.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -22,10 +27,65 @@ namespace corvelle {
 
 namespace {
 
-/// How near the top (in pixels) scrolling asks for older messages, and how near the bottom
-/// counts as being at the bottom.
+/// How near the top (in pixels) scrolling asks for older messages (and near the bottom, for
+/// newer ones), and how near the bottom counts as being at the bottom.
 constexpr int kLoadOlderWithin = 600;
 constexpr int kBottomSlack = 8;
+
+/// The round button that goes to the newest message: an arrow, and under it the count of the
+/// messages that came below, when any did. Its text says the same for tests and readers.
+class JumpButton : public QPushButton {
+public:
+    explicit JumpButton(QWidget *parent)
+        : QPushButton(parent)
+    {
+        setFlat(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int diameter = messageMetrics().jumpButton;
+        return {diameter, diameter};
+    }
+
+    void setCount(int count)
+    {
+        _count = count;
+        setText(count > 0 ? QStringLiteral("↓ %1").arg(count) : QStringLiteral("↓"));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ColorScheme &scheme = ColorScheme::appScheme();
+        const MessageMetrics &f = messageMetrics();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.setPen(QPen(toQColor(scheme.outlineVariant), 1));
+        painter.setBrush(
+            toQColor(isDown() || underMouse() ? scheme.surfaceContainerHighest : scheme.surfaceContainerHigh));
+        painter.drawEllipse(circle);
+        painter.setPen(toQColor(scheme.primary));
+        const QString count = _count > 99 ? QStringLiteral("99+") : QString::number(_count);
+        if (_count <= 0) {
+            painter.setFont(f.name);
+            painter.drawText(circle, Qt::AlignCenter, QStringLiteral("↓"));
+            return;
+        }
+        QRectF top = circle;
+        top.setBottom(circle.center().y() + f.timeLine / 4.0);
+        QRectF bottom = circle;
+        bottom.setTop(top.bottom() - f.timeLine / 2.0);
+        painter.setFont(f.time);
+        painter.drawText(top, Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("↓"));
+        painter.drawText(bottom.adjusted(0, 0, 0, -circle.height() / 6), Qt::AlignHCenter | Qt::AlignVCenter, count);
+    }
+
+private:
+    int _count = 0;
+};
 
 } // namespace
 
@@ -52,15 +112,9 @@ MessageListView::MessageListView(ConversationModel *model, QWidget *parent)
     setItemDelegate(_delegate);
     _delegate->trackHover(this);
     connect(_delegate, &MessageDelegate::linkActivated, this, &MessageListView::linkActivated);
-    // What the delegate keeps for a message goes with the message.
-    connect(_model, &QAbstractItemModel::rowsAboutToBeRemoved, _delegate,
-            [this](const QModelIndex &, int first, int last) {
-                for (int row = first; row <= last; ++row)
-                    _delegate->forgetMessage(_model->rowAt(row).message.id);
-            });
     setModel(_model);
 
-    _jump = new QPushButton(this);
+    _jump = new JumpButton(this);
     _jump->setAccessibleName(QStringLiteral("Go to the newest message"));
     _jump->setCursor(Qt::PointingHandCursor);
     _jump->hide();
@@ -71,11 +125,16 @@ MessageListView::MessageListView(ConversationModel *model, QWidget *parent)
     connect(this, &QWidget::customContextMenuRequested, this, &MessageListView::_showMenu);
     _followModel();
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (isAtBottom() && _newBelow > 0) {
+        // The view's own moves back into place are followed up once it is there.
+        if (_placing)
+            return;
+        _noteAnchor();
+        if (isAtBottom() && _newBelow > 0 && _model->reachedEnd()) {
             _newBelow = 0;
             _updateJumpButton();
         }
         _loadOlderIfNearTop();
+        _loadNewerIfNearBottom();
         _markVisibleViewed();
     });
 }
@@ -84,32 +143,18 @@ MessageListView::~MessageListView() = default;
 
 void MessageListView::_followModel()
 {
-    // Older messages come in above without moving what is on screen.
-    connect(_model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex &, int first, int) {
-        _stuckToBottom = isAtBottom();
-        _anchorRow = -1;
-        if (first != 0 || _model->rowCount() == 0)
-            return;
-        const QModelIndex top = indexAt(QPoint(1, 1));
-        if (top.isValid()) {
-            _anchorRow = top.row();
-            _anchorOffset = visualRect(top).top();
+    // What the delegate keeps for a message goes with the message; a place kept at a message
+    // that goes moves to its neighbour.
+    connect(_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            _delegate->forgetMessage(_model->rowAt(row).message.id);
+        const int anchor = _model->rowOf(_anchorMessage);
+        if (anchor >= first && anchor <= last) {
+            const int neighbour = last + 1 < _model->rowCount() ? last + 1 : first - 1;
+            _anchorMessage = neighbour >= 0 ? _model->rowAt(neighbour).message.id : 0;
         }
     });
-    connect(_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-        if (_anchorRow >= 0 && first == 0 && !_stuckToBottom) {
-            // Once the view has laid out the new rows (and the rows whose date lines they
-            // changed), the message that was at the top goes back to where it was.
-            const MessageId anchor = _model->rowAt(_anchorRow + (last - first + 1)).message.id;
-            const int offset = _anchorOffset;
-            _restoreAnchor(anchor, offset);
-            QTimer::singleShot(0, this, [this, anchor, offset] { _restoreAnchor(anchor, offset); });
-        }
-        _anchorRow = -1;
-        if (_stuckToBottom && _loaded)
-            scrollToNewest();
-        QTimer::singleShot(0, this, [this] { _markVisibleViewed(); });
-    });
+    connect(_model, &QAbstractItemModel::modelReset, this, [this] { _anchorMessage = 0; });
     connect(_model, &ConversationModel::messageAppended, this, [this](int, bool incoming) {
         if (!incoming || _stuckToBottom) {
             scrollToNewest();
@@ -118,36 +163,137 @@ void MessageListView::_followModel()
             _updateJumpButton();
         }
     });
+    connect(_model, &ConversationModel::olderLoaded, this, [this] { _updateJumpButton(); });
+    connect(_model, &ConversationModel::newerLoaded, this, [this] { _updateJumpButton(); });
 }
 
-void MessageListView::open()
+void MessageListView::open(std::optional<MessageId> at)
 {
     window()->installEventFilter(this);
     if (_opened)
         return;
     _opened = true;
-    backgroundWork::start(_loadInitial(), "opening a conversation");
+    backgroundWork::start(_loadInitial(at), "opening a conversation");
 }
 
-QCoro::Task<> MessageListView::_loadInitial()
+QCoro::Task<> MessageListView::_loadInitial(std::optional<MessageId> at)
 {
     QPointer<MessageListView> self(this);
     // A screenful and a margin: rows are at least a line high.
     const int wanted = std::max(ConversationModel::kPageSize / 2, viewport()->height() / 24 + 20);
-    co_await _model->loadInitial(wanted);
+    if (at)
+        co_await _model->loadAround(*at, wanted);
+    else
+        co_await _model->loadInitial(wanted);
     if (!self)
         co_return;
     _loaded = true;
+    _placeInitially(at);
+}
+
+void MessageListView::_placeInitially(std::optional<MessageId> at)
+{
     doItemsLayout();
+    const int target = at ? _model->rowOf(*at) : -1;
     const int unread = _model->firstUnreadRow();
-    if (unread >= 0) {
+    QScrollBar *bar = verticalScrollBar();
+    _placing = true;
+    if (target >= 0)
+        scrollTo(_model->index(target), QAbstractItemView::PositionAtCenter);
+    else if (unread >= 0)
         scrollTo(_model->index(unread), QAbstractItemView::PositionAtTop);
-        _stuckToBottom = isAtBottom();
-    } else {
-        scrollToNewest();
+    else
+        bar->setValue(bar->maximum());
+    _placing = false;
+    qCDebug(lcConversation, "Opened chat %lld at %s", static_cast<long long>(_model->chatId()),
+            target >= 0       ? "the message asked for"
+                : unread >= 0 ? "the first unread message"
+                              : "the newest message");
+    _noteAnchor();
+    if (target >= 0)
+        _highlight(*at);
+    _updateJumpButton();
+    _afterMove();
+}
+
+void MessageListView::_noteAnchor()
+{
+    if (!_loaded)
+        return;
+    _stuckToBottom = isAtBottom() && _model->reachedEnd();
+    const int height = viewport()->height();
+    const QModelIndex bottom = indexAt(QPoint(1, height - 1));
+    if (!bottom.isValid())
+        return;
+    _anchorMessage = _model->rowAt(bottom.row()).message.id;
+    _anchorFromBottom = height - (visualRect(bottom).bottom() + 1);
+}
+
+void MessageListView::_keepAnchor()
+{
+    QScrollBar *bar = verticalScrollBar();
+    if (_stuckToBottom) {
+        bar->setValue(bar->maximum());
+        return;
     }
-    _markVisibleViewed();
+    const int row = _model->rowOf(_anchorMessage);
+    if (row < 0)
+        return;
+    const QRect rect = visualRect(_model->index(row));
+    const int wanted = viewport()->height() - _anchorFromBottom;
+    bar->setValue(bar->value() + rect.bottom() + 1 - wanted);
+}
+
+void MessageListView::_fitShortHistory()
+{
+    const int content = _model->rowCount() > 0 ? contentsSize().height() : 0;
+    const int gap = std::max(0, viewport()->height() + _topGap - content);
+    if (gap == _topGap)
+        return;
+    _topGap = gap;
+    setViewportMargins(0, gap, 0, 0);
+}
+
+void MessageListView::updateGeometries()
+{
+    // Nested in a placing of its own, or while the view is still being made.
+    if (_placing || !_jump) {
+        QListView::updateGeometries();
+        return;
+    }
+    _placing = true;
+    QListView::updateGeometries();
+    _fitShortHistory();
+    _keepAnchor();
+    _placing = false;
+    _placeJumpButton();
+    // What the new place shows is reported, and what lies near it asked for, once it settles.
+    if (_loaded && !_afterMovePending) {
+        _afterMovePending = true;
+        QTimer::singleShot(0, this, [this] {
+            _afterMovePending = false;
+            _afterMove();
+        });
+    }
+}
+
+void MessageListView::_afterMove()
+{
     _loadOlderIfNearTop();
+    _loadNewerIfNearBottom();
+    _markVisibleViewed();
+}
+
+void MessageListView::_highlight(MessageId message)
+{
+    _delegate->setHighlightedMessage(message);
+    viewport()->update();
+    QTimer::singleShot(kHighlightMilliseconds, this, [this, message] {
+        if (_delegate->highlightedMessage() != message)
+            return;
+        _delegate->setHighlightedMessage(0);
+        viewport()->update();
+    });
 }
 
 bool MessageListView::eventFilter(QObject *watched, QEvent *event)
@@ -182,19 +328,11 @@ bool MessageListView::isAtBottom() const
     return bar->value() >= bar->maximum() - kBottomSlack;
 }
 
-void MessageListView::_restoreAnchor(MessageId message, int offset)
-{
-    const int row = _model->rowOf(message);
-    if (row < 0)
-        return;
-    doItemsLayout();
-    scrollTo(_model->index(row), QAbstractItemView::PositionAtTop);
-    QScrollBar *bar = verticalScrollBar();
-    bar->setValue(bar->value() - offset);
-}
-
 void MessageListView::scrollToNewest()
 {
+    // From a stretch of the history, the newest messages are loaded in its place.
+    if (!_model->reachedEnd())
+        backgroundWork::start(_model->reloadNewest(ConversationModel::kPageSize), "loading the newest messages");
     scrollToBottom();
     _stuckToBottom = true;
     _newBelow = 0;
@@ -219,17 +357,18 @@ void MessageListView::navigate(QKeyEvent *event)
 
 void MessageListView::_placeJumpButton()
 {
-    const QSize size = _jump->sizeHint();
+    // In the strip at the right that the bubbles keep clear (MessageMetrics::trailingInset).
+    const MessageMetrics &f = messageMetrics();
     const QRect area = viewport()->geometry();
-    _jump->setGeometry(area.right() - size.width() - 16, area.bottom() - size.height() - 16, size.width(),
-                       size.height());
+    _jump->setGeometry(area.right() + 1 - f.jumpMargin - f.jumpButton, area.bottom() + 1 - f.jumpMargin - f.jumpButton,
+                       f.jumpButton, f.jumpButton);
 }
 
 void MessageListView::_updateJumpButton()
 {
-    _jump->setText(_newBelow > 0 ? QStringLiteral("↓ %1").arg(_newBelow) : QStringLiteral("↓"));
+    static_cast<JumpButton *>(_jump)->setCount(_newBelow);
     _jump->setAccessibleDescription(_newBelow > 0 ? QStringLiteral("%1 new messages").arg(_newBelow) : QString());
-    _jump->setVisible(_newBelow > 0);
+    _jump->setVisible(_newBelow > 0 || (_loaded && !_model->reachedEnd()));
     _placeJumpButton();
     _jump->raise();
 }
@@ -241,6 +380,16 @@ void MessageListView::_loadOlderIfNearTop()
     if (verticalScrollBar()->value() > kLoadOlderWithin)
         return;
     backgroundWork::start(_model->loadOlder(ConversationModel::kPageSize), "loading older messages");
+}
+
+void MessageListView::_loadNewerIfNearBottom()
+{
+    if (!_loaded || _model->isLoading() || _model->reachedEnd())
+        return;
+    const QScrollBar *bar = verticalScrollBar();
+    if (bar->maximum() - bar->value() > kLoadOlderWithin)
+        return;
+    backgroundWork::start(_model->loadNewer(ConversationModel::kPageSize), "loading newer messages");
 }
 
 void MessageListView::_markVisibleViewed()

@@ -18,6 +18,8 @@ namespace {
 
 // The focused row, as in the chat list: onSurface at 8 % over the row.
 constexpr float kFocusLayerOpacity = 0.08f;
+// The message opened at: the primary colour at 16 % across the row.
+constexpr float kHighlightOpacity = 0.16f;
 
 void paintLinesAbove(QPainter &painter, const MessageRow &row, const MessageGeometry &parts)
 {
@@ -161,6 +163,8 @@ void paintMessageRow(QPainter &painter, const QRect &rowRect, const MessageRow &
     const MessageGeometry &parts = layout.parts;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    if (state.highlighted)
+        painter.fillRect(rowRect, withAlpha(toQColor(ColorScheme::appScheme().primary), kHighlightOpacity));
     if (state.focused)
         painter.fillRect(rowRect, withAlpha(toQColor(ColorScheme::appScheme().onSurface), kFocusLayerOpacity));
     painter.translate(rowRect.topLeft());

@@ -13,6 +13,8 @@ struct MessageRowState {
     /// The selected stretch of the message's text; empty when none is selected.
     TextRange selection;
     bool spoilersRevealed = false;
+    /// The message the conversation opened at, marked for a moment so that the eye finds it.
+    bool highlighted = false;
 };
 
 /// Paints a message's row as `layout` places its parts, in `rowRect`: the lines above it, the

@@ -44,6 +44,13 @@ struct MessageRow {
     QString author;
     /// Whether the sender's avatar goes beside the bubble (groups, others' messages).
     bool showAvatar = false;
+    /// Whether the message continues the group of the one above: the same sender, the same day,
+    /// within a few minutes and no line between them. The group shows its sender's name once,
+    /// on its first bubble, and its bubbles stand closer together.
+    bool joinsAbove = false;
+    /// Whether the message below continues this one's group: the avatar goes beside the group's
+    /// last bubble only.
+    bool joinsBelow = false;
     /// The sender's photo when it is downloaded; null until then (initials stand in).
     QImage avatar;
     /// The sender's initials, for when there is no photo.

@@ -10,10 +10,16 @@ namespace corvelle {
 
 namespace {
 
-// The row: bubbles 12 pixels from the row's edges, 2 pixels above and below each message so that
-// consecutive bubbles stand 4 apart.
+// The row: bubbles 12 pixels from the row's left edge, 4 pixels above and below each group of
+// messages so that groups stand 8 apart, and 1 pixel inside a group, so that its bubbles stand 2
+// apart.
 constexpr int kSideInset = 12;
-constexpr int kRowGap = 2;
+constexpr int kRowGap = 4;
+constexpr int kGroupGap = 1;
+// The round "go to the newest" button: 40 pixels across, 8 from the view's right and bottom
+// edges. The bubbles keep clear of the strip it stands in.
+constexpr int kJumpButton = 40;
+constexpr int kJumpMargin = 8;
 // Bubbles are never wider than 520 pixels, so that lines stay short enough to read on a wide
 // window.
 constexpr int kMaxBubbleWidth = 520;
@@ -63,7 +69,11 @@ MessageMetrics::MessageMetrics()
     , timeLine(typeLineHeight(TypeRole::LabelSmall))
     , lineLine(typeLineHeight(TypeRole::LabelLarge))
     , sideInset(textScaled(kSideInset))
+    , trailingInset(textScaled(kJumpButton + 2 * kJumpMargin))
     , rowGap(textScaled(kRowGap))
+    , groupGap(textScaled(kGroupGap))
+    , jumpButton(textScaled(kJumpButton))
+    , jumpMargin(textScaled(kJumpMargin))
     , maxBubble(textScaled(kMaxBubbleWidth))
     , paddingH(textScaled(kBubblePaddingH))
     , paddingV(textScaled(kBubblePaddingV))

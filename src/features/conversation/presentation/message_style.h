@@ -37,7 +37,16 @@ struct MessageMetrics {
     int timeLine = 0;
     int lineLine = 0;
     int sideInset = 0;
+    /// The inset at the bubbles' right: wide enough for the view's round "go to the newest"
+    /// button to stand beside them, never on their text.
+    int trailingInset = 0;
+    /// The space above and below a message: rowGap at a group's ends, groupGap between the
+    /// messages of one group.
     int rowGap = 0;
+    int groupGap = 0;
+    /// The "go to the newest" button: its diameter and its distance from the view's edges.
+    int jumpButton = 0;
+    int jumpMargin = 0;
     int maxBubble = 0;
     int paddingH = 0;
     int paddingV = 0;

@@ -324,6 +324,64 @@ TEST_F(ConversationModelTest, FollowsNewMessagesEditsAndContentChanges)
               QStringLiteral("changed"));
 }
 
+/// Whether each row joins the one above, and whether the one below joins it, in row order.
+std::pair<std::vector<bool>, std::vector<bool>> groupingOf(const ConversationModel &model)
+{
+    std::pair<std::vector<bool>, std::vector<bool>> flags;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        flags.first.push_back(model.rowAt(row).joinsAbove);
+        flags.second.push_back(model.rowAt(row).joinsBelow);
+    }
+    return flags;
+}
+
+TEST_F(ConversationModelTest, GroupsConsecutiveMessagesOfOneSenderWithinMinutes)
+{
+    const std::int64_t start = 1700000000;
+    const auto at = [&](MessageId id, bool outgoing, int minutes) {
+        return message(id, outgoing, start + minutes * 60);
+    };
+    // Ann twice within minutes and a third time four minutes later; the user; Ann; Ann twelve
+    // minutes later, and once more a minute after.
+    const MessageList history{{at(7, false, 21), at(6, false, 20), at(5, false, 8), at(4, true, 7), at(3, false, 6),
+                               at(2, false, 2), at(1, false, 0)}};
+    const auto load = [&](ConversationModel &shown) {
+        auto outcome = follow(shown.loadInitial(7));
+        ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
+        service->answerAll<telegram_request::GetChatHistory>(history);
+        ASSERT_TRUE(
+            runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
+        if (!outcome->done)
+            service->answerAll<telegram_request::GetChatHistory>(MessageList{});
+        ASSERT_TRUE(runUntil([&] { return outcome->done; }));
+    };
+    load(model);
+    using Flags = std::vector<bool>;
+    EXPECT_EQ(groupingOf(model).first, (Flags{false, true, true, false, false, false, true}));
+    EXPECT_EQ(groupingOf(model).second, (Flags{true, true, false, false, false, true, false}));
+
+    // Without the middle one, the third stands six minutes after the first: a group of its own.
+    service->apply(session_event::MessagesDeleted{kChat, {2}, true, false});
+    EXPECT_EQ(groupingOf(model).first, (Flags{false, false, false, false, false, true}));
+    EXPECT_EQ(groupingOf(model).second, (Flags{false, false, false, false, true, false}));
+    // A new message a minute later joins the last group, whose last message it becomes.
+    service->apply(session_event::NewMessage{at(8, false, 22)});
+    EXPECT_EQ(groupingOf(model).first.back(), true);
+    EXPECT_EQ(groupingOf(model).second, (Flags{false, false, false, false, true, true, false}));
+    // Gone again, the group ends where it ended.
+    service->apply(session_event::MessagesDeleted{kChat, {8}, true, false});
+    EXPECT_EQ(groupingOf(model).second.back(), false);
+
+    // "Unread messages" splits a group: the first unread message starts one.
+    service->apply(session_event::ChatReadInbox{kChat, 2, 5});
+    ConversationModel reopened(service, kChat, nullptr);
+    load(reopened);
+    ASSERT_EQ(reopened.rowAt(2).message.id, 3);
+    EXPECT_TRUE(reopened.rowAt(2).unreadLineAbove);
+    EXPECT_EQ(groupingOf(reopened).first, (Flags{false, true, false, false, false, false, true}));
+    EXPECT_EQ(groupingOf(reopened).second, (Flags{true, false, false, false, false, true, false}));
+}
+
 TEST(ConversationGroupSenders, AreNamedAndPicturedAsTheSessionLearnsOfThem)
 {
     auto service = std::make_shared<FakeTelegramService>();

@@ -357,6 +357,42 @@ TEST_F(MessageDelegateTest, GroupsShowTheSendersNameAndAvatar)
     EXPECT_EQ(senderNameColor(8, kIncomingFill), senderNameColor(1, kIncomingFill));
 }
 
+TEST_F(MessageDelegateTest, AGroupNamesItsSenderOnceAndPicturesThemBesideItsLastBubble)
+{
+    const auto inGroup = [](MessageId id, bool joinsAbove, bool joinsBelow) {
+        MessageRow row = textRow(id, QStringLiteral("Hello all"));
+        row.senderName = QStringLiteral("Ann Lee");
+        row.initials = QStringLiteral("AL");
+        row.showAvatar = true;
+        row.message.sender.id = 3;
+        row.joinsAbove = joinsAbove;
+        row.joinsBelow = joinsBelow;
+        return row;
+    };
+    const QModelIndex first = add(inGroup(1, false, true));
+    const QModelIndex middle = add(inGroup(2, true, true));
+    const QModelIndex last = add(inGroup(3, true, false));
+    const QModelIndex alone = add(inGroup(4, false, false));
+    const auto partsOf = [&](const QModelIndex &index) { return delegate.geometry(rectOf(index), index); };
+
+    EXPECT_FALSE(partsOf(first).senderName.isEmpty()) << "the name above the group's first bubble";
+    EXPECT_TRUE(partsOf(middle).senderName.isEmpty());
+    EXPECT_TRUE(partsOf(last).senderName.isEmpty());
+    EXPECT_TRUE(partsOf(first).avatar.isEmpty());
+    EXPECT_TRUE(partsOf(middle).avatar.isEmpty());
+    ASSERT_FALSE(partsOf(last).avatar.isEmpty()) << "the avatar beside the group's last bubble";
+    EXPECT_EQ(partsOf(last).avatar.bottom(), partsOf(last).bubble.bottom());
+    EXPECT_EQ(partsOf(middle).bubble.left(), partsOf(alone).bubble.left()) << "every bubble keeps the avatar's place";
+
+    // The space between two bubbles: below the one, above the other.
+    const auto spaceBetween = [&](const QModelIndex &upper, const QModelIndex &lower) {
+        return rectOf(upper).height() - partsOf(upper).bubble.bottom() + partsOf(lower).bubble.top();
+    };
+    EXPECT_LT(spaceBetween(first, middle), spaceBetween(last, alone)) << "a group's bubbles stand closer";
+    EXPECT_EQ(spaceBetween(first, middle), spaceBetween(middle, last));
+    EXPECT_LT(rectOf(middle).height(), rectOf(alone).height());
+}
+
 TEST_F(MessageDelegateTest, AMessagesPartsStackInTheBubble)
 {
     MessageRow row = textRow(1, QStringLiteral("Harvest day"), true);
