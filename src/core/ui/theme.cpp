@@ -130,7 +130,9 @@ QFont typeStyle(TypeRole role)
     const qreal scale = textScale();
     // The platform's own family, not the application font, which applyTheme replaces.
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setFamilies({QStringLiteral("Roboto"), font.family()});
+    // Emoji last: the text's own families draw what they have, and Noto's colour emoji the
+    // rest, rather than empty boxes or a black outline font's picks.
+    font.setFamilies({QStringLiteral("Roboto"), font.family(), QString::fromLatin1(kEmojiFamily)});
     font.setPixelSize(std::max(1, qRound(entry.pixelSize * scale)));
     font.setWeight(entry.weight);
     font.setLetterSpacing(QFont::AbsoluteSpacing, entry.tracking * scale);
