@@ -231,7 +231,20 @@ class Picture:
                 still_open.append({"left": left, "right": right, "top": y, "bottom": y, "colour": colour})
             open_boxes = still_open
         boxes += open_boxes
-        return [(b["left"], b["top"], b["right"], b["bottom"]) for b in boxes
+        # A button's label, and the focus ring inside a focused one, cut its fill into bands of
+        # one colour above and below them: bands of (nearly) the same sides, no more than a line
+        # of text apart, are one button.
+        boxes.sort(key=lambda b: b["top"])
+        merged = []
+        for box in boxes:
+            near = next((m for m in merged if m["colour"] == box["colour"] and box["top"] - m["bottom"] <= 24
+                         and abs(box["left"] - m["left"]) <= 8 and abs(box["right"] - m["right"]) <= 8), None)
+            if near:
+                near["left"], near["right"] = min(near["left"], box["left"]), max(near["right"], box["right"])
+                near["bottom"] = max(near["bottom"], box["bottom"])
+            else:
+                merged.append(dict(box))
+        return [(b["left"], b["top"], b["right"], b["bottom"]) for b in merged
                 if b["bottom"] - b["top"] + 1 >= min_height]
 
     def row_tops(self):

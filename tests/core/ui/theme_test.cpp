@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 
@@ -40,6 +41,7 @@ TEST(Theme, EmojiInTheProgramsFontsArePaintedInColour)
         SCOPED_TRACE(static_cast<int>(role));
         const QFont font = typeStyle(role);
         EXPECT_TRUE(font.families().contains(QString::fromLatin1(kEmojiFamily)));
+        EXPECT_NE(QFontInfo(font).family(), QString::fromLatin1(kEmojiFamily)) << "the text's own family comes first";
         EXPECT_EQ(colouredPixels(QStringLiteral("Climbing club"), font), 0) << "plain text is no colour";
         EXPECT_GT(colouredPixels(QString::fromUtf8("Climbing club \xF0\x9F\xA7\x97 \xF0\x9F\x8E\x89"), font), 30)
             << "the emoji are painted in colour, not as empty boxes";
