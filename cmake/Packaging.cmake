@@ -37,6 +37,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/corvelle/corvelle)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+# Besides them, the colour emoji font that the program's fonts fall back to for emoji (theme.cpp):
+# without it, emoji in names and messages show as empty boxes on a desktop that lacks one.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-noto-color-emoji)
 # No maintainer scripts (cmake/DebWithoutLdconfig.cmake says why).
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebWithoutLdconfig.cmake)
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace corvelle {
@@ -32,7 +33,7 @@ std::unique_ptr<QWidget> dataFolderProblemWindow(const QString &folder, const QS
     layout->setSpacing(0);
     layout->addWidget(new AppBar(QString::fromLatin1(kApplicationName)));
     layout->addWidget(new MessagePanel(dataFolderProblemText(folder, reason)), 1);
-    window->resize(kDefaultWindowSize);
+    window->resize(window->screen() ? firstWindowSize(window->screen()->availableGeometry()) : kDefaultWindowSize);
     return window;
 }
 

@@ -9,7 +9,9 @@
 #include "core/error/errors.h"
 #include "core/ui/accessibility.h"
 #include "core/ui/material_color.h"
+#include "core/ui/message_dialog.h"
 #include "core/ui/message_panel.h"
+#include "core/ui/screen_fit.h"
 #include "features/avatars/presentation/avatar_cache.h"
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/conversation/presentation/conversation_screen.h"
@@ -23,7 +25,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -74,8 +75,9 @@ QCoro::Task<> awaitSignOut(QCoro::Task<TelegramReply> sent, std::weak_ptr<Telegr
     qCWarning(lcApp, "Signing out failed: %s", logged.c_str());
     if (!shell)
         co_return;
-    auto *refusal = new QMessageBox(QMessageBox::Warning, QStringLiteral("Sign out"),
-                                    QStringLiteral("Could not sign out: ") + reason, QMessageBox::Ok, shell);
+    auto *refusal = new MessageDialog(MessageDialog::Kind::Notice, QStringLiteral("Sign out"),
+                                      QStringLiteral("Could not sign out: ") + reason, shell);
+    refusal->addButton(QStringLiteral("OK"), MessageDialog::Role::Accept);
     refusal->setAttribute(Qt::WA_DeleteOnClose);
     refusal->open();
 }
@@ -205,6 +207,7 @@ void MessengerShell::_showTermsOfService(const SessionState &state)
     });
     // "Later" only closes them: TDLib brings them again at the next start.
     dialog->resize(480, 560);
+    fitOnScreen(*dialog);
     _terms = dialog;
     dialog->open();
 }
@@ -304,13 +307,13 @@ void MessengerShell::openChatBeside(int step, bool unreadOnly)
 
 void MessengerShell::askToSignOut()
 {
-    auto *question = new QMessageBox(QMessageBox::Question, QString::fromLatin1("Sign out"),
-                                     QString::fromLatin1(kSignOutQuestion), QMessageBox::NoButton, this);
+    auto *question = new MessageDialog(MessageDialog::Kind::Question, QString::fromLatin1("Sign out"),
+                                       QString::fromLatin1(kSignOutQuestion), this);
     question->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *signOut = question->addButton(QStringLiteral("Sign out"), QMessageBox::AcceptRole);
-    question->addButton(QMessageBox::Cancel);
-    question->setDefaultButton(QMessageBox::Cancel);
-    connect(question, &QMessageBox::finished, this, [this, question, signOut] {
+    // Cancel first and the default: Enter keeps the session.
+    question->setDefaultButton(question->addButton(QStringLiteral("Cancel"), MessageDialog::Role::Reject));
+    QAbstractButton *signOut = question->addButton(QStringLiteral("Sign out"), MessageDialog::Role::Accept);
+    connect(question, &QDialog::finished, this, [this, question, signOut] {
         if (question->clickedButton() != signOut)
             return;
         // TDLib answers once the session is gone; the shell leaves as soon as TDLib reports that

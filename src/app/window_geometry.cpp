@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/window_geometry.h"
 
+#include "core/ui/screen_fit.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace corvelle {
 
@@ -31,6 +35,11 @@ bool isUsableWindowGeometry(const QRect &saved, const QList<QRect> &screens)
     return false;
 }
 
+QSize firstWindowSize(const QRect &available)
+{
+    return sizeWithin(kDefaultWindowSize, available, kAssumedWindowFrame);
+}
+
 void restoreWindowGeometry(QWidget &window, QSettings &settings)
 {
     const QRect saved = settings.value(kGeometryKey).toRect();
@@ -38,9 +47,16 @@ void restoreWindowGeometry(QWidget &window, QSettings &settings)
     for (const QScreen *screen : QGuiApplication::screens())
         screens << screen->availableGeometry();
     if (isUsableWindowGeometry(saved, screens)) {
-        window.setGeometry(saved);
+        // Saved at another scale, or on a larger screen, it may no longer fit the one it is on.
+        const auto on = std::max_element(screens.cbegin(), screens.cend(), [&](const QRect &a, const QRect &b) {
+            const QRect inA = a.intersected(saved), inB = b.intersected(saved);
+            return qint64(inA.width()) * inA.height() < qint64(inB.width()) * inB.height();
+        });
+        window.setGeometry(QRect(saved.topLeft(), sizeWithin(saved.size(), *on, kAssumedWindowFrame)));
         if (settings.value(kMaximizedKey).toBool())
             window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    } else if (const QScreen *screen = window.screen()) {
+        window.resize(firstWindowSize(screen->availableGeometry()));
     } else {
         window.resize(kDefaultWindowSize);
     }

@@ -24,9 +24,14 @@ inline constexpr QSize kDefaultWindowSize{480, 800};
 /// 48 pixels wide and 48 high (or the window's height, if less). An empty geometry is refused.
 bool isUsableWindowGeometry(const QRect &saved, const QList<QRect> &screens);
 
+/// The window's size on a first run on a screen whose available area is `available` (logical
+/// pixels): the default size, shrunk where needed so that the window and the frame that it is
+/// likely to get fit inside the area.
+QSize firstWindowSize(const QRect &available);
+
 /// Gives `window` the size and position it had when it last closed, as `settings` keep them, if
-/// they are usable on the screens now; otherwise the default size, in the place that the window
-/// system chooses.
+/// they are usable on the screens now, shrunk to fit the screen they lie on; otherwise the first
+/// size (firstWindowSize) on the window's screen, in the place that the window system chooses.
 void restoreWindowGeometry(QWidget &window, QSettings &settings);
 
 /// Keeps the window's size and position (as they are when neither maximized nor full screen)

@@ -5,6 +5,7 @@
 #include "features/connection/presentation/connection_settings_dialog.h"
 #include "app/messenger_shell.h"
 #include "app/window_geometry.h"
+#include "core/ui/message_dialog.h"
 #include "core/ui/text_field.h"
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/conversation/presentation/conversation_model.h"
@@ -21,7 +22,6 @@
 #include <QListView>
 #include <QTabBar>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -444,7 +444,7 @@ TEST_F(MessengerShellTest, SigningOutAsksThenStartsANewClientAtThePhoneFormWithA
         EXPECT_NE(menu, nullptr);
         menu->actions().value(1)->trigger();
         app->settle();
-        auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto *question = qobject_cast<MessageDialog *>(QApplication::activeModalWidget());
         EXPECT_NE(question, nullptr);
         if (question)
             EXPECT_EQ(question->text(), QString::fromLatin1(MessengerShell::kSignOutQuestion));
@@ -454,9 +454,10 @@ TEST_F(MessengerShellTest, SigningOutAsksThenStartsANewClientAtThePhoneFormWithA
     ASSERT_EQ(menuButton->findChild<QMenu *>()->actions().value(1)->text(),
               QString::fromUtf8(ChatListScreen::kSignOutText));
     menuButton->findChild<QMenu *>()->hide();
-    QMessageBox *question = chooseSignOut();
+    MessageDialog *question = chooseSignOut();
     ASSERT_NE(question, nullptr);
-    question->button(QMessageBox::Cancel)->click();
+    ASSERT_EQ(question->defaultButton()->text(), QStringLiteral("Cancel")) << "the safe choice is the default";
+    question->defaultButton()->click();
     app->settle();
     EXPECT_TRUE(fake.sentOfType("logOut").empty());
     EXPECT_NE(shell(), nullptr);
@@ -521,15 +522,15 @@ TEST_F(MessengerShellTest, ARefusedSignOutSaysWhyAndASessionEndedLaterStillSaysS
     start({1000, 700});
     app->find<QAbstractButton>(QStringLiteral("Menu"))->findChild<QMenu *>()->actions().value(1)->trigger();
     app->settle();
-    auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    auto *question = qobject_cast<MessageDialog *>(QApplication::activeModalWidget());
     ASSERT_NE(question, nullptr);
     for (QAbstractButton *button : question->buttons())
         if (button->text() == QStringLiteral("Sign out"))
             button->click();
 
-    QMessageBox *refusal = nullptr;
+    MessageDialog *refusal = nullptr;
     ASSERT_TRUE(runUntil([&] {
-        refusal = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        refusal = qobject_cast<MessageDialog *>(QApplication::activeModalWidget());
         return refusal && refusal != question;
     }));
     EXPECT_EQ(refusal->text(), QStringLiteral("Could not sign out: Internal Server Error"));

@@ -29,6 +29,9 @@ Cases:
   closing_restart  a start while the previous copy still closes TDLib waits for it
   exit_signals     SIGTERM, SIGINT and SIGHUP end the program cleanly; a second signal at once
   window_geometry  the window reopens where it closed; a place off the screen gives the default
+  scale_2_small_screen
+                   a first start at QT_SCALE_FACTOR=2 on a 1024 × 768 screen: the window, read by
+                   xwininfo, lies inside the screen, "Continue with Telegram" in it
   kill_cycles      the real TDLib: twenty starts killed (SIGKILL) at random moments, each next
                    start reaching the phone form with no database complaint
   data_folder      a data folder that cannot be made, is read-only (a tmpfs remounted) or whose
@@ -232,7 +235,20 @@ class Picture:
                 still_open.append({"left": left, "right": right, "top": y, "bottom": y, "colour": colour})
             open_boxes = still_open
         boxes += open_boxes
-        return [(b["left"], b["top"], b["right"], b["bottom"]) for b in boxes
+        # A button's label, and the focus ring inside a focused one, cut its fill into bands of
+        # one colour above and below them: bands of (nearly) the same sides, no more than a line
+        # of text apart, are one button.
+        boxes.sort(key=lambda b: b["top"])
+        merged = []
+        for box in boxes:
+            near = next((m for m in merged if m["colour"] == box["colour"] and box["top"] - m["bottom"] <= 24
+                         and abs(box["left"] - m["left"]) <= 8 and abs(box["right"] - m["right"]) <= 8), None)
+            if near:
+                near["left"], near["right"] = min(near["left"], box["left"]), max(near["right"], box["right"])
+                near["bottom"] = max(near["bottom"], box["bottom"])
+            else:
+                merged.append(dict(box))
+        return [(b["left"], b["top"], b["right"], b["bottom"]) for b in merged
                 if b["bottom"] - b["top"] + 1 >= min_height]
 
     def row_tops(self):
@@ -361,13 +377,13 @@ def same_box(a, b, tolerance=4):
 
 
 class XServer:
-    def __init__(self, folder):
+    def __init__(self, folder, screen="1280x1024x24"):
         self.log = open(folder / "xvfb.log", "wb")
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             # -noreset: by default the server resets when its last client goes, and a program
             # started during the reset cannot connect.
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=self.log, stderr=subprocess.STDOUT)
         os.close(write_end)
         number = b""
@@ -929,9 +945,9 @@ def case_keyboard(args, x, folder):
         app.screenshot("welcome", welcome)
         welcome_button = one_button(welcome)
 
-        # "Continue with Telegram" has the focus from the start, unmarked: Tab moves it to
-        # "Connection settings" under it, and Tab again brings it back, now shown on the button
-        # alone.
+        # "Continue with Telegram" has the focus from the start, and shows it: Tab moves the ring
+        # from the button to "Connection settings" under it, and Tab again brings the screen back
+        # to how it started.
         # The box found spans the pill's width from its top; the pill is 40 pixels high.
         left, top, right, _ = welcome_button
         pill = (left - 2, top - 2, right + 2, top + 41)
@@ -939,12 +955,13 @@ def case_keyboard(args, x, folder):
         on_settings = app.wait_for_screen("connection settings with the focus", lambda p: p.difference(welcome) > 0)
         app.screenshot("welcome-settings-focused", on_settings)
         changed = differing_box(on_settings, welcome)
-        check(changed and changed[1] > pill[3], f"the first Tab changed {changed}, not the button under {pill}")
+        check(changed and pill[1] <= changed[1] <= pill[3] and changed[3] > pill[3],
+              f"the first Tab changed {changed}, not the button {pill} and what lies under it")
         app.key("Tab")
         focused = app.wait_for_screen("the welcome button with the focus", lambda p: p.difference(on_settings) > 0)
         app.screenshot("welcome-focused", focused)
-        changed = differing_box(focused, welcome)
-        check(changed and inside(changed, pill), f"Tab changed {changed} of the welcome screen, not the button {pill} alone")
+        check(focused.difference(welcome) == 0,
+              f"Tab back to the button changed {differing_box(focused, welcome)} of the welcome screen as it started")
         check(not app.requests(), "TDLib was used before the user asked to sign in")
         app.key("space")
         app.wait_for_requests("setTdlibParameters")
@@ -952,8 +969,8 @@ def case_keyboard(args, x, folder):
             "the phone number form", lambda p: one_button(p) and not same_box(one_button(p), welcome_button))
         app.screenshot("phone-form", form)
 
-        # Each form gives its field the focus: type, Tab to "Continue", Enter. Enter in the field
-        # itself submits nothing.
+        # Each form gives its field the focus: type, then Enter in the field continues the form;
+        # the first form is continued from its button instead (Tab to "Continue", Enter).
         forms = [(PHONE_TYPED, "setAuthenticationPhoneNumber", "code-form"),
                  (CODE, "checkAuthenticationCode", "password-form"),
                  (PASSWORD, "checkAuthenticationPassword", None)]
@@ -963,16 +980,11 @@ def case_keyboard(args, x, folder):
                                         lambda p: p.difference(form) > 0)
             app.screenshot("typed", typed)
             if index == 0:
-                # The keys reach the program in order: once a digit typed after Enter shows in the
-                # field, the program has handled Enter, and only then is its silence a result.
+                app.key("Tab", "Return")
+            else:
                 app.key("Return")
-                app.type("0")
-                extra = app.wait_for_screen("a digit typed after Enter", lambda p: p.difference(typed) > 0)
-                check(not app.requests(request), "Enter in the phone number field submitted the form")
-                app.key("BackSpace")
-                typed = app.wait_for_screen("the digit taken back", lambda p: p.difference(extra) > 0)
-            app.key("Tab", "Return")
             app.wait_for_requests(request)
+            check(len(app.requests(request)) == 1, f"{request} went {len(app.requests(request))} times")
             if next_form:
                 form = app.wait_for_screen(
                     f"the {next_form}", lambda p: one_button(p) and p.difference(typed) > 150)
@@ -1407,6 +1419,36 @@ def case_window_geometry(args, x, folder):
         expect_clean_exit(third)
     finally:
         third.finish()
+
+
+def case_scale_2_small_screen(args, x, folder):
+    """A first start at a scale of 2 on a 1024 × 768 screen: the default size (960 × 1600 pixels
+    at that scale) would not fit; the window opens inside the screen, with the welcome screen's
+    button in it."""
+    app = Program(x, args.program, folder, "scale-2", folder / "data", args.fake_tdjson_dir, sign_in_scenario(),
+                  extra_env={"QT_SCALE_FACTOR": "2"})
+    try:
+        app.wait_for_window()
+        welcome = app.wait_for_screen("the welcome screen", one_button)
+        app.screenshot("welcome", welcome)
+        info = subprocess.run(["xwininfo", "-id", str(app.window)], env={**os.environ, "DISPLAY": x.display},
+                              capture_output=True, text=True, timeout=30)
+        check(info.returncode == 0, f"xwininfo failed: {info.stderr.strip()}")
+        values = {}
+        for line in info.stdout.splitlines():
+            key, _, value = line.strip().partition(":")
+            if value.strip().lstrip("-").isdigit():
+                values[key] = int(value)
+        left, top = values["Absolute upper-left X"], values["Absolute upper-left Y"]
+        width, height = values["Width"], values["Height"]
+        print(f"the window: {width} × {height} at {left}, {top}")
+        check(left >= 0 and top >= 0 and left + width <= 1024 and top + height <= 768,
+              f"the window, {width} × {height} at {left}, {top}, does not fit the 1024 × 768 screen")
+        button = one_button(welcome)
+        check(button and button[3] < welcome.height, f"no whole button on the welcome screen: {button}")
+        expect_clean_exit(app)
+    finally:
+        app.finish()
 
 
 def case_kill_cycles(args, x, folder):
@@ -2250,7 +2292,8 @@ def case_notifications(args, x, folder):
 CASES = {"fake_sign_in": case_fake_sign_in, "keyboard": case_keyboard, "real_tdlib": case_real_tdlib,
          "real_tdlib_proxy": case_real_tdlib_proxy, "second_instance": case_second_instance,
          "closing_restart": case_closing_restart, "exit_signals": case_exit_signals,
-         "window_geometry": case_window_geometry, "kill_cycles": case_kill_cycles, "data_folder": case_data_folder,
+         "window_geometry": case_window_geometry,
+         "scale_2_small_screen": case_scale_2_small_screen, "kill_cycles": case_kill_cycles, "data_folder": case_data_folder,
          "installed": case_installed, "conversation": case_conversation,
          "conversation_keyboard": case_conversation_keyboard, "conversation_anchor": case_conversation_anchor,
          "notifications": case_notifications}
@@ -2259,7 +2302,8 @@ CASE_ARGUMENTS = {"fake_sign_in": ("program", "fake_tdjson_dir"), "keyboard": ("
                   "real_tdlib": ("program",), "real_tdlib_proxy": ("program",),
                   "second_instance": ("corvelle", "fake_tdjson_dir"),
                   "closing_restart": ("program", "fake_tdjson_dir"), "exit_signals": ("program", "fake_tdjson_dir"),
-                  "window_geometry": ("program",), "kill_cycles": ("program",), "data_folder": ("program",),
+                  "window_geometry": ("program",),
+                  "scale_2_small_screen": ("program", "fake_tdjson_dir"), "kill_cycles": ("program",), "data_folder": ("program",),
                   "installed": ("version",), "conversation": ("program", "fake_tdjson_dir"),
                   "conversation_keyboard": ("program", "fake_tdjson_dir"),
                   "conversation_anchor": ("program", "fake_tdjson_dir"),
@@ -2267,6 +2311,10 @@ CASE_ARGUMENTS = {"fake_sign_in": ("program", "fake_tdjson_dir"), "keyboard": ("
 CASE_TOOLS = {"notifications": ("dbus-daemon", "dbus-send"), "fake_sign_in": ("tesseract",), "conversation": ("tesseract",), "conversation_keyboard": ("tesseract",), "conversation_anchor": ("tesseract",), "real_tdlib": ("tesseract",),
               "real_tdlib_proxy": ("tesseract",), "data_folder": ("tesseract", "mount"),
               "installed": ("xprop", "desktop-file-validate", "appstreamcli", "readelf")}
+
+
+# The X server's screen of the cases that need another than 1280 × 1024.
+CASE_SCREENS = {"scale_2_small_screen": "1024x768x24"}
 
 
 # The exit status of a case that could not run here; tests/e2e/CMakeLists.txt gives it to CTest.
@@ -2304,7 +2352,7 @@ def main():
     for attempt in (1, 2):
         shutil.rmtree(folder, ignore_errors=True)
         folder.mkdir(parents=True)
-        x = XServer(folder)
+        x = XServer(folder, CASE_SCREENS.get(args.case, "1280x1024x24"))
         try:
             CASES[args.case](args, x, folder)
         except Failure as failure:

@@ -16,10 +16,12 @@ namespace corvelle {
 /// Space, the state layer that shows hover, press and focus, and the focus ring. Hovering
 /// repaints it.
 ///
-/// Focus shows only once it matters to the keyboard, as desktops do it: focus from Tab, a
-/// shortcut or the program shows, focus from a click does not, nor does the focus that the
-/// window hands its first widget when it is activated, until a key is pressed on the button
-/// (Tab among them, which on a screen with only this button keeps the focus where it is).
+/// Keyboard focus always shows: focus from Tab, a shortcut or the program, and the focus that
+/// the window hands its first widget when it is first activated, so that a user who starts on
+/// the keyboard sees where a key goes. Only focus from a click hides, as desktops do it, until a
+/// key is pressed on the button (Tab among them, which on a screen with only this button keeps
+/// the focus where it is); activating the window again or closing a popup gives the focus back
+/// as it was shown.
 ///
 /// The focus layer alone is too faint to find on a filled button (a tenth of the label colour
 /// over the container), so shown focus also draws a ring: a line of kFocusRingWidth pixels
@@ -128,7 +130,7 @@ private:
         return 0;
     }
 
-    bool _focusShown = false;
+    bool _focusShown = true;
 };
 
 } // namespace corvelle

@@ -213,9 +213,11 @@ void TextField::paintEvent(QPaintEvent *event)
 
 void TextField::keyPressEvent(QKeyEvent *event)
 {
-    // The form's button submits; Enter in the field neither submits nor reaches a default button.
+    // The form decides what Enter does; it never reaches a default button as well.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
+        if (!event->isAutoRepeat())
+            Q_EMIT submitted();
         return;
     }
     QLineEdit::keyPressEvent(event);

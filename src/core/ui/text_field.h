@@ -25,9 +25,10 @@ enum class InputKind {
 /// made to the model elsewhere. The model normally outlives the field; if it goes first, the
 /// field keeps its text and stands alone.
 ///
-/// There is no validator and no length limit. Enter and Return do nothing: the field submits
-/// nothing and does not pass the key on to a default button. When obscured, every character
-/// shows as "•" on every platform.
+/// There is no validator and no length limit. Enter and Return say `submitted()` (once per press:
+/// a held key's repeats say nothing) and go no further, to a default button or elsewhere; what
+/// submitting means is the form's business. When obscured, every character shows as "•" on every
+/// platform.
 class TextField : public QLineEdit {
     Q_OBJECT
 
@@ -49,6 +50,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    /// Enter or Return was pressed in the field.
+    void submitted();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

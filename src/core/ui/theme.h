@@ -36,8 +36,13 @@ qreal textScale();
 /// grown with the text: `pixels` × textScale(), rounded. Unchanged at a scale of 1.
 int textScaled(int pixels);
 
+/// The colour emoji family (Debian's fonts-noto-color-emoji) that every font of the program falls
+/// back to for the characters its own families lack.
+inline constexpr const char *kEmojiFamily = "Noto Color Emoji";
+
 /// The font of a type role: its pixel size, weight and tracking, grown by textScale(), in Roboto
-/// where it is installed and in the platform's user-interface family otherwise.
+/// where it is installed and in the platform's user-interface family otherwise, and emoji in
+/// kEmojiFamily.
 QFont typeStyle(TypeRole role);
 
 /// The line height of a type role in pixels, grown by textScale(), for components that lay

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
@@ -216,7 +217,7 @@ TEST(TextField, ObscuredShowsABulletForEveryCharacterAtOnce)
     EXPECT_EQ(field.displayText(), typed);
 }
 
-TEST(TextField, EnterSubmitsNothingAndDoesNotReachADefaultButton)
+TEST(TextField, EnterSaysSubmittedOncePerPressAndDoesNotReachADefaultButton)
 {
     QDialog dialog;
     auto *layout = new QVBoxLayout(&dialog);
@@ -232,13 +233,18 @@ TEST(TextField, EnterSubmitsNothingAndDoesNotReachADefaultButton)
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("123"));
 
+    QSignalSpy submitted(field, &TextField::submitted);
     QSignalSpy returnPressed(field, &QLineEdit::returnPressed);
     QSignalSpy editingFinished(field, &QLineEdit::editingFinished);
     QSignalSpy clicked(defaultButton, &QPushButton::clicked);
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     QTest::keyClick(field, Qt::Key_Return);
     QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    // A held key's repeats are no further presses.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+    QApplication::sendEvent(field, &repeat);
 
+    EXPECT_EQ(submitted.count(), 2);
     EXPECT_EQ(returnPressed.count(), 0);
     EXPECT_EQ(editingFinished.count(), 0);
     EXPECT_EQ(clicked.count(), 0);
@@ -386,7 +392,7 @@ TEST(Buttons, FocusFromTheKeyboardIsDrawnClearlyAndFocusFromAClickIsNot)
     }
 }
 
-TEST(Buttons, TheFocusThatAnActivatedWindowGivesShowsOnceAKeyIsPressed)
+TEST(Buttons, TheFocusThatAnActivatedWindowGivesShowsAtOnce)
 {
     for (const ButtonKind &kind : kButtonKinds) {
         SCOPED_TRACE(kind.name);
@@ -395,8 +401,10 @@ TEST(Buttons, TheFocusThatAnActivatedWindowGivesShowsOnceAKeyIsPressed)
         const QImage atRest = render(*button);
         ASSERT_TRUE(window.showActive());
         ASSERT_TRUE(button->hasFocus()) << "the window's only stop";
-        EXPECT_EQ(pixelsContrasting(atRest, render(*button), 1.5), 0);
+        EXPECT_GT(pixelsContrasting(atRest, render(*button), 3.0), 2 * (button->width() + button->height()))
+            << "the focus that the window gave at its start shows";
 
+        // Tab, on a screen with only this button, keeps the focus and the ring where they are.
         QTest::keyClick(button, Qt::Key_Tab);
         ASSERT_TRUE(button->hasFocus());
         EXPECT_GT(pixelsContrasting(atRest, render(*button), 3.0), 2 * (button->width() + button->height()));

@@ -2,6 +2,8 @@
 #include "features/connection/presentation/connection_settings_dialog.h"
 
 #include "core/error/errors.h"
+#include "core/ui/accessibility.h"
+#include "core/ui/screen_fit.h"
 #include "features/connection/connection_log.h"
 #include "features/telegram/domain/tdlib_exception.h"
 #include "features/telegram/domain/telegram_service.h"
@@ -15,6 +17,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -77,22 +80,55 @@ const char *kindName(ProxySettings::Kind kind)
     return "";
 }
 
-/// TDLib's reason, or a plain one: never anything typed into the form.
-QString reasonOf(std::exception_ptr error)
+/// What a refusal of TDLib's means for the user, or nothing for one without words of its own.
+const char *proxyRejectionSentence(TelegramRejection rejection)
+{
+    switch (rejection) {
+    case TelegramRejection::ProxyUnreachable:
+        return "Could not reach the proxy: check its server and port, and that it is running.";
+    case TelegramRejection::ProxyAddressInvalid:
+        return "The proxy's address is not valid or was not found: check the server's name and the port.";
+    case TelegramRejection::ProxyLoginRefused:
+        return "The proxy refused the login: check the username and the password.";
+    case TelegramRejection::ProxySecretInvalid:
+        return "The proxy's secret is not valid: copy it again from where the proxy was given.";
+    case TelegramRejection::ProxyRefusedConnection:
+        return "The proxy answered but refused to connect to Telegram.";
+    case TelegramRejection::ProxyProtocolMismatch:
+        return "The server does not answer as a proxy of this type: check the proxy type and the port.";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+QString proxyFailureText(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const TdlibException &tdlib) {
-        return QString::fromStdString(tdlib.message());
+        // TDLib's own words come after ours: they name what failed exactly (an address, the
+        // proxy's answer), never a password or a secret.
+        const QString words = QString::fromStdString(tdlib.message());
+        if (tdlib.rejection() == TelegramRejection::FloodWait)
+            return QStringLiteral("Too many attempts: try again in %1 seconds.").arg(tdlib.retryAfterSeconds());
+        if (const char *sentence = proxyRejectionSentence(tdlib.rejection()))
+            return QStringLiteral("%1 TDLib said: “%2” (error %3).")
+                .arg(QString::fromUtf8(sentence), words)
+                .arg(tdlib.code());
+        return QStringLiteral("TDLib refused with error %1: “%2”.").arg(tdlib.code()).arg(words);
     } catch (const TimeoutException &) {
         return QStringLiteral("TDLib did not answer in time.");
     } catch (...) {
         // What the program itself raised (an answer of the wrong form, say) names TDLib's
         // objects, never the proxy's settings.
         qCWarning(lcConnection, "A proxy request failed: %s", errorText(error).c_str());
-        return QStringLiteral("Something went wrong; the log says what.");
+        return QStringLiteral("TDLib's answer could not be read: %1.").arg(QString::fromStdString(errorText(error)));
     }
 }
+
+namespace {
 
 QPushButton *namedButton(const QString &text, const char *name)
 {
@@ -152,7 +188,16 @@ ConnectionSettingsDialog::ConnectionSettingsDialog(std::shared_ptr<TelegramServi
 {
     setWindowTitle(QString::fromLatin1(kTitle));
     setObjectName(QStringLiteral("connectionSettings"));
-    auto *outer = new QVBoxLayout(this);
+    // The form and the list scroll inside a dialog that a small screen keeps small; Close stays
+    // in sight under them.
+    auto *dialogLayout = new QVBoxLayout(this);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    setArrangingOnly(content);
+    auto *outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
 
     auto *form = new QFormLayout;
     _kind = new QComboBox;
@@ -187,8 +232,6 @@ ConnectionSettingsDialog::ConnectionSettingsDialog(std::shared_ptr<TelegramServi
 
     _check = namedButton(QStringLiteral("Check"), "proxyCheck");
     _addButton = namedButton(QStringLiteral("Add and use"), "proxyAdd");
-    // Enter in the form adds what it says.
-    _addButton->setDefault(true);
     outer->addLayout(buttonRow({_check, _addButton}));
 
     outer->addWidget(new QLabel(QStringLiteral("Proxies")));
@@ -203,10 +246,27 @@ ConnectionSettingsDialog::ConnectionSettingsDialog(std::shared_ptr<TelegramServi
     _listMessage = messageLabel("proxyListMessage");
     outer->addWidget(_listMessage);
 
+    scroll->setWidget(content);
+    dialogLayout->addWidget(scroll, 1);
+    // Enter in the form adds what it says. Only now is the button inside the dialog, which a
+    // default button must be.
+    _addButton->setDefault(true);
     auto *close = new QPushButton(QStringLiteral("Close"));
     connect(close, &QAbstractButton::clicked, this, &QDialog::accept);
-    outer->addWidget(close, 0, Qt::AlignRight);
+    dialogLayout->addWidget(close, 0, Qt::AlignRight);
+    // Wide enough for the form's texts without a sideways scroll, tall enough for all of it.
+    resize(content->sizeHint() + QSize(dialogLayout->contentsMargins().left() * 2, close->sizeHint().height() + 40));
 
+    _connectActions();
+    _showKind();
+    _setActionsEnabled(false);
+    // The dialog is opened to say where the proxy is.
+    _server->setFocus();
+    _start();
+}
+
+void ConnectionSettingsDialog::_connectActions()
+{
     connect(_kind, &QComboBox::currentIndexChanged, this, [this] { _showKind(); });
     connect(_check, &QAbstractButton::clicked, this, [this] { _ping(); });
     connect(_addButton, &QAbstractButton::clicked, this, [this] { _add(); });
@@ -220,11 +280,12 @@ ConnectionSettingsDialog::ConnectionSettingsDialog(std::shared_ptr<TelegramServi
         if (const auto id = _selectedId())
             _change(telegram_request::RemoveProxy{*id}, QStringLiteral("Could not remove the proxy"));
     });
-    _showKind();
-    _setActionsEnabled(false);
-    // The dialog is opened to say where the proxy is.
-    _server->setFocus();
-    _start();
+}
+
+void ConnectionSettingsDialog::showEvent(QShowEvent *event)
+{
+    fitOnScreen(*this);
+    QDialog::showEvent(event);
 }
 
 void ConnectionSettingsDialog::_setActionsEnabled(bool enabled)
@@ -246,7 +307,7 @@ QCoro::Task<> ConnectionSettingsDialog::_start()
         co_await std::move(started);
     } catch (...) {
         if (alive)
-            _listMessage->setText(QStringLiteral("TDLib did not start: ") + reasonOf(std::current_exception()));
+            _listMessage->setText(QStringLiteral("TDLib did not start. ") + proxyFailureText(std::current_exception()));
         co_return;
     }
     if (!alive)
@@ -274,7 +335,7 @@ void ConnectionSettingsDialog::_showKind()
 
 void ConnectionSettingsDialog::_fail(const QString &what, std::exception_ptr error)
 {
-    _listMessage->setText(what + QStringLiteral(": ") + reasonOf(error));
+    _listMessage->setText(what + QStringLiteral(". ") + proxyFailureText(error));
 }
 
 void ConnectionSettingsDialog::_showList(const ProxyList &list)
@@ -345,7 +406,7 @@ QCoro::Task<> ConnectionSettingsDialog::_ping()
             _message->setText(pingText(ping.seconds));
     } catch (...) {
         if (alive)
-            _message->setText(QStringLiteral("Does not answer: ") + reasonOf(std::current_exception()));
+            _message->setText(proxyFailureText(std::current_exception()));
     }
 }
 
@@ -371,7 +432,7 @@ QCoro::Task<> ConnectionSettingsDialog::_add()
         _refresh();
     } catch (...) {
         if (alive)
-            _message->setText(QStringLiteral("Could not add the proxy: ") + reasonOf(std::current_exception()));
+            _message->setText(QStringLiteral("Could not add the proxy. ") + proxyFailureText(std::current_exception()));
     }
 }
 

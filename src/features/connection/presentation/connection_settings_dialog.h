@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -31,6 +32,11 @@ std::variant<ProxySettings, QString> readProxyEntry(ProxySettings::Kind kind, co
 /// "Answers in 120 ms", from a ping's seconds.
 QString pingText(double seconds);
 
+/// Why a request about proxies failed, in sentences: what TDLib's refusal means (the proxy could
+/// not be reached, refused the login, has a bad address, ...) followed by TDLib's own message and
+/// code, or the time-out, or the program's own error. Never anything typed into the form.
+QString proxyFailureText(const std::exception_ptr &error);
+
 /// The proxies that TDLib reaches Telegram through: adds a SOCKS5, HTTP or MTProto proxy, checks
 /// whether it answers and how fast, switches one on or off, lists those TDLib keeps and removes
 /// them. TDLib keeps them across runs and takes them before signing in; the dialog starts the
@@ -44,7 +50,11 @@ public:
 
     static constexpr const char *kTitle = "Connection settings";
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void _connectActions();
     std::variant<ProxySettings, QString> _entry() const;
     /// The form's proxy, or nothing after saying under the form what is wrong with it.
     std::optional<ProxySettings> _validEntry();

@@ -56,9 +56,10 @@ void RejectionLine::say(const QString &text)
         announceAlert(this);
 }
 
-SignInFormBuilder::SignInFormBuilder()
+SignInFormBuilder::SignInFormBuilder(std::function<bool()> ready)
     : _form(std::make_unique<QWidget>())
     , _layout(new QVBoxLayout(_form.get()))
+    , _ready(std::move(ready))
 {
     _layout->setContentsMargins(24, 24, 24, 24);
     _layout->setSpacing(0);
@@ -83,12 +84,13 @@ SignInFormBuilder &SignInFormBuilder::widget(QWidget *widget, int spacingAfter)
 
 SignInFormBuilder &SignInFormBuilder::field(const QString &label, TextFieldModel *model, InputKind kind, bool obscured)
 {
-    if (_fields > 0)
+    if (!_fields.empty())
         _layout->addSpacing(12);
-    _layout->addWidget(new TextField(label, model, kind, obscured));
+    auto *field = new TextField(label, model, kind, obscured);
+    _layout->addWidget(field);
     if (!_firstField)
         _firstField = model;
-    ++_fields;
+    _fields.push_back(field);
     return *this;
 }
 
@@ -105,6 +107,7 @@ SignInFormBuilder &SignInFormBuilder::continueButton(std::function<void()> onCli
     auto *button = new FilledButton(QStringLiteral("Continue"));
     QObject::connect(button, &QAbstractButton::clicked, button, std::move(onClick));
     _layout->addWidget(button, 0, Qt::AlignHCenter);
+    _continue = button;
     return *this;
 }
 
@@ -129,6 +132,15 @@ SignInFormBuilder &SignInFormBuilder::note(const QString &text)
 
 QWidget *SignInFormBuilder::finish()
 {
+    if (_continue) {
+        for (TextField *field : _fields) {
+            QObject::connect(field, &TextField::submitted, _continue, [button = _continue, ready = _ready] {
+                // click() itself does nothing while the button is disabled.
+                if (!ready || ready())
+                    button->click();
+            });
+        }
+    }
     _layout->addStretch();
     return _form.release();
 }

@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QAbstractButton;
 class QPlainTextEdit;
 class QVBoxLayout;
 class QWidget;
@@ -36,9 +38,13 @@ public:
 
 /// Lays out one sign-in form: text above, the fields, the rejection line, "Continue" and text
 /// buttons for other ways on, centred vertically inside a 24-pixel inset.
+///
+/// Enter in any of the form's fields presses its "Continue", unless the button is disabled or
+/// `ready`, when given, says no (a request of the form's is still out, say); a form without
+/// "Continue" ignores Enter.
 class SignInFormBuilder {
 public:
-    SignInFormBuilder();
+    explicit SignInFormBuilder(std::function<bool()> ready = {});
 
     SignInFormBuilder &text(const QString &text);
     SignInFormBuilder &widget(QWidget *widget, int spacingAfter = 16);
@@ -60,8 +66,10 @@ public:
 private:
     std::unique_ptr<QWidget> _form;
     QVBoxLayout *_layout;
+    std::function<bool()> _ready;
     TextFieldModel *_firstField = nullptr;
-    int _fields = 0;
+    std::vector<TextField *> _fields;
+    QAbstractButton *_continue = nullptr;
 };
 
 } // namespace corvelle

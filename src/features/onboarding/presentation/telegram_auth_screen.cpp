@@ -172,6 +172,7 @@ private:
                     next.recovering ? ", recovering the password" : "",
                     next.changingNumber ? ", changing the number" : "");
             ++_submission;
+            _inFlight = 0;
             _rejection.clear();
             _focusOn = nullptr;
         }
@@ -179,8 +180,10 @@ private:
         _resendTick.reset();
         _resendButton = nullptr;
 
-        SignInFormBuilder form;
+        // Enter in a field continues, but not over a request of the form's that is still out.
+        SignInFormBuilder form([this] { return _inFlight == 0; });
         QWidget *built = _formFor(next, form);
+        _firstField = form.firstField();
         if (!sameForm)
             _focusOn = form.firstField();
         return _show(next, built);
@@ -281,7 +284,7 @@ private:
         return form.field(QStringLiteral("Phone number"), &_fields.phone, InputKind::PhoneNumber)
             .rejectionLine(_newRejectionLine())
             .continueButton(
-                _submitting([this] { return _service->submit(telegram_request::SetPhoneNumber{sent(_fields.phone)}); },
+                _continuing([this] { return _service->submit(telegram_request::SetPhoneNumber{sent(_fields.phone)}); },
                             [this] {
                                 // TDLib took the number: the form it asks for next shows,
                                 // even when it looks like the one left for this form.
@@ -303,7 +306,7 @@ private:
             .field(QStringLiteral("Login code"), &_fields.code, loginCodeInputKind(code.delivery))
             .rejectionLine(_newRejectionLine())
             .continueButton(
-                _submitting([this] { return _service->submit(telegram_request::CheckCode{sent(_fields.code)}); }));
+                _continuing([this] { return _service->submit(telegram_request::CheckCode{sent(_fields.code)}); }));
         if (code.canResend) {
             TextButton *resend = nullptr;
             form.textButton(QString(), _submitting([this] { return _service->submit(telegram_request::ResendCode{}); }),
@@ -319,7 +322,7 @@ private:
     {
         form.field(QStringLiteral("Email address"), &_fields.emailAddress, InputKind::Email)
             .rejectionLine(_newRejectionLine())
-            .continueButton(_submitting(
+            .continueButton(_continuing(
                 [this] { return _service->submit(telegram_request::SetEmailAddress{sent(_fields.emailAddress)}); }));
         return _wayBack(form).finish();
     }
@@ -330,7 +333,7 @@ private:
         form.text(QStringLiteral("We sent a code to ") + QString::fromStdString(details.emailAddressPattern))
             .field(QStringLiteral("Email code"), &_fields.emailCode, InputKind::Number)
             .rejectionLine(_newRejectionLine())
-            .continueButton(_submitting(
+            .continueButton(_continuing(
                 [this] { return _service->submit(telegram_request::CheckEmailCode{sent(_fields.emailCode)}); }));
         // The other way to a code: a reset of the address sends it to the phone instead.
         if (details.emailReset.kind != EmailAddressReset::Kind::Unavailable) {
@@ -377,7 +380,7 @@ private:
         form.field(QStringLiteral("First name"), &_fields.firstName)
             .field(QStringLiteral("Last name"), &_fields.lastName)
             .rejectionLine(_newRejectionLine())
-            .continueButton(_submitting([this] {
+            .continueButton(_continuing([this] {
                 return _service->submit(
                     telegram_request::RegisterUser{sent(_fields.firstName), sent(_fields.lastName)});
             }));
@@ -422,7 +425,7 @@ private:
             form.text(QStringLiteral("Hint: ") + QString::fromStdString(password.hint));
         form.field(QStringLiteral("Two-step verification password"), &_fields.password, InputKind::PlainText, true)
             .rejectionLine(_newRejectionLine())
-            .continueButton(_submitting(
+            .continueButton(_continuing(
                 [this] { return _service->submit(telegram_request::CheckPassword{sent(_fields.password, false)}); }));
         if (password.hasRecoveryEmailAddress) {
             form.textButton(
@@ -452,9 +455,10 @@ private:
                 if (_fields.newPassword.text().isEmpty()) {
                     ++_submission;
                     _say(QStringLiteral("Choose a new password."));
+                    _refocus(&_fields.newPassword);
                     return;
                 }
-                _submitting([this] {
+                _continuing([this] {
                     return _service->submit(telegram_request::RecoverPassword{
                         sent(_fields.recoveryCode), sent(_fields.newPassword, false), sent(_fields.newPasswordHint)});
                 })();
@@ -468,18 +472,27 @@ private:
 
     /// A press that sends a request: it clears the rejection line, and TDLib's answer to this
     /// very request, if it is still the form's latest, either runs `onAccepted` or says why it
-    /// was rejected.
-    std::function<void()> _submitting(std::function<QCoro::Task<>()> request, std::function<void()> onAccepted = {})
+    /// was rejected. Until the answer comes, the request is out (`_inFlight`).
+    std::function<void()> _submitting(std::function<QCoro::Task<>()> request, std::function<void()> onAccepted = {},
+                                      bool refocusOnRejection = false)
     {
-        return [this, request = std::move(request), onAccepted = std::move(onAccepted)] {
+        return [this, request = std::move(request), onAccepted = std::move(onAccepted), refocusOnRejection] {
             const int submission = ++_submission;
             _clearRejection();
-            _awaitAnswer(QPointer<AuthBody>(this), submission, request(), onAccepted);
+            _inFlight = submission;
+            TextFieldModel *field = refocusOnRejection ? _submittedField() : nullptr;
+            _awaitAnswer(QPointer<AuthBody>(this), submission, request(), onAccepted, field);
         };
     }
 
+    /// The form's "Continue": a submission whose rejection gives the field back for correcting.
+    std::function<void()> _continuing(std::function<QCoro::Task<>()> request, std::function<void()> onAccepted = {})
+    {
+        return _submitting(std::move(request), std::move(onAccepted), true);
+    }
+
     static QCoro::Task<> _awaitAnswer(QPointer<AuthBody> self, int submission, QCoro::Task<> answer,
-                                      std::function<void()> onAccepted)
+                                      std::function<void()> onAccepted, TextFieldModel *field)
     {
         std::exception_ptr rejection;
         try {
@@ -487,14 +500,48 @@ private:
         } catch (...) {
             rejection = std::current_exception();
         }
+        if (self && self->_inFlight == submission)
+            self->_inFlight = 0;
         if (!self || submission != self->_submission)
             co_return;
         qCDebug(lcSignIn, "Sign-in answer: %s", rejection ? "refused" : "accepted");
         if (!rejection) {
             if (onAccepted)
                 onAccepted();
-        } else if (const std::optional<QString> text = signInErrorText(rejection)) {
+            co_return;
+        }
+        if (const std::optional<QString> text = signInErrorText(rejection))
             self->_say(*text);
+        if (field)
+            self->_refocus(field);
+    }
+
+    /// The field that a submission came from: the one with the focus, or the form's first.
+    TextFieldModel *_submittedField() const
+    {
+        if (body()) {
+            if (auto *focused = qobject_cast<TextField *>(body()->window()->focusWidget());
+                focused && body()->isAncestorOf(focused))
+                return focused->model();
+        }
+        return _firstField;
+    }
+
+    /// Gives `model`'s field the focus with its text selected, so that typing replaces what was
+    /// rejected; unless the user has taken the focus out of the form meanwhile.
+    void _refocus(TextFieldModel *model)
+    {
+        if (!body() || !model)
+            return;
+        const QWidget *focused = body()->window()->focusWidget();
+        if (focused && !body()->isAncestorOf(focused))
+            return;
+        for (TextField *field : body()->findChildren<TextField *>()) {
+            if (field->model() == model) {
+                field->setFocus(Qt::OtherFocusReason);
+                field->selectAll();
+                return;
+            }
         }
     }
 
@@ -535,6 +582,10 @@ private:
     /// The user went back to the phone number from a later form.
     bool _changingNumber = false;
     int _submission = 0;
+    /// The submission whose answer has not come yet, or 0.
+    int _inFlight = 0;
+    /// The first field of the form on show.
+    TextFieldModel *_firstField = nullptr;
     QString _rejection;
     QPointer<RejectionLine> _rejectionLine;
     TextFieldModel *_focusOn = nullptr;

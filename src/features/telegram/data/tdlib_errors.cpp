@@ -35,6 +35,33 @@ constexpr std::pair<std::string_view, TelegramRejection> kNames[] = {
     {"Message is too long", TelegramRejection::MessageTooLong},
 };
 
+/// How TDLib words the failures of a proxy (pingProxy, addProxy, and the connection through
+/// one), by the start of the message: several end in an address or a code of their own.
+constexpr std::pair<std::string_view, TelegramRejection> kProxyMessageStarts[] = {
+    {"Failed to connect", TelegramRejection::ProxyUnreachable},
+    {"Failed to open connection", TelegramRejection::ProxyUnreachable},
+    {"Connection timeout expired", TelegramRejection::ProxyUnreachable},
+    {"Connection closed", TelegramRejection::ProxyUnreachable},
+    {"Response timeout expired", TelegramRejection::ProxyUnreachable},
+    {"Ping timeout", TelegramRejection::ProxyUnreachable},
+    {"Failed to resolve host", TelegramRejection::ProxyAddressInvalid},
+    {"Failed to find valid IP address", TelegramRejection::ProxyAddressInvalid},
+    {"Host is empty", TelegramRejection::ProxyAddressInvalid},
+    {"Server name", TelegramRejection::ProxyAddressInvalid},
+    {"Wrong port number", TelegramRejection::ProxyAddressInvalid},
+    {"Wrong username or password", TelegramRejection::ProxyLoginRefused},
+    {"Unsupported authentication mode", TelegramRejection::ProxyLoginRefused},
+    {"Username is too long", TelegramRejection::ProxyLoginRefused},
+    {"Password is too long", TelegramRejection::ProxyLoginRefused},
+    {"Wrong proxy secret", TelegramRejection::ProxySecretInvalid},
+    {"Wrong secret", TelegramRejection::ProxySecretInvalid},
+    {"Unsupported proxy secret", TelegramRejection::ProxySecretInvalid},
+    {"Receive error code", TelegramRejection::ProxyRefusedConnection},
+    {"Unsupported socks", TelegramRejection::ProxyProtocolMismatch},
+    {"Invalid response", TelegramRejection::ProxyProtocolMismatch},
+    {"Wrong server response", TelegramRejection::ProxyProtocolMismatch},
+};
+
 /// The seconds of a flood wait, in either of TDLib's forms ("Too Many Requests: retry after 90",
 /// "FLOOD_WAIT_90": one to twelve ASCII digits, nothing after them), or nothing. Read by hand: every
 /// error answer comes through here, and most are not flood waits.
@@ -75,6 +102,9 @@ TdlibException tdlibExceptionFrom(std::int64_t code, std::string message)
         return TdlibException(code, std::move(message), TelegramRejection::FloodWait, *seconds);
     for (const auto &[name, rejection] : kNames)
         if (message == name)
+            return TdlibException(code, std::move(message), rejection);
+    for (const auto &[start, rejection] : kProxyMessageStarts)
+        if (std::string_view(message).starts_with(start))
             return TdlibException(code, std::move(message), rejection);
     return TdlibException(code, std::move(message));
 }

@@ -38,6 +38,18 @@ enum class TelegramRejection {
     /// The user may not write in the chat (they were blocked, or the chat forbids it).
     WriteForbidden,
     MessageTooLong,
+    /// The proxy could not be reached: no connection, or none in time.
+    ProxyUnreachable,
+    /// The proxy's server name or port is not valid, or the name is not found.
+    ProxyAddressInvalid,
+    /// The proxy refused the username and password, or wants a login that it was not given.
+    ProxyLoginRefused,
+    /// The MTProto proxy's secret is not one.
+    ProxySecretInvalid,
+    /// The proxy answered but would not connect on to Telegram.
+    ProxyRefusedConnection,
+    /// What answered does not speak the proxy's protocol (another kind of proxy, or none).
+    ProxyProtocolMismatch,
 };
 
 /// The failure that TDLib reported for one request: its "error" object's code and message, and

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/connection/presentation/connection_settings_dialog.h"
 #include "core/error/errors.h"
+#include "features/telegram/data/tdlib_errors.h"
 #include "features/telegram/domain/tdlib_exception.h"
 #include "support/event_loop.h"
 #include "support/fake_telegram_service.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -197,16 +199,19 @@ TEST_F(ConnectionSettingsDialogTest, ThePingSaysHowFastOrWhyNotWithoutTheSecret)
     EXPECT_EQ(message(), QStringLiteral("Answers in 120 ms"));
 
     press("proxyCheck");
-    service->failAll<telegram_request::PingProxy>(std::make_exception_ptr(TdlibException(400, "Connection refused")));
+    service->failAll<telegram_request::PingProxy>(
+        std::make_exception_ptr(tdlibExceptionFrom(400, "Wrong username or password")));
     drainEvents();
-    EXPECT_EQ(message(), QStringLiteral("Does not answer: Connection refused"));
+    EXPECT_EQ(message(),
+              QStringLiteral("The proxy refused the login: check the username and the password. TDLib "
+                             "said: “Wrong username or password” (error 400)."));
     EXPECT_FALSE(message().contains(QStringLiteral("hunter2")));
 
     // No answer in time is said plainly; the form stays as typed.
     press("proxyCheck");
     service->failAll<telegram_request::PingProxy>(std::make_exception_ptr(TimeoutException("pingProxy")));
     drainEvents();
-    EXPECT_EQ(message(), QStringLiteral("Does not answer: TDLib did not answer in time."));
+    EXPECT_EQ(message(), QStringLiteral("TDLib did not answer in time."));
     EXPECT_EQ(child<QLineEdit>("proxyPassword")->text(), QStringLiteral("hunter2"));
     EXPECT_EQ(child<QLineEdit>("proxyPassword")->echoMode(), QLineEdit::Password);
 }
@@ -238,8 +243,64 @@ TEST_F(ConnectionSettingsDialogTest, TheListedProxiesAreUsedSwitchedOffAndRemove
     EXPECT_EQ(service->requestsOf<telegram_request::RemoveProxy>()[0].proxyId, 7);
     service->failAll<telegram_request::RemoveProxy>(std::make_exception_ptr(TdlibException(400, "Proxy not found")));
     drainEvents();
-    EXPECT_EQ(child<QLabel>("proxyListMessage")->text(), QStringLiteral("Could not remove the proxy: Proxy not found"));
+    EXPECT_EQ(child<QLabel>("proxyListMessage")->text(),
+              QStringLiteral("Could not remove the proxy. TDLib refused with error 400: “Proxy not found”."));
     EXPECT_EQ(list->count(), 2) << "the list stays as it was";
+}
+
+// Also run at a scale of 2 (readable_layout_scale_2), where the offscreen screen is 400 × 300.
+TEST(ConnectionSettingsDialogReadableLayout, OpensInsideTheScreenAndScrollsWhatDoesNotFit)
+{
+    ConnectionSettingsDialog dialog(std::make_shared<FakeTelegramService>());
+    dialog.show();
+    drainEvents();
+    const QRect available = dialog.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(dialog.frameGeometry()))
+        << dialog.frameGeometry().width() << "x" << dialog.frameGeometry().height() << " on " << available.width()
+        << "x" << available.height();
+    auto *close = dialog.findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(dialog.rect().contains(close->geometry())) << "Close stays in sight";
+}
+
+TEST(ProxyFailureText, SaysWhatFailedInWordsThenTdlibsOwn)
+{
+    struct Case {
+        std::int64_t code;
+        const char *message;
+        const char *starts; // the sentence of ours that the text begins with
+    };
+    // TDLib's words for a proxy that fails, as the pinned TDLib has them.
+    const Case cases[] = {
+        {400, "Failed to connect to 127.0.0.1:1080", "Could not reach the proxy"},
+        {400, "Connection timeout expired", "Could not reach the proxy"},
+        {400, "Response timeout expired", "Could not reach the proxy"},
+        {400, "Failed to resolve host: Name or service not known", "The proxy's address is not valid or was not found"},
+        {400, "Wrong port number", "The proxy's address is not valid or was not found"},
+        {400, "Server name must be encoded in UTF-8", "The proxy's address is not valid or was not found"},
+        {400, "Wrong username or password", "The proxy refused the login"},
+        {400, "Unsupported authentication mode", "The proxy refused the login"},
+        {400, "Wrong proxy secret", "The proxy's secret is not valid"},
+        {400, "Unsupported proxy secret", "The proxy's secret is not valid"},
+        {400, "Receive error code 2 from server", "The proxy answered but refused to connect to Telegram"},
+        {400, "Unsupported socks protocol version 72", "The server does not answer as a proxy of this type"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        const QString text = proxyFailureText(std::make_exception_ptr(tdlibExceptionFrom(c.code, c.message)));
+        EXPECT_TRUE(text.startsWith(QString::fromLatin1(c.starts))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(
+            QStringLiteral("TDLib said: “%1” (error %2).").arg(QString::fromLatin1(c.message)).arg(c.code)))
+            << text.toStdString();
+    }
+
+    // Without words of ours: TDLib's, with its code; a flood wait, the program's own failures.
+    EXPECT_EQ(proxyFailureText(std::make_exception_ptr(tdlibExceptionFrom(404, "Proxy not found"))),
+              QStringLiteral("TDLib refused with error 404: “Proxy not found”."));
+    EXPECT_EQ(proxyFailureText(std::make_exception_ptr(tdlibExceptionFrom(429, "Too Many Requests: retry after 30"))),
+              QStringLiteral("Too many attempts: try again in 30 seconds."));
+    EXPECT_EQ(proxyFailureText(std::make_exception_ptr(TypeError("pingProxy: expected seconds"))),
+              QStringLiteral("TDLib's answer could not be read: pingProxy: expected seconds."));
 }
 
 } // namespace

@@ -495,8 +495,8 @@ TEST_F(SignInFormsTest, ANewFormTakesTheFocusAndARepeatedStateKeepsItWithTheCurs
     EXPECT_NE(rebuilt, last);
     EXPECT_EQ(QApplication::focusWidget(), rebuilt);
     EXPECT_EQ(rebuilt->cursorPosition(), 4);
-    QTest::keyClick(rebuilt, Qt::Key_Return); // Enter submits nothing
-    EXPECT_TRUE(service->submissions().empty());
+    QTest::keyClick(rebuilt, Qt::Key_Return); // Enter continues the form it was pressed in
+    EXPECT_THAT(service->submissions(), ElementsAre(Submission{"registerUser", "", "Leeds"}));
 }
 
 /// The names of the widgets that Tab stops at, as the window lays them out: top to bottom, and
