@@ -2020,6 +2020,8 @@ def notifications_scenario(cue_file):
                                  "marked_as_unread_count": 0, "marked_as_unread_unmuted_count": 0}]
         if kind == "loadChats" and rule.get("once"):
             for reply in rule["replies"]:
+                if reply["@type"] == "updateNewChat" and reply["chat"]["id"] == CLUB_ID:
+                    reply["chat"]["unread_count"] = 0  # a muted chat's badge is grey: none, to keep the rows plain
                 if reply["@type"] == "updateNewChat" and reply["chat"]["id"] in (MUTED_ID, CLUB_ID):
                     reply["chat"]["notification_settings"] = {"@type": "chatNotificationSettings",
                                                               "use_default_mute_for": False, "mute_for": 86400}
@@ -2033,6 +2035,11 @@ def notifications_scenario(cue_file):
     # The fake notifies as TDLib does, by the chats' settings above (fake_tdjson_notifications.cpp).
     scenario["notifications"] = True
     return scenario
+
+
+def notifications_chats():
+    """conversation_chats() with the muted club read (notifications_scenario())."""
+    return [chat[:3] + (0,) + chat[4:] if chat[0] == CLUB_ID else chat for chat in conversation_chats()]
 
 
 def cue(cue_file, *updates):
@@ -2057,7 +2064,7 @@ def window_title(app):
 def expect_chat_opens_after_a_message(app, cue_file, printed):
     """A message comes to Ann's chat, the program says `printed` on its console (it tried to show
     the notification and could not), and it still answers: a click on Ann's row opens her chat."""
-    chat_list = app.wait_for_chat_list("the chat list", conversation_chats())
+    chat_list = app.wait_for_chat_list("the chat list", notifications_chats())
     cue(cue_file, new_message(ANN_ID, 20, "Anyone there?"))
     wait_until(lambda: printed in app.printed(), STATE_TIMEOUT, f"the console line {printed!r}")
     top, bottom = row_regions(chat_list)[1]
@@ -2073,7 +2080,7 @@ def case_notifications(args, x, folder):
     app = Program(x, args.program, folder, "notifications", folder / "data", args.fake_tdjson_dir,
                   notifications_scenario(cue_file), extra_env=bus.env)
     try:
-        open_conversation_list(app, conversation_chats())
+        open_conversation_list(app, notifications_chats())
         title = wait_until(lambda: window_title(app) == "Corvelle (2)" and window_title(app), STATE_TIMEOUT,
                            "the unread count in the title")
         print(f"title: {title}")
@@ -2138,7 +2145,7 @@ def case_notifications(args, x, folder):
     app = Program(x, args.program, folder, "no-service", folder / "data-no-service", args.fake_tdjson_dir,
                   notifications_scenario(cue_file), extra_env=bus.env)
     try:
-        open_conversation_list(app, conversation_chats())
+        open_conversation_list(app, notifications_chats())
         expect_chat_opens_after_a_message(app, cue_file, "A desktop notification could not be shown")
     finally:
         app.finish()
@@ -2148,7 +2155,7 @@ def case_notifications(args, x, folder):
     app = Program(x, args.program, folder, "no-bus", folder / "data-no-bus", args.fake_tdjson_dir,
                   notifications_scenario(cue_file), extra_env={"DBUS_SESSION_BUS_ADDRESS": ""})
     try:
-        open_conversation_list(app, conversation_chats())
+        open_conversation_list(app, notifications_chats())
         expect_chat_opens_after_a_message(app, cue_file, "No session bus")
     finally:
         app.finish()
