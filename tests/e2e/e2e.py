@@ -49,11 +49,14 @@ Cases:
                    newest message and the "Unread messages" line read on screen by OCR; then, the
                    window shorter, the newest message still there
   notifications    a signed-in account with a session bus and a stand-in notification service
-                   (notification_service.py): the unread count in the title; with the window
-                   inactive, a message in an unmuted chat makes one notification (the chat's
-                   title, the text), one in a muted chat none; the notification's click opens its
-                   chat; then starts with no service on the bus and with no bus at all, each
-                   reaching the chat list and opening a chat after a message came
+                   (notification_service.py), and the fake TDLib notifying as TDLib does: the
+                   unread count in the title; with the window inactive, a message in an unmuted
+                   chat makes one notification (the chat's title, the text); in a muted group a
+                   plain message none, a mention one; a chat without previews shows "New
+                   message", never the text, and its notification closes when the chat is read
+                   on the phone; the notification's click opens its chat; then starts with no
+                   service on the bus and with no bus at all, each reaching the chat list and
+                   opening a chat after a message came
   installed        the program as installed, by `cmake --install` of a build into a folder of its
                    own (--install-from) or by the Debian package (--installed-program, from
                    scripts/package --check): the files, a valid desktop entry and metainfo, the
@@ -1859,7 +1862,7 @@ def conversation_scenario():
          "replies": [{"@type": "updateNewMessage", "message": pending}, pending,
                      {"@type": "updateMessageSendSucceeded", "message": sent, "old_message_id": PENDING_ID}]},
         *({"request": {"@type": kind}, "replies": [{"@type": "ok"}]}
-          for kind in ("openChat", "closeChat", "viewMessages", "setChatDraftMessage")),
+          for kind in ("openChat", "closeChat", "viewMessages", "setChatDraftMessage", "setOption")),
     ]
     return {"rules": rules}
 
@@ -2114,6 +2117,8 @@ def case_conversation_anchor(args, x, folder):
 
 NOTIFICATION_SERVICE = Path(__file__).with_name("notification_service.py")
 MUTED_ID = 78  # Clara's chat, muted in notifications_scenario()
+CLUB_ID = -1002  # the climbing club, a group muted in notifications_scenario()
+NO_PREVIEW_ID = -1001  # the project group, whose previews are off in notifications_scenario()
 BEN_ID = 77
 
 
@@ -2139,10 +2144,18 @@ class SessionBus:
             check(service.stdout.readline().decode().strip() == "ready",
                   "the stand-in notification service did not start (see bus.log)")
 
-    def calls(self):
+    def logged(self):
         if not self.notify_log.exists():
             return []
         return [json.loads(line) for line in self.notify_log.read_text().splitlines() if line.strip()]
+
+    def calls(self):
+        """The Notify calls, in order."""
+        return [call for call in self.logged() if call["method"] == "Notify"]
+
+    def closed(self):
+        """The ids that CloseNotification was called with, in order."""
+        return [call["id"] for call in self.logged() if call["method"] == "CloseNotification"]
 
     def wait_for_calls(self, count):
         return wait_until(lambda: len(self.calls()) >= count and self.calls(), STATE_TIMEOUT, f"{count} Notify call(s)")
@@ -2170,7 +2183,8 @@ def end_processes(processes):
 
 def notifications_scenario(cue_file):
     """conversation_scenario() with TDLib's connection ready, two unread unmuted chats counted in
-    the main list, Clara's chat muted, and updates sent on the case's cue (cue_file)."""
+    the main list, Clara's chat and the climbing club muted, the project group's previews off, the
+    fake TDLib's notifications on, and updates sent on the case's cue (cue_file)."""
     scenario = conversation_scenario()
     for rule in scenario["rules"]:
         kind = rule["request"]["@type"]
@@ -2181,13 +2195,26 @@ def notifications_scenario(cue_file):
                                  "marked_as_unread_count": 0, "marked_as_unread_unmuted_count": 0}]
         if kind == "loadChats" and rule.get("once"):
             for reply in rule["replies"]:
-                if reply["@type"] == "updateNewChat" and reply["chat"]["id"] == MUTED_ID:
+                if reply["@type"] == "updateNewChat" and reply["chat"]["id"] == CLUB_ID:
+                    reply["chat"]["unread_count"] = 0  # a muted chat's badge is grey: none, to keep the rows plain
+                if reply["@type"] == "updateNewChat" and reply["chat"]["id"] in (MUTED_ID, CLUB_ID):
                     reply["chat"]["notification_settings"] = {"@type": "chatNotificationSettings",
                                                               "use_default_mute_for": False, "mute_for": 86400}
+                if reply["@type"] == "updateNewChat" and reply["chat"]["id"] == NO_PREVIEW_ID:
+                    reply["chat"]["notification_settings"] = {"@type": "chatNotificationSettings",
+                                                              "use_default_show_preview": False,
+                                                              "show_preview": False}
             rule["replies"].insert(0, {"@type": "updateUser",
                                        "user": {"@type": "user", "id": BEN_ID, "first_name": "Ben", "last_name": ""}})
     scenario["cue_file"] = str(cue_file)
+    # The fake notifies as TDLib does, by the chats' settings above (fake_tdjson_notifications.cpp).
+    scenario["notifications"] = True
     return scenario
+
+
+def notifications_chats():
+    """conversation_chats() with the muted club read (notifications_scenario())."""
+    return [chat[:3] + (0,) + chat[4:] if chat[0] == CLUB_ID else chat for chat in conversation_chats()]
 
 
 def cue(cue_file, *updates):
@@ -2197,11 +2224,12 @@ def cue(cue_file, *updates):
     os.rename(staging, cue_file)
 
 
-def new_message(chat_id, message_id, text):
+def new_message(chat_id, message_id, text, sender=None, mentions_me=False):
     return {"@type": "updateNewMessage",
             "message": {"@type": "message", "id": message_id, "chat_id": chat_id,
-                        "sender_id": {"@type": "messageSenderUser", "user_id": chat_id}, "is_outgoing": False,
-                        "date": int(time.time()), "content": text_content(text)}}
+                        "sender_id": {"@type": "messageSenderUser", "user_id": sender or chat_id},
+                        "is_outgoing": False, "date": int(time.time()), "contains_unread_mention": mentions_me,
+                        "content": text_content(text)}}
 
 
 def window_title(app):
@@ -2211,7 +2239,7 @@ def window_title(app):
 def expect_chat_opens_after_a_message(app, cue_file, printed):
     """A message comes to Ann's chat, the program says `printed` on its console (it tried to show
     the notification and could not), and it still answers: a click on Ann's row opens her chat."""
-    chat_list = app.wait_for_chat_list("the chat list", conversation_chats())
+    chat_list = app.wait_for_chat_list("the chat list", notifications_chats())
     cue(cue_file, new_message(ANN_ID, 20, "Anyone there?"))
     wait_until(lambda: printed in app.printed(), STATE_TIMEOUT, f"the console line {printed!r}")
     top, bottom = row_regions(chat_list)[1]
@@ -2227,7 +2255,7 @@ def case_notifications(args, x, folder):
     app = Program(x, args.program, folder, "notifications", folder / "data", args.fake_tdjson_dir,
                   notifications_scenario(cue_file), extra_env=bus.env)
     try:
-        open_conversation_list(app, conversation_chats())
+        open_conversation_list(app, notifications_chats())
         title = wait_until(lambda: window_title(app) == "Corvelle (2)" and window_title(app), STATE_TIMEOUT,
                            "the unread count in the title")
         print(f"title: {title}")
@@ -2246,12 +2274,31 @@ def case_notifications(args, x, folder):
               and shown["actions"][:2] == ["default", "Open"] and shown["replaces_id"] == 0,
               f"the notification was made as {shown}")
 
-        # Clara's muted chat, then Ben's: only Ben's shows.
-        cue(cue_file, new_message(MUTED_ID, 11, "Muted news"), new_message(BEN_ID, 12, "Climbing tonight?"))
-        # In the order sent: a notification of the muted chat would come before Ben's.
+        check("suppress-sound" not in shown["hints"], f"an ordinary notification was made silent: {shown}")
+
+        # Clara's muted chat and the muted club, then a mention in the club: only the mention shows.
+        cue(cue_file, new_message(MUTED_ID, 11, "Muted news"), new_message(CLUB_ID, 12, "Route setting moved", BEN_ID),
+            new_message(CLUB_ID, 13, "@me can you belay at six?", BEN_ID, mentions_me=True))
+        # In the order sent: a notification of a plain muted message would come before the mention.
         calls = bus.wait_for_calls(2)
-        check(len(calls) == 2 and calls[1]["summary"] == "Ben" and calls[1]["body_text"] == "Climbing tonight?",
-              f"after a muted chat's message and Ben's, the Notify calls were {calls}")
+        check(len(calls) == 2 and calls[1]["summary"] == "Climbing club"
+              and calls[1]["body_text"] == "Ben: @me can you belay at six?",
+              f"after two plain messages in muted chats and a mention, the Notify calls were {calls}")
+
+        # The project group keeps its previews off: its name and a neutral line, never the text.
+        secret_text = "The gate code is 4172"
+        cue(cue_file, new_message(NO_PREVIEW_ID, 14, secret_text, BEN_ID))
+        calls = bus.wait_for_calls(3)
+        check(calls[2]["summary"] == "Project group" and calls[2]["body_text"] == "New message",
+              f"a chat without previews showed {calls[2]['summary']!r} / {calls[2]['body_text']!r}")
+        check(all(secret_text not in json.dumps(call) for call in calls), "the text of a chat without previews showed")
+
+        # Read on the phone: TDLib withdraws the notification, and the desktop closes it.
+        cue(cue_file, {"@type": "updateChatReadInbox", "chat_id": NO_PREVIEW_ID, "last_read_inbox_message_id": 14,
+                       "unread_count": 0})
+        wait_until(lambda: bus.closed(), STATE_TIMEOUT, "a CloseNotification call")
+        check(bus.closed() == [calls[2]["id"]], f"reading the chat closed {bus.closed()}, not {calls[2]['id']}")
+        check(len(bus.calls()) == 3, f"something else showed meanwhile: {bus.calls()[3:]}")
         check(not app.requests("openChat"), "a chat opened before any was asked for")
 
         # The click on Ann's notification: her chat opens. (Whether the window takes the focus is
@@ -2273,7 +2320,7 @@ def case_notifications(args, x, folder):
     app = Program(x, args.program, folder, "no-service", folder / "data-no-service", args.fake_tdjson_dir,
                   notifications_scenario(cue_file), extra_env=bus.env)
     try:
-        open_conversation_list(app, conversation_chats())
+        open_conversation_list(app, notifications_chats())
         expect_chat_opens_after_a_message(app, cue_file, "A desktop notification could not be shown")
     finally:
         app.finish()
@@ -2283,7 +2330,7 @@ def case_notifications(args, x, folder):
     app = Program(x, args.program, folder, "no-bus", folder / "data-no-bus", args.fake_tdjson_dir,
                   notifications_scenario(cue_file), extra_env={"DBUS_SESSION_BUS_ADDRESS": ""})
     try:
-        open_conversation_list(app, conversation_chats())
+        open_conversation_list(app, notifications_chats())
         expect_chat_opens_after_a_message(app, cue_file, "No session bus")
     finally:
         app.finish()

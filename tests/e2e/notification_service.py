@@ -3,7 +3,8 @@
 """A stand-in for the desktop's notification service, for the end-to-end runs: it owns
 org.freedesktop.Notifications on the session bus that DBUS_SESSION_BUS_ADDRESS names, answers
 Notify as a notification server does (a new id, or the id that replaces_id names), and writes each
-Notify call to the log, one JSON object a line. A test makes it act as the user would:
+Notify and CloseNotification call to the log, one JSON object a line, its "method" naming which. A
+test makes it act as the user would:
 
   Invoke(u id)   on io.github.corvelle.NotificationStandIn: the user clicked the notification
                  (ActionInvoked(id, "default"), then NotificationClosed(id, 2))
@@ -69,7 +70,7 @@ class Service:
                 notification_id = self.next_id
                 self.next_id += 1
             self.shown.add(notification_id)
-            record = {"id": notification_id, "app_name": app_name, "replaces_id": replaces_id, "app_icon": app_icon,
+            record = {"method": "Notify", "id": notification_id, "app_name": app_name, "replaces_id": replaces_id, "app_icon": app_icon,
                       "summary": summary, "body": body, "body_text": html.unescape(body), "actions": actions,
                       "hints": {key: value for key, value in hints.items() if isinstance(value, (str, int, bool))},
                       "expire_timeout": expire_timeout}
@@ -78,6 +79,8 @@ class Service:
             invocation.return_value(GLib.Variant("(u)", (notification_id,)))
         elif method == "CloseNotification":
             (notification_id,) = parameters.unpack()
+            self.log.write(json.dumps({"method": "CloseNotification", "id": notification_id}) + "\n")
+            self.log.flush()
             if notification_id in self.shown:
                 self.shown.discard(notification_id)
                 self.emit("NotificationClosed", GLib.Variant("(uu)", (notification_id, 3)))

@@ -18,6 +18,9 @@
 // path, each of its lines (a JSON text) is sent as it stands, in order, and the file is removed.
 // The test writes the file elsewhere and renames it into place, so that it is read whole.
 //
+// With "notifications": true, the fake sends TDLib's notification updates after the updates that
+// call for them, as TDLib would (tests/support/fake_tdjson_notifications.cpp).
+//
 // A string in a reply of the form "$request/a/b" stands for what the request holds at that JSON
 // pointer (/a/b), so that an answer can echo what was asked: the text of a sent message, say.
 #include <nlohmann/json.hpp>
@@ -33,6 +36,7 @@
 
 extern "C" void fake_tdjson_push(const char *data, std::size_t length);
 extern "C" void fake_tdjson_set_responder(void (*responder)(void *, const char *), void *context);
+extern "C" void fake_tdjson_emulate_notifications(int on);
 
 namespace {
 
@@ -156,6 +160,7 @@ void followCues(std::string path)
     // Lives as long as the library, which the program never unloads.
     static Scenario playing{scenario.value("request_log", ""), {}, scenario["rules"]};
     fake_tdjson_set_responder(play, &playing);
+    fake_tdjson_emulate_notifications(scenario.value("notifications", false) ? 1 : 0);
     if (const std::string cues = scenario.value("cue_file", ""); !cues.empty())
         std::thread(followCues, cues).detach();
 }

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for TDLib's JSON library. It exports TDLib's four entry points and, besides, control
 // functions through which a test feeds td_receive and reads what came through td_send. It knows
-// nothing of TDLib's protocol: what it delivers is whatever the test (or its responder) pushes.
+// nothing of TDLib's protocol: what it delivers is whatever the test (or its responder) pushes,
+// and, once turned on, the notification updates that TDLib would send after it
+// (fake_tdjson_notifications.cpp).
+#include "support/fake_tdjson_notifications.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -78,6 +82,7 @@ FAKE_TDJSON_EXPORT void td_send(int, const char *request)
         responder = fake().responder;
         context = fake().responderContext;
     }
+    fake_tdjson::seeRequest(request);
     if (responder)
         responder(context, request);
 }
@@ -117,9 +122,12 @@ FAKE_TDJSON_EXPORT const char *td_execute(const char *request)
 /// Queues `length` bytes (any bytes, not only JSON) for a later td_receive.
 FAKE_TDJSON_EXPORT void fake_tdjson_push(const char *data, std::size_t length)
 {
+    std::vector<std::string> following = fake_tdjson::notificationsAfter(std::string_view(data, length));
     {
         std::lock_guard lock(fake().mutex);
         fake().inbox.emplace_back(data, length);
+        for (std::string &update : following)
+            fake().inbox.push_back(std::move(update));
     }
     fake().pushed.notify_all();
 }
@@ -221,9 +229,16 @@ FAKE_TDJSON_EXPORT void fake_tdjson_clear_sent()
     fake().calls.clear();
 }
 
-/// Forgets what was sent and drops what was not received yet.
+/// Turns TDLib's notifications on (`on` not 0) or off, forgetting what they followed.
+FAKE_TDJSON_EXPORT void fake_tdjson_emulate_notifications(int on)
+{
+    fake_tdjson::emulateNotifications(on != 0);
+}
+
+/// Forgets what was sent and drops what was not received yet; the notifications are off.
 FAKE_TDJSON_EXPORT void fake_tdjson_reset()
 {
+    fake_tdjson::emulateNotifications(false);
     std::lock_guard lock(fake().mutex);
     fake().inbox.clear();
     fake().sent.clear();

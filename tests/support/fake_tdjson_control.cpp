@@ -48,6 +48,11 @@ void FakeTdjson::setReceiveWaitScale(double scale)
     resolve<void (*)(double)>(_library, "fake_tdjson_set_receive_wait_scale")(scale);
 }
 
+void FakeTdjson::emulateNotifications()
+{
+    resolve<void (*)(int)>(_library, "fake_tdjson_emulate_notifications")(1);
+}
+
 void FakeTdjson::clearSent()
 {
     resolve<void (*)()>(_library, "fake_tdjson_clear_sent")();

@@ -45,6 +45,10 @@ public:
     /// How many threads have called td_receive and not ended yet.
     std::size_t receivingThreads() const;
 
+    /// Has the fake send TDLib's notification updates after what the test pushes, as TDLib
+    /// would (fake_tdjson_notifications.cpp says how); off again with the next FakeTdjson.
+    void emulateNotifications();
+
     /// Called with each request inside td_send (on the sending thread).
     void setResponder(std::function<void(const Json &request)> responder);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "features/notifications/application/notification_sender.h"
+#include "features/notifications/domain/active_notifications.h"
 #include "features/notifications/domain/notification_bursts.h"
 #include "features/telegram/domain/session_store.h"
 
@@ -13,10 +14,14 @@
 
 namespace corvelle {
 
-/// Tells the desktop of new messages: it follows the session, decides for each new message
-/// (decideNotification) whether a notification shows and whether the window asks for attention,
-/// sends the notification (a chat's burst replacing its own), and asks for a chat to be opened
-/// when the user clicks one.
+/// Shows TDLib's notifications on the desktop. TDLib decides what notifies, by the account's own
+/// settings, and withdraws what was read or deleted; the notifier follows its notification
+/// updates through the session (ActiveNotifications), shows each new one (a chat's burst
+/// replacing its own, NotificationBursts), closes a desktop notification once TDLib has withdrawn
+/// all that it showed, makes the window ask for attention, and asks for a chat to be opened when
+/// the user clicks its notification. Nothing shows for a chat that the user is looking at (the
+/// window active, with the chat on show), and a message's text never shows where the account
+/// keeps previews off.
 class DesktopNotifier : public QObject {
     Q_OBJECT
 
@@ -29,14 +34,10 @@ public:
         /// Asks for the user's attention.
         std::function<void()> alert;
     };
-    struct Clock {
-        /// Seconds since the epoch.
-        std::function<std::int64_t()> epochSeconds;
-        std::function<NotificationBursts::TimePoint()> now;
-    };
+    using Clock = std::function<NotificationBursts::TimePoint()>;
 
-    /// Starts following `store` now: what came before is not news. The sender becomes the
-    /// notifier's child.
+    /// Starts following `store` now: notifications that were active before are not news. The
+    /// sender becomes the notifier's child.
     DesktopNotifier(std::shared_ptr<SessionStore> store, NotificationSender *sender, Window window,
                     Clock clock = systemClock(), QObject *parent = nullptr);
 
@@ -48,14 +49,15 @@ Q_SIGNALS:
 
 private:
     void _apply(const SessionChange &change, const SessionState &state);
+    void _show(const std::vector<ActiveNotifications::Item> &added, const SessionState &state);
+    void _perform(const NotificationBursts::Actions &actions);
     void _send(const NotificationBursts::Outgoing &outgoing);
 
     std::shared_ptr<SessionStore> _store;
     NotificationSender *_sender;
     Window _window;
     Clock _clock;
-    std::int64_t _startedAt = 0;
-    bool _caughtUp = false;
+    ActiveNotifications _active;
     NotificationBursts _bursts;
     SessionStore::Subscription _subscription;
 };

@@ -21,6 +21,8 @@ public:
         std::uint32_t replacesId = 0;
         QString summary;
         QString body;
+        /// Shown without a sound.
+        bool silent = false;
     };
     /// The desktop's id of the notification shown, or nothing when it could not be shown.
     using Answer = std::function<void(std::optional<std::uint32_t> id)>;
@@ -30,6 +32,8 @@ public:
     /// Shows the notification, with a default action that activated() reports. `answer` is
     /// called once, later, unless the sender goes first.
     virtual void send(const Notification &notification, Answer answer) = 0;
+    /// Withdraws a notification that send() showed; nothing happens when it is gone already.
+    virtual void close(std::uint32_t id) = 0;
 
 Q_SIGNALS:
     /// The user clicked a notification (its default action).

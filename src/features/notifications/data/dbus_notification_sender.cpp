@@ -72,8 +72,10 @@ void DBusNotificationSender::send(const Notification &notification, Answer answe
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QString desktopEntry = QGuiApplication::desktopFileName();
-    const QVariantMap hints{{QStringLiteral("desktop-entry"), desktopEntry},
-                            {QStringLiteral("category"), QStringLiteral("im.received")}};
+    QVariantMap hints{{QStringLiteral("desktop-entry"), desktopEntry},
+                      {QStringLiteral("category"), QStringLiteral("im.received")}};
+    if (notification.silent)
+        hints.insert(QStringLiteral("suppress-sound"), true);
     // The body may hold markup (the servers in use all read it): the message's own "<" and "&"
     // are escaped so that they show as written. The summary is plain text.
     call << QString::fromLatin1(kApplicationName) << uint(notification.replacesId) << desktopEntry
@@ -93,6 +95,23 @@ void DBusNotificationSender::send(const Notification &notification, Answer answe
                 }
                 answer(reply.value());
             });
+}
+
+void DBusNotificationSender::close(std::uint32_t id)
+{
+    // A notification was shown only over a bus that is connected already: nothing connects here.
+    if (_busState != BusState::Connected || id == 0)
+        return;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+    call << uint(id);
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<> reply = *finished;
+        if (reply.isError())
+            qCDebug(lcNotify, "A desktop notification could not be closed: %s", qPrintable(reply.error().name()));
+    });
 }
 
 void DBusNotificationSender::_actionInvoked(uint id, const QString &action)

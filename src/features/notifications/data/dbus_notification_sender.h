@@ -13,6 +13,7 @@ namespace corvelle {
 /// on the session bus. The bus is reached at the first notification, not before, so that a
 /// start never waits on it; every call is asynchronous. Without a session bus, or without a
 /// service on it, notifications are dropped (said once on the console) and nothing else changes.
+/// A silent notification carries the hint "suppress-sound".
 class DBusNotificationSender : public NotificationSender {
     Q_OBJECT
 
@@ -20,6 +21,8 @@ public:
     using NotificationSender::NotificationSender;
 
     void send(const Notification &notification, Answer answer) override;
+    /// CloseNotification; only over a bus that a notification was sent through already.
+    void close(std::uint32_t id) override;
 
 private Q_SLOTS:
     void _actionInvoked(uint id, const QString &action);

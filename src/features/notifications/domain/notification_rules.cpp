@@ -5,29 +5,20 @@
 
 namespace corvelle {
 
-NotificationDecision decideNotification(const SessionState &state, const TelegramMessage &message,
-                                        const NotificationContext &context)
-{
-    const TelegramChatInfo *chat = state.chat(message.chatId);
-    if (!chat || message.isOutgoing || state.isMuted(*chat))
-        return {};
-    if (message.id <= chat->lastReadInboxMessageId)
-        return {};
-    if (!context.caughtUp || message.date < context.startedAt - kNotificationClockSlackSeconds)
-        return {};
-    const bool looking = context.windowActive && context.chatOnShow == message.chatId;
-    return {!looking, !context.windowActive};
-}
-
-NotificationText notificationTextOf(const SessionState &state, const TelegramMessage &message)
+NotificationText notificationTextOf(const SessionState &state, ChatId chat, const TelegramMessage &message,
+                                    bool showPreview)
 {
     NotificationText text;
-    const TelegramChatInfo *chat = state.chat(message.chatId);
-    if (chat)
-        text.summary = chat->title;
+    const TelegramChatInfo *info = state.chat(chat);
+    if (info)
+        text.summary = info->title;
+    if (!showPreview) {
+        text.body = kNeutralNotificationBody;
+        return text;
+    }
     text.body = previewOf(state, message);
     // A service message names its sender already ("Ann joined the group").
-    if (chat && showsSenders(chat->kind) && !isServiceContent(message.content.kind)) {
+    if (info && showsSenders(info->kind) && !isServiceContent(message.content.kind)) {
         const std::string sender = senderNameOf(state, message, false);
         if (!sender.empty())
             text.body = sender + ": " + text.body;

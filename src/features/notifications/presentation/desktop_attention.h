@@ -16,7 +16,7 @@ namespace corvelle {
 class DesktopNotifier;
 
 /// What the signed-in page asks of the desktop: the window's title counts the unread chats
-/// (windowTitleFor), new messages show as desktop notifications and make the window ask for
+/// (windowTitleFor), TDLib's notifications show on the desktop and make the window ask for
 /// attention (DesktopNotifier), and a notification's click raises the window and asks for its
 /// chat. It starts when the page is first shown (in the scope that the page is shown in), and the
 /// title is the program's name again once the page is hidden to go.

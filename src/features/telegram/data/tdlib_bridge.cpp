@@ -90,6 +90,29 @@ QCoro::Task<> reportStartRefusal(QCoro::Task<JsonObject> answer, std::shared_ptr
     session->apply(session_event::Authorization{std::move(refused)});
 }
 
+/// How many notification groups (a chat's messages, or its mentions) TDLib keeps active at once:
+/// its most. TDLib sends no notification updates at all while the option is 0, its default, and
+/// withdraws the oldest group when there are more, so the most keeps notifications longest. The
+/// size of a group keeps TDLib's default (10): the desktop shows a chat's newest only.
+constexpr std::int64_t kNotificationGroupCountMax = 25;
+
+/// Waits for TDLib's answer to an option that the bridge sets on its own; nobody else waits for
+/// it. A refusal is said on the console; a request that the closing client left is not.
+QCoro::Task<> reportOptionRefusal(QCoro::Task<JsonObject> answer, const char *option)
+{
+    try {
+        co_await std::move(answer);
+    } catch (const TdlibException &error) {
+        // 500: the client closed, or the bridge went, before TDLib answered.
+        if (error.code() == 500)
+            qCDebug(lcTdlib, "No answer to the option %s: %s", option, error.message().c_str());
+        else
+            qCWarning(lcTdlib, "TDLib refused the option %s: %s", option, error.message().c_str());
+    } catch (...) {
+        qCDebug(lcTdlib, "No answer to the option %s: %s", option, errorText(std::current_exception()).c_str());
+    }
+}
+
 /// Gives a received object back to the receive thread when the scope ends (TdlibInbox::giveBack),
 /// or lets it go here if the inbox is gone.
 class GiveBack {
@@ -295,9 +318,12 @@ void TdlibBridge::_handleInboxObject(JsonObject object)
         const bool asksForParameters =
             authorization && authorization->details.step == AuthorizationStep::WaitTdlibParameters;
         const bool closes = authorization && authorization->details.step == AuthorizationStep::Closed;
+        const bool signedIn = authorization && authorization->details.step == AuthorizationStep::Ready;
         _session->apply(std::move(*event));
         if (asksForParameters)
             _sendTdlibParameters();
+        if (signedIn && !std::exchange(_notificationsAsked, true))
+            _askForNotifications();
         if (closes) {
             // The client is gone: nothing that waits will be answered, nor anything sent later.
             _clientClosed = true;
@@ -333,6 +359,21 @@ void TdlibBridge::_sendTdlibParameters()
         // Nobody waits for this reaction; the state is in the session already, and the bridge
         // goes on with the next object.
         qCWarning(lcTdlib, "TDLib start-up parameters could not be sent: %s",
+                  errorText(std::current_exception()).c_str());
+    }
+}
+
+void TdlibBridge::_askForNotifications()
+{
+    try {
+        JsonObject option;
+        option.set("@type", "setOption")
+            .set("name", "notification_group_count_max")
+            .set("value", Json{{"@type", "optionValueInteger"}, {"value", kNotificationGroupCountMax}});
+        reportOptionRefusal(_sendForResult(option, kTdlibRequestTimeout, AnswerErrors::Raised),
+                            "notification_group_count_max");
+    } catch (...) {
+        qCWarning(lcTdlib, "The notification option could not be sent: %s",
                   errorText(std::current_exception()).c_str());
     }
 }

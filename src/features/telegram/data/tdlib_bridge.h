@@ -86,6 +86,9 @@ private:
     /// Answers TDLib's request for its start-up parameters; a refusal of them becomes the
     /// session's StartRefused.
     void _sendTdlibParameters();
+    /// Has TDLib send its notification updates (updateNotificationGroup and the like), which it
+    /// sends only once told how many groups to keep; once for the client, when it is signed in.
+    void _askForNotifications();
     static void _receiveLoop(std::stop_token stop, TdlibInbox::Sender inbox);
 
     std::optional<TelegramApiCredentials> _credentials;
@@ -97,6 +100,8 @@ private:
     std::optional<int> _clientId;
     /// TDLib reported the client closed: requests end at once, unsent.
     bool _clientClosed = false;
+    /// The notification option went to TDLib already.
+    bool _notificationsAsked = false;
     std::optional<std::jthread> _receiveThread;
     std::shared_ptr<TdlibInbox> _receivePort;
     /// Queued calls to the bridge run against this object, so none runs once the bridge is gone.

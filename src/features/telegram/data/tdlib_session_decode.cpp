@@ -5,6 +5,7 @@
 #include "features/telegram/data/tdlib_authorization.h"
 #include "features/telegram/data/lenient_json.h"
 #include "features/telegram/data/tdlib_log.h"
+#include "features/telegram/data/tdlib_notification_decode.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -485,6 +486,9 @@ const std::unordered_map<std::string_view, Decoder> &decoders()
         {"updateMessageContent", messageContent},
         {"updateMessageEdited", messageEdited},
         {"updateDeleteMessages", deleteMessages},
+        {"updateNotificationGroup", decodeNotificationGroupUpdate},
+        {"updateActiveNotifications", decodeActiveNotificationsUpdate},
+        {"updateNotification", decodeNotificationUpdate},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "features/telegram/domain/session_types.h"
+#include "features/telegram/domain/telegram_notification.h"
 
 #include <optional>
 #include <variant>
@@ -145,7 +146,43 @@ struct TermsOfService {
     PendingTermsOfService terms;
 };
 
+// Notifications. The session keeps none of them: each change goes to the session's readers as it
+// comes (the desktop notifications keep the active ones).
+
+/// A group's active notifications changed: some came, some went (read, deleted, or replaced by
+/// newer ones).
+struct NotificationGroupChanged {
+    NotificationGroupId groupId = 0;
+    NotificationGroupKind kind = NotificationGroupKind::Messages;
+    ChatId chatId = 0;
+    /// The chat whose settings apply to the added notifications (a mention's sender's, say).
+    ChatId settingsChatId = 0;
+    /// Whether the added notifications may make a sound: false when the chat's sound is off.
+    bool soundEnabled = true;
+    std::int32_t totalCount = 0;
+    /// In the order of their ids.
+    std::vector<TelegramNotification> added;
+    std::vector<NotificationId> removedIds;
+    friend bool operator==(const NotificationGroupChanged &, const NotificationGroupChanged &) = default;
+};
+/// The notifications that were active when the program last ran, once at the start, before any
+/// other change of notifications.
+struct ActiveNotifications {
+    std::vector<TelegramNotificationGroup> groups;
+    friend bool operator==(const ActiveNotifications &, const ActiveNotifications &) = default;
+};
+/// An active notification changed (its message was edited, say).
+struct NotificationChanged {
+    NotificationGroupId groupId = 0;
+    TelegramNotification notification;
+    friend bool operator==(const NotificationChanged &, const NotificationChanged &) = default;
+};
+
 } // namespace session_event
+
+/// What happened to the active notifications.
+using NotificationEvent = std::variant<session_event::NotificationGroupChanged, session_event::ActiveNotifications,
+                                       session_event::NotificationChanged>;
 
 /// What happened to the messages of one chat.
 using MessageEvent =
@@ -162,6 +199,7 @@ using SessionEvent =
                  session_event::MessageSendSucceeded, session_event::MessageSendFailed,
                  session_event::MessageContentChanged, session_event::MessageEdited, session_event::MessagesDeleted,
                  session_event::MessageTextLengthMax, session_event::UnreadChats, session_event::ChatFolders,
-                 session_event::TermsOfService>;
+                 session_event::TermsOfService, session_event::NotificationGroupChanged,
+                 session_event::ActiveNotifications, session_event::NotificationChanged>;
 
 } // namespace corvelle

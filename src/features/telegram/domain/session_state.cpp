@@ -222,6 +222,13 @@ struct Folder {
         state.termsOfService = std::move(event.terms);
         changes.push_back(session_change::TermsOfService{});
     }
+    void operator()(session_event::NotificationGroupChanged &event) { notifications(std::move(event)); }
+    void operator()(session_event::ActiveNotifications &event) { notifications(std::move(event)); }
+    void operator()(session_event::NotificationChanged &event) { notifications(std::move(event)); }
+
+    /// Hands a change of notifications on to the readers. Not only for chats that TDLib has
+    /// introduced: a notification's removal must reach them whatever the session knows.
+    void notifications(NotificationEvent event) { changes.push_back(session_change::Notifications{std::move(event)}); }
 
     /// Hands a message's event on to the readers, for a chat that TDLib has introduced.
     void message(ChatId chatId, MessageEvent event)

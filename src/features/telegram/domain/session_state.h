@@ -102,6 +102,12 @@ struct Message {
     friend bool operator==(const Message &, const Message &) = default;
 };
 
+/// The active notifications changed: the event as it came.
+struct Notifications {
+    NotificationEvent event;
+    friend bool operator==(const Notifications &, const Notifications &) = default;
+};
+
 /// The count of unread chats of a list changed.
 struct UnreadChatCount {
     ChatListRef list;
@@ -120,11 +126,11 @@ struct TermsOfService {
 
 } // namespace session_change
 
-using SessionChange =
-    std::variant<session_change::Authorization, session_change::Connection, session_change::User,
-                 session_change::ChatAdded, session_change::ChatChanged, session_change::ChatMoved,
-                 session_change::ScopeNotifications, session_change::File, session_change::Message,
-                 session_change::UnreadChatCount, session_change::ChatFolders, session_change::TermsOfService>;
+using SessionChange = std::variant<session_change::Authorization, session_change::Connection, session_change::User,
+                                   session_change::ChatAdded, session_change::ChatChanged, session_change::ChatMoved,
+                                   session_change::ScopeNotifications, session_change::File, session_change::Message,
+                                   session_change::UnreadChatCount, session_change::ChatFolders,
+                                   session_change::TermsOfService, session_change::Notifications>;
 
 /// Everything the session knows: the state TDLib's updates have built so far.
 struct SessionState {
