@@ -113,6 +113,9 @@ MessengerShell::MessengerShell(QWidget *parent)
     _chatList->setMinimumWidth(kMinimumListWidth);
     _chatPane->setMinimumWidth(kMinimumChatWidth);
     connect(_chatList, &ChatListScreen::chatActivated, this, &MessengerShell::openChat);
+    // A message that the search found opens its chat; the conversation does not yet take a message
+    // to open at, so it opens where the chat would.
+    connect(_chatList, &ChatListScreen::messageActivated, this, [this](ChatId chat, MessageId) { openChat(chat); });
     connect(_chatList, &ChatListScreen::signOutRequested, this, &MessengerShell::askToSignOut);
     connect(_chatList, &ChatListScreen::connectionSettingsRequested, this, [this] { openConnectionSettings(this); });
     // The title's unread count, notifications of new messages, and the chat a click on one opens.
