@@ -115,6 +115,9 @@ MessengerShell::MessengerShell(QWidget *parent)
     _chatList->setMinimumWidth(kMinimumListWidth);
     _chatPane->setMinimumWidth(kMinimumChatWidth);
     connect(_chatList, &ChatListScreen::chatActivated, this, [this](ChatId chat) { openChat(chat); });
+    // A message that the search found opens its chat there.
+    connect(_chatList, &ChatListScreen::messageActivated, this,
+            [this](ChatId chat, MessageId message) { openChat(chat, message); });
     connect(_chatList, &ChatListScreen::signOutRequested, this, &MessengerShell::askToSignOut);
     connect(_chatList, &ChatListScreen::connectionSettingsRequested, this, [this] { openConnectionSettings(this); });
     // The title's unread count, notifications of new messages, and the chat a click on one opens.

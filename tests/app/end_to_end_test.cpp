@@ -424,7 +424,7 @@ Json positionIn(Json list, std::int64_t order)
 
 /// Plays TDLib for an account with a folder "Work" (id 3), two chats in the main list, one of
 /// them in the folder too, and one archived chat; the searches find Ann among the user's chats
-/// and, on the server, a public chat besides.
+/// and, on the server, a public chat besides, and one message of Ann's.
 void playListsAndSearch(FakeTdjson &fake)
 {
     fake.setResponder([&fake, loaded = std::set<std::string>()](const Json &request) mutable {
@@ -476,6 +476,18 @@ void playListsAndSearch(FakeTdjson &fake)
             // TDLib introduces a chat before it names it.
             fake.pushObject(chatIn(500, "Annex news", Json::array()));
             reply({{"@type", "chats"}, {"total_count", 2}, {"chat_ids", {500, 42}}});
+        } else if (type == "searchMessages") {
+            const Json text = {{"@type", "formattedText"}, {"text", "And then we ran"}, {"entities", Json::array()}};
+            reply({{"@type", "foundMessages"},
+                   {"total_count", 1},
+                   {"messages",
+                    {{{"@type", "message"},
+                      {"id", 9},
+                      {"chat_id", 42},
+                      {"sender_id", {{"@type", "messageSenderUser"}, {"user_id", 42}}},
+                      {"date", 1700000000},
+                      {"content", {{"@type", "messageText"}, {"text", text}}}}}},
+                   {"next_offset", ""}});
         }
     });
 }
@@ -544,7 +556,8 @@ TEST(EndToEnd, AFolderTabTheArchiveAndASearchWithAGlobalResult)
     ASSERT_EQ(QApplication::focusWidget(), field);
     QTest::keyClicks(field, QStringLiteral("an"));
     ASSERT_TRUE(runUntil([&] {
-        return rowTitles(app->find<QListView>()) == QStringList{"Ann", "Global results", "Annex news"}
+        return rowTitles(app->find<QListView>())
+            == QStringList{"Ann", "Global results", "Annex news", "Messages", "Ann"}
         && TdlibBridgeTestAccess::pendingRequests(*bridge) == 0;
     })) << rowTitles(app->find<QListView>()).join(", ").toStdString();
     Json search = fake.sentOfType("searchChats").at(0);
@@ -553,6 +566,20 @@ TEST(EndToEnd, AFolderTabTheArchiveAndASearchWithAGlobalResult)
     Json global = fake.sentOfType("searchChatsOnServer").at(0);
     global.erase("@extra");
     EXPECT_EQ(global, (Json{{"@type", "searchChatsOnServer"}, {"query", "an"}, {"limit", 50}}));
+    Json messages = fake.sentOfType("searchMessages").at(0);
+    messages.erase("@extra");
+    EXPECT_EQ(messages,
+              (Json{{"@type", "searchMessages"},
+                    {"chat_list", nullptr},
+                    {"query", "an"},
+                    {"offset", ""},
+                    {"limit", 50},
+                    {"filter", nullptr},
+                    {"min_date", 0},
+                    {"max_date", 0},
+                    {"chat_type_filter", nullptr}}));
+    EXPECT_EQ(app->find<QListView>()->model()->index(4, 0).data(ChatListModel::PreviewRole).toString(),
+              "And then we ran");
     EXPECT_EQ(fake.sentOfType("searchChats").size(), 1u) << "one search for the two keys";
     QListView *results = app->find<QListView>();
     QTest::mouseClick(results->viewport(), Qt::LeftButton, {},

@@ -40,6 +40,8 @@ TEST(RealTdlibRequests, EveryRequestHasAShapeThatThePinnedTdlibParses)
         telegram_request::GetRepliedMessage{5, 100},
         telegram_request::SearchChats{"ann", 50},
         telegram_request::SearchChatsOnServer{"ann", 50},
+        telegram_request::SearchMessages{"see you", "", 50},
+        telegram_request::SearchMessages{"see you", "1700000000,5,100", 20},
         telegram_request::LogOut{},
         telegram_request::AcceptTermsOfService{"12345.abc"},
         telegram_request::AddProxy{

@@ -81,6 +81,17 @@ void paintMore(QPainter &painter, const QColor &color)
         painter.drawEllipse(QPointF(12, y), 2, 2);
 }
 
+/// Material's "search" icon: a ring, and a handle from it down to the right.
+void paintSearch(QPainter &painter, const QColor &color)
+{
+    QPen pen(color, 2);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(9.5, 9.5), 5.5, 5.5);
+    painter.drawLine(QPointF(13.5, 13.5), QPointF(20, 20));
+}
+
 void paintIcon(QPainter &painter, IconGlyph glyph, const QRectF &box, const QColor &color)
 {
     painter.save();
@@ -102,6 +113,9 @@ void paintIcon(QPainter &painter, IconGlyph glyph, const QRectF &box, const QCol
         break;
     case IconGlyph::More:
         paintMore(painter, color);
+        break;
+    case IconGlyph::Search:
+        paintSearch(painter, color);
         break;
     }
     painter.restore();

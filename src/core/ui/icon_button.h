@@ -16,6 +16,7 @@ enum class IconGlyph {
     Send,    ///< a paper plane pointing to the trailing edge
     Down,    ///< an arrow pointing down
     More,    ///< three dots, one above the other: a menu of further actions
+    Search,  ///< a magnifying glass, its handle down to the trailing edge
 };
 
 /// Paints `glyph` scaled into `box` (square) in `color`.

@@ -24,7 +24,6 @@ constexpr int kLabelBand = 8;
 constexpr int kContainerHeight = 56;
 constexpr int kPadding = 16;
 constexpr int kLabelGapPadding = 4;
-constexpr qreal kCornerRadius = 4;
 // QLineEdit keeps 2 px of its own between the text margin and the text.
 constexpr int kLineEditInnerMargin = 2;
 
@@ -49,29 +48,44 @@ QColor withAlpha(Argb argb, float alpha)
 
 } // namespace
 
-TextField::TextField(const QString &label, TextFieldModel *model, InputKind kind, bool obscured, QWidget *parent)
-    : QLineEdit(parent)
-    , _model(model)
-    , _kind(kind)
-    , _obscured(obscured)
+void applyFieldLook(QLineEdit *field)
 {
-    setStyle(fieldStyle());
-    setFrame(false);
-    setMaxLength(std::numeric_limits<int>::max());
-    setFont(typeStyle(TypeRole::BodyLarge));
-    setTextMargins(textScaled(kPadding) - kLineEditInnerMargin, textScaled(kLabelBand),
-                   textScaled(kPadding) - kLineEditInnerMargin, 0);
-    setAttribute(Qt::WA_Hover);
+    field->setStyle(fieldStyle());
+    field->setFrame(false);
+    field->setFont(typeStyle(TypeRole::BodyLarge));
+    field->setAttribute(Qt::WA_Hover);
 
     const ColorScheme &s = ColorScheme::appScheme();
-    QPalette palette = this->palette();
+    QPalette palette = field->palette();
     palette.setColor(QPalette::Base, Qt::transparent); // the outline is the field's only shape
     palette.setColor(QPalette::Text, toQColor(s.onSurface));
     palette.setColor(QPalette::Disabled, QPalette::Text, withAlpha(s.onSurface, 0.38f));
     palette.setColor(QPalette::PlaceholderText, toQColor(s.onSurfaceVariant));
     palette.setColor(QPalette::Highlight, toQColor(s.primary));
     palette.setColor(QPalette::HighlightedText, toQColor(s.onPrimary));
-    setPalette(palette);
+    field->setPalette(palette);
+}
+
+QPen fieldOutlinePen(const QLineEdit &field)
+{
+    const ColorScheme &s = ColorScheme::appScheme();
+    if (!field.isEnabled())
+        return QPen(withAlpha(s.onSurface, 0.12f), 1.0);
+    if (field.hasFocus())
+        return QPen(toQColor(s.primary), 2.0);
+    return QPen(toQColor(field.underMouse() ? s.onSurface : s.outline), 1.0);
+}
+
+TextField::TextField(const QString &label, TextFieldModel *model, InputKind kind, bool obscured, QWidget *parent)
+    : QLineEdit(parent)
+    , _model(model)
+    , _kind(kind)
+    , _obscured(obscured)
+{
+    applyFieldLook(this);
+    setMaxLength(std::numeric_limits<int>::max());
+    setTextMargins(textScaled(kPadding) - kLineEditInnerMargin, textScaled(kLabelBand),
+                   textScaled(kPadding) - kLineEditInnerMargin, 0);
 
     setLabel(label);
     setEchoMode(_obscured ? QLineEdit::Password : QLineEdit::Normal);
@@ -176,13 +190,9 @@ void TextField::paintEvent(QPaintEvent *event)
     QLineEdit::paintEvent(event); // text, selection and cursor
 
     const ColorScheme &s = ColorScheme::appScheme();
-    const bool focused = hasFocus();
-    QColor outlineColor = toQColor(focused ? s.primary : underMouse() ? s.onSurface : s.outline);
-    QColor labelColor = toQColor(focused ? s.primary : s.onSurfaceVariant);
-    if (!isEnabled()) {
-        outlineColor = withAlpha(s.onSurface, 0.12f);
-        labelColor = withAlpha(s.onSurface, 0.38f);
-    }
+    const QColor labelColor = !isEnabled() ? withAlpha(s.onSurface, 0.38f)
+        : hasFocus()                       ? toQColor(s.primary)
+                                           : toQColor(s.onSurfaceVariant);
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -198,12 +208,13 @@ void TextField::paintEvent(QPaintEvent *event)
         const QRect gap = labelRect.adjusted(-kLabelGapPadding, 0, kLabelGapPadding, 0);
         painter.setClipRegion(QRegion(rect()).subtracted(gap));
     }
-    const qreal penWidth = focused ? 2.0 : 1.0;
-    painter.setPen(QPen(outlineColor, penWidth));
+    const QPen outline = fieldOutlinePen(*this);
+    const qreal penWidth = outline.widthF();
+    painter.setPen(outline);
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(
         QRectF(penWidth / 2, labelBand + penWidth / 2, width() - penWidth, textScaled(kContainerHeight) - penWidth),
-        kCornerRadius, kCornerRadius);
+        kFieldCornerRadius, kFieldCornerRadius);
     painter.setClipping(false);
 
     painter.setFont(labelFont);

@@ -2,11 +2,24 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QPen>
 #include <QPointer>
 
 namespace corvelle {
 
 class TextFieldModel;
+
+/// The corners of a field's outline, in pixels.
+inline constexpr qreal kFieldCornerRadius = 4;
+
+/// Gives a line edit the look that every field of the program shares: the program's style (the
+/// same password character everywhere), no frame of the platform's, the body text's font, and the
+/// scheme's colours for the text, the placeholder and the selection.
+void applyFieldLook(QLineEdit *field);
+
+/// The pen of a field's outline in the field's state: 2 px of primary while it has the focus,
+/// 1 px of onSurface under the pointer and of outline otherwise, faint while disabled.
+QPen fieldOutlinePen(const QLineEdit &field);
 
 /// What a text field is for. It only tells the platform's input method which on-screen keyboard
 /// to offer; the field itself accepts any characters.

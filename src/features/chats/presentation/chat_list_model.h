@@ -58,6 +58,9 @@ public:
         /// Whether the row is the one that opens the archive (bool). It has a title, a preview
         /// (the first archived chats' titles) and as its unread count the archive's unread chats.
         ArchiveRowRole,
+        /// Where the preview matches a search (TextMatches, search_highlight.h), marked when the
+        /// row is painted; none in a chat list.
+        MatchRangesRole,
     };
 
     enum OutgoingStatus { NotOutgoing = 0, Sent = 1, Read = 2 };

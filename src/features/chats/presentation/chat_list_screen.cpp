@@ -67,6 +67,7 @@ QWidget *ChatListScreen::_makePage(BuildContext &context)
     _search = new ChatSearchPanel(_service, _avatars);
     layout->addWidget(_search->fieldRow());
     connect(_search, &ChatSearchPanel::chatActivated, this, &ChatListScreen::chatActivated);
+    connect(_search, &ChatSearchPanel::messageActivated, this, &ChatListScreen::messageActivated);
     connect(_search, &ChatSearchPanel::searchStarted, this, [this] { _bodyStack->setCurrentWidget(_search); });
     connect(_search, &ChatSearchPanel::searchEnded, this, &ChatListScreen::_searchEnded);
     _makeTabs(layout, page);

@@ -39,8 +39,9 @@ class Clock;
 /// The main list leads with an "Archived chats" row while the archive has chats; opening it shows
 /// the archive in place of the main list, under a bar with a back arrow (Esc goes back too).
 ///
-/// Typing in the search field shows the chats that match in place of the list (ChatSearchPanel).
-/// A click on a row, or Enter on the current one, opens the chat (chatActivated). F5 and Ctrl+R
+/// Typing in the search field shows the chats and the messages that match in place of the list
+/// (ChatSearchPanel). A click on a row, or Enter on the current one, opens the chat
+/// (chatActivated), or a found message in its chat (messageActivated). F5 and Ctrl+R
 /// refresh the main list as the button does; Ctrl+1 to Ctrl+9 choose a tab; the keyboard moves
 /// through the rows as well.
 class ChatListScreen : public Screen {
@@ -82,6 +83,8 @@ public:
 Q_SIGNALS:
     /// The user opened a chat of the list.
     void chatActivated(ChatId chat);
+    /// The user opened a message that the search found: its chat, at the message.
+    void messageActivated(ChatId chat, MessageId message);
     /// The user chose "Sign out…" in the bar's menu; nothing is asked or sent yet.
     void signOutRequested();
     /// The user chose "Connection settings…" in the bar's menu.

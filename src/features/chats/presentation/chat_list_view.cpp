@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/chats/presentation/chat_list_view.h"
 
+#include "core/ui/overlay_scroll_bar.h"
+
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -54,6 +56,8 @@ QListView *makeChatListView(const QString &name, QObject *context, const std::fu
     view->setFrameShape(QFrame::NoFrame);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A thin bar over the rows' right edge, only while they overflow: the rows keep their width.
+    useOverlayScrollBars(view);
     view->setResizeMode(QListView::Adjust);
     view->setAccessibleName(name);
     // A click opens a row, and so does Enter on the current row (activated), whatever the

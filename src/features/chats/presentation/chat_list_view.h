@@ -12,7 +12,7 @@ class QObject;
 namespace corvelle {
 
 /// Makes a view of chat rows as the chat list's views are: rows that open, never selected, laid
-/// out in batches. A click on a row, or Enter on the current one, opens it: `open` gets the row,
+/// out in batches, with a thin scroll bar over their right edge while they overflow. A click on a row, or Enter on the current one, opens it: `open` gets the row,
 /// called in `context`. The caller sets the item delegate, then the model, then calls
 /// openOnToggle.
 QListView *makeChatListView(const QString &name, QObject *context, const std::function<void(int row)> &open);

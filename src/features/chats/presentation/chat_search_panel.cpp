@@ -5,7 +5,7 @@
 #include "core/error/errors.h"
 #include "core/ui/accessibility.h"
 #include "core/ui/material_color.h"
-#include "core/ui/message_panel.h"
+#include "core/ui/search_field.h"
 #include "core/ui/theme.h"
 #include "features/avatars/presentation/avatar_cache.h"
 #include "features/chats/chats_log.h"
@@ -19,35 +19,37 @@
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
-#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <optional>
+#include <utility>
 
 namespace corvelle {
 
 namespace {
 
-/// Chat rows as the chat list paints them, and the search's heading as a small label over the
-/// chats it heads.
+/// Chat and message rows as the chat list paints them; a section's heading as a small label over
+/// the rows it heads, and a notice ("No chats found") as a line of body text in their place.
 class ChatSearchDelegate : public ChatTileDelegate {
 public:
     using ChatTileDelegate::ChatTileDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (!index.data(ChatSearchModel::kHeadingRole).toBool()) {
+        const bool heading = index.data(ChatSearchModel::kHeadingRole).toBool();
+        if (!heading && !index.data(ChatSearchModel::kNoticeRole).toBool()) {
             ChatTileDelegate::paint(painter, option, index);
             return;
         }
         const ColorScheme &scheme = ColorScheme::appScheme();
         painter->save();
-        painter->fillRect(option.rect, toQColor(scheme.surfaceContainer));
+        if (heading)
+            painter->fillRect(option.rect, toQColor(scheme.surfaceContainer));
         painter->setPen(toQColor(scheme.onSurfaceVariant));
-        painter->setFont(typeStyle(TypeRole::LabelLarge));
-        painter->drawText(option.rect.adjusted(textScaled(16), 0, -textScaled(16), 0),
-                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, index.data().toString());
+        painter->setFont(_font(heading));
+        painter->drawText(_textRect(option.rect, heading), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                          index.data().toString());
         if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
             painter->setPen(QPen(toQColor(scheme.secondary), 2));
             painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
@@ -57,9 +59,30 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (!index.data(ChatSearchModel::kHeadingRole).toBool())
+        const bool heading = index.data(ChatSearchModel::kHeadingRole).toBool();
+        if (!heading && !index.data(ChatSearchModel::kNoticeRole).toBool())
             return ChatTileDelegate::sizeHint(option, index);
-        return {option.rect.width(), typeLineHeight(TypeRole::LabelLarge) + textScaled(16)};
+        const int width = rowWidth(option);
+        const QRect text = _textRect(QRect(0, 0, width, 0), heading);
+        const QRect needed = QFontMetrics(_font(heading))
+                                 .boundingRect(QRect(0, 0, std::max(1, text.width()), 0),
+                                               Qt::AlignLeft | Qt::TextWordWrap, index.data().toString());
+        return {width, needed.height() + 2 * _padding(heading)};
+    }
+
+private:
+    static QFont _font(bool heading) { return typeStyle(heading ? TypeRole::LabelLarge : TypeRole::BodyMedium); }
+    /// Above and below the text: a heading is a slim band, a notice has a row's room.
+    static int _padding(bool heading) { return textScaled(heading ? 8 : 16); }
+    static QRect _textRect(const QRect &row, bool heading)
+    {
+        return row.adjusted(textScaled(16), _padding(heading), -textScaled(16), -_padding(heading));
+    }
+    static int rowWidth(const QStyleOptionViewItem &option)
+    {
+        if (auto *view = qobject_cast<const QListView *>(option.widget))
+            return view->viewport()->width();
+        return option.rect.width();
     }
 };
 
@@ -92,6 +115,7 @@ ChatSearchPanel::ChatSearchPanel(std::shared_ptr<TelegramService> service, std::
         backgroundWork::start(
             _takeResults(_service->request(telegram_request::SearchChatsOnServer{text, kSearchLimit}), query, true),
             "searching the chats on the server");
+        _model->searchMessages();
     });
 }
 
@@ -99,10 +123,7 @@ ChatSearchPanel::~ChatSearchPanel() = default;
 
 void ChatSearchPanel::_makeField()
 {
-    _field = new QLineEdit;
-    _field->setPlaceholderText(QString::fromLatin1(kPlaceholder));
-    _field->setAccessibleName(QString::fromLatin1(kFieldName));
-    _field->setClearButtonEnabled(true);
+    _field = new SearchField(QString::fromLatin1(kPlaceholder), QString::fromLatin1(kFieldName));
     _field->installEventFilter(this);
     // The panel's until the screen places it.
     _fieldRow = new QWidget(this);
@@ -128,33 +149,25 @@ void ChatSearchPanel::_makeField()
 
 void ChatSearchPanel::_makeResults()
 {
-    _stack = new QStackedLayout(this);
-    _view = makeChatListView(QString::fromLatin1(kResultsName), this, [this](int row) {
-        if (row >= 0 && row < _model->rowCount() && _model->chatIdAt(row) != 0)
-            Q_EMIT chatActivated(_model->chatIdAt(row));
-    });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _view = makeChatListView(QString::fromLatin1(kResultsName), this, [this](int row) { _open(row); });
     _view->setItemDelegate(new ChatSearchDelegate(_view));
     _view->installEventFilter(this);
     _model = new ChatSearchModel(_service->session(), _avatars, _view);
     _view->setModel(_model);
     openOnToggle(_view);
-    _noResults = new MessagePanel(QString::fromLatin1(kNoResultsMessage));
-    _stack->addWidget(_view);
-    _stack->addWidget(_noResults);
-    // Results that come in later keep the current row on its chat.
-    auto currentChat = std::make_shared<ChatId>(0);
-    connect(_model, &QAbstractItemModel::modelAboutToBeReset, this, [this, currentChat] {
-        const QModelIndex current = _view->currentIndex();
-        *currentChat = current.isValid() ? _model->chatIdAt(current.row()) : 0;
+    layout->addWidget(_view);
+    connect(_model, &ChatSearchModel::messagesRequested, this, &ChatSearchPanel::_searchMessages);
+    // Results that come in later keep the current row on its chat or message.
+    auto current = std::make_shared<std::optional<ChatSearchRow>>();
+    connect(_model, &QAbstractItemModel::modelAboutToBeReset, this, [this, current] {
+        const QModelIndex at = _view->currentIndex();
+        *current = at.isValid() ? std::optional(_model->rowAt(at.row())) : std::nullopt;
     });
-    connect(_model, &QAbstractItemModel::modelReset, this, [this, currentChat] {
-        _stack->setCurrentWidget(_model->rowCount() > 0 ? static_cast<QWidget *>(_view) : _noResults);
-        for (int row = 0; *currentChat != 0 && row < _model->rowCount(); ++row) {
-            if (_model->chatIdAt(row) == *currentChat) {
-                _view->setCurrentIndex(_model->index(row, 0));
-                break;
-            }
-        }
+    connect(_model, &QAbstractItemModel::modelReset, this, [this, current] {
+        if (const int row = *current ? _model->rowOf(**current) : -1; row >= 0)
+            _view->setCurrentIndex(_model->index(row, 0));
     });
 }
 
@@ -213,7 +226,27 @@ void ChatSearchPanel::_openFirstResult()
     if (first < 0)
         return;
     _view->setCurrentIndex(_model->index(first, 0));
-    Q_EMIT chatActivated(_model->chatIdAt(first));
+    _open(first);
+}
+
+void ChatSearchPanel::_open(int row)
+{
+    if (row < 0 || row >= _model->rowCount())
+        return;
+    const ChatSearchRow shown = _model->rowAt(row);
+    if (shown.kind == ChatSearchRow::Kind::Chat)
+        Q_EMIT chatActivated(shown.chatId);
+    else if (shown.kind == ChatSearchRow::Kind::Message)
+        Q_EMIT messageActivated(shown.chatId, shown.messageId);
+}
+
+void ChatSearchPanel::_searchMessages(const QString &query, const std::string &offset)
+{
+    // Made before its wait, as the chats' searches are.
+    backgroundWork::start(_takeMessages(_service->request(telegram_request::SearchMessages{query.toStdString(), offset,
+                                                                                           kMessagesPageSize}),
+                                        query, offset),
+                          "searching the messages");
 }
 
 QCoro::Task<> ChatSearchPanel::_takeResults(QCoro::Task<ChatIdList> sent, QString query, bool global)
@@ -234,6 +267,25 @@ QCoro::Task<> ChatSearchPanel::_takeResults(QCoro::Task<ChatIdList> sent, QStrin
         _model->setGlobalResults(query, std::move(found->chatIds));
     else
         _model->setKnownResults(query, std::move(found->chatIds));
+}
+
+QCoro::Task<> ChatSearchPanel::_takeMessages(QCoro::Task<FoundMessages> sent, QString query, std::string offset)
+{
+    QPointer<ChatSearchPanel> self(this);
+    std::optional<FoundMessages> found;
+    QString failure;
+    try {
+        found = co_await std::move(sent);
+    } catch (...) {
+        failure = QString::fromStdString(errorText(std::current_exception()));
+        qCWarning(lcChats, "Searching the messages failed: %s", errorText(std::current_exception()).c_str());
+    }
+    if (!self)
+        co_return;
+    if (found)
+        _model->setMessageResults(query, offset, std::move(*found));
+    else
+        _model->setMessagesFailed(query, offset, failure);
 }
 
 } // namespace corvelle

@@ -7,27 +7,29 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 class QLineEdit;
 class QListView;
-class QStackedLayout;
 class QTimer;
 
 namespace corvelle {
 
 class AvatarCache;
 class ChatSearchModel;
-class MessagePanel;
 
-/// The search of the chats: a search field, and the chats that match what it holds, which show
-/// in place of the chat lists: the loaded chats whose titles contain the text at once, then
-/// TDLib's own finds and, under "Global results", the server's, once the typing pauses. The panel
-/// is the results; the screen places the field (fieldRow) where it wants it, and shows the panel
-/// in place of its lists between searchStarted and searchEnded.
+/// The search: a search field, and what matches what it holds, which shows in place of the chat
+/// lists. First the chats: the loaded chats whose titles contain the text at once, then TDLib's
+/// own finds and, under "Global results", the server's, once the typing pauses ("No chats found"
+/// when there are none). Then, under "Messages", the messages of every chat that match, a page at
+/// a time as the user scrolls down ("No messages found" when there are none). The panel is the
+/// results; the screen places the field (fieldRow) where it wants it, and shows the panel in
+/// place of its lists between searchStarted and searchEnded.
 ///
 /// A click on a result, Enter on the current one, or Enter in the field (the first result) opens
-/// the chat (chatActivated). Down in the field goes to the first result; Esc in the field or the
-/// results clears the search. Ctrl+F and Ctrl+K go to the field from anywhere in the window.
+/// the chat (chatActivated), or the message in its chat (messageActivated). Down in the field
+/// goes to the first result; Esc in the field or the results clears the search. Ctrl+F and Ctrl+K
+/// go to the field from anywhere in the window.
 class ChatSearchPanel : public QWidget {
     Q_OBJECT
 
@@ -35,11 +37,12 @@ public:
     static constexpr const char *kPlaceholder = "Search";
     static constexpr const char *kFieldName = "Search chats";
     static constexpr const char *kResultsName = "Search results";
-    static constexpr const char *kNoResultsMessage = "No chats found.";
     /// How long the search waits after the last key before it asks TDLib, in milliseconds.
     static constexpr int kSearchDelay = 200;
     /// How many chats each of TDLib's searches asks for.
     static constexpr int kSearchLimit = 50;
+    /// How many messages a page of the search of messages asks for.
+    static constexpr int kMessagesPageSize = 50;
 
     ChatSearchPanel(std::shared_ptr<TelegramService> service, std::shared_ptr<AvatarCache> avatars,
                     QWidget *parent = nullptr);
@@ -58,6 +61,8 @@ public:
 Q_SIGNALS:
     /// The user opened a chat of the results.
     void chatActivated(ChatId chat);
+    /// The user opened a message of the results: its chat, at the message.
+    void messageActivated(ChatId chat, MessageId message);
     /// A query was typed: the results are to show in place of the lists.
     void searchStarted();
     /// The query is gone: the lists are to show again, with the focus when `focusList`.
@@ -71,17 +76,20 @@ private:
     void _makeResults();
     void _edited(const QString &text);
     void _openFirstResult();
+    /// Opens what the row shows: a chat, or a message in its chat.
+    void _open(int row);
+    /// Asks TDLib for the page of messages that the model wants.
+    void _searchMessages(const QString &query, const std::string &offset);
     /// Shows what one of TDLib's searches for `query` found: its own chats, or the server's
     /// (`global`).
     QCoro::Task<> _takeResults(QCoro::Task<ChatIdList> sent, QString query, bool global);
+    QCoro::Task<> _takeMessages(QCoro::Task<FoundMessages> sent, QString query, std::string offset);
 
     std::shared_ptr<TelegramService> _service;
     std::shared_ptr<AvatarCache> _avatars;
     QWidget *_fieldRow = nullptr;
     QLineEdit *_field = nullptr;
-    QStackedLayout *_stack = nullptr;
     QListView *_view = nullptr;
-    MessagePanel *_noResults = nullptr;
     ChatSearchModel *_model = nullptr;
     QTimer *_timer = nullptr;
     bool _searching = false;

@@ -9,6 +9,7 @@
 #include "features/avatars/presentation/avatar_painter.h"
 #include "features/chats/presentation/chat_list_model.h"
 #include "features/chats/presentation/chat_row_time.h"
+#include "features/chats/presentation/search_highlight.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -111,6 +112,8 @@ struct RowContent {
     bool pinned = false;
     QString time;
     int status = ChatListModel::NotOutgoing;
+    /// Where the preview matches a search.
+    TextMatches matches;
 
     /// Whether the row has a second line: the preview or the draft.
     bool hasSecondLine() const { return hasPreview || hasDraft; }
@@ -138,6 +141,7 @@ RowContent contentOf(const QModelIndex &index)
     row.time = chatRowTimeText(index.data(ChatListModel::LastMessageDateRole).toDateTime(),
                                QDateTime::currentDateTime(), QLocale::system());
     row.status = index.data(ChatListModel::OutgoingStatusRole).toInt();
+    row.matches = index.data(ChatListModel::MatchRangesRole).value<TextMatches>();
     return row;
 }
 
@@ -330,6 +334,35 @@ void paintPin(QPainter &painter, const QRectF &box, const QColor &color)
     painter.drawPath(transform.map(pin));
 }
 
+/// The preview's line with the search's matches marked: each in onPrimaryContainer on a
+/// primaryContainer fill, as far as the elided text shows it.
+void paintMarkedPreview(QPainter &painter, const QRectF &rect, const QString &shown, const RowContent &row,
+                        const ColorScheme &scheme)
+{
+    // The shown text is the preview itself up to where an ellipsis replaces its end.
+    const bool elided = shown != row.text.simplified();
+    const int visible = int(shown.size()) - (elided ? 1 : 0);
+    QTextCharFormat marked;
+    marked.setBackground(toQColor(scheme.primaryContainer));
+    marked.setForeground(toQColor(scheme.onPrimaryContainer));
+    QList<QTextLayout::FormatRange> formats;
+    for (const TextMatch &match : row.matches) {
+        const int end = std::min(match.start + match.length, visible);
+        if (match.start < end)
+            formats.append({match.start, end - match.start, marked});
+    }
+    QTextLayout layout(shown, painter.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(rect.width());
+    layout.endLayout();
+    layout.draw(&painter, QPointF(rect.left(), rect.top() + (rect.height() - line.height()) / 2));
+}
+
 } // namespace
 
 ChatTileDelegate::Geometry ChatTileDelegate::geometry(const QRect &rect, const QModelIndex &index)
@@ -386,7 +419,10 @@ void ChatTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
     if (!parts.preview.isEmpty()) {
         painter->setPen(toQColor(scheme.onSurfaceVariant));
-        painter->drawText(parts.preview, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.shownPreview);
+        if (row.matches.isEmpty())
+            painter->drawText(parts.preview, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.shownPreview);
+        else
+            paintMarkedPreview(*painter, parts.preview, parts.shownPreview, row, scheme);
     }
 
     const BadgeColors accent{toQColor(scheme.primary), toQColor(scheme.onPrimary)};

@@ -3,6 +3,7 @@
 
 #include "core/async/background_work.h"
 #include "core/ui/material_color.h"
+#include "core/ui/overlay_scroll_bar.h"
 #include "core/ui/theme.h"
 #include "features/conversation/conversation_log.h"
 #include "features/conversation/presentation/conversation_model.h"
@@ -102,7 +103,7 @@ MessageListView::MessageListView(ConversationModel *model, QWidget *parent)
     // The scroll bar keeps its place, so the rows' width does not change when a chat's first
     // messages come to fill more than a screen: the delegate lays a row out once per width, and
     // a bar that appeared would have every row laid out again at the narrower width.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    useOverlayScrollBars(this);
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(false);
     setWordWrap(true);

@@ -182,6 +182,19 @@ struct Encoder {
     {
         return _of("searchChatsOnServer", {{"query", request.query}, {"limit", request.limit}});
     }
+    JsonObject operator()(const telegram_request::SearchMessages &request) const
+    {
+        // Every chat list, every kind of message and chat, any date.
+        return _of("searchMessages",
+                   {{"chat_list", nullptr},
+                    {"query", request.query},
+                    {"offset", request.offset},
+                    {"limit", request.limit},
+                    {"filter", nullptr},
+                    {"min_date", 0},
+                    {"max_date", 0},
+                    {"chat_type_filter", nullptr}});
+    }
 
     JsonObject operator()(const telegram_request::AddProxy &request) const
     {
@@ -317,6 +330,30 @@ ChatIdList chatsAnswer(const JsonObject &answer)
     return list;
 }
 
+/// TDLib's "foundMessages": the messages that can be read, in order, and the next page's offset.
+FoundMessages foundMessagesAnswer(const JsonObject &answer)
+{
+    expectAnswerType(answer, "foundMessages");
+    const Json &json = answer.json();
+    const auto messages = json.find("messages");
+    if (messages == json.end() || !messages->is_array())
+        throw TypeError("TDLib's \"foundMessages\" has no list of messages.");
+    const auto offset = json.find("next_offset");
+    if (offset != json.end() && !offset->is_string())
+        throw TypeError("TDLib's \"foundMessages\" has a next_offset that is not a string.");
+    FoundMessages found;
+    if (offset != json.end())
+        found.nextOffset = offset->get<std::string>();
+    if (const auto total = json.find("total_count"); total != json.end() && total->is_number_integer())
+        found.totalCount = total->get<int>();
+    found.messages.reserve(messages->size());
+    for (const Json &message : *messages)
+        if (message.is_object())
+            if (auto decoded = decodeMessage(message))
+                found.messages.push_back(std::move(*decoded));
+    return found;
+}
+
 std::string stringOf(const Json &json, const char *key)
 {
     const auto found = json.find(key);
@@ -420,6 +457,8 @@ TelegramAnswer decodeAnswer(const TelegramRequest &request, const JsonObject &an
     if (std::holds_alternative<telegram_request::SearchChats>(request)
         || std::holds_alternative<telegram_request::SearchChatsOnServer>(request))
         return chatsAnswer(answer);
+    if (std::holds_alternative<telegram_request::SearchMessages>(request))
+        return foundMessagesAnswer(answer);
     if (std::holds_alternative<telegram_request::AddProxy>(request))
         return addedProxyAnswer(answer);
     if (std::holds_alternative<telegram_request::GetProxies>(request))

@@ -67,6 +67,16 @@ struct ChatIdList {
     friend bool operator==(const ChatIdList &, const ChatIdList &) = default;
 };
 
+/// Messages found by a search across chats, newest first, and where the next page starts.
+struct FoundMessages {
+    /// About how many messages match in all; TDLib's estimate.
+    int totalCount = 0;
+    std::vector<TelegramMessage> messages;
+    /// What to ask the next page with; empty when there are no more.
+    std::string nextOffset;
+    friend bool operator==(const FoundMessages &, const FoundMessages &) = default;
+};
+
 /// A proxy server that TDLib reaches Telegram through, as the user typed it.
 struct ProxySettings {
     enum class Kind { Socks5, Http, Mtproto };
@@ -136,6 +146,17 @@ struct SearchChatsOnServer {
     std::string query;
     int limit = 50;
     using Answer = ChatIdList;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
+};
+
+/// Up to `limit` messages of every chat (secret chats aside) whose text or caption matches
+/// `query`, newest first, from `offset`: empty for the first page, then the answer's nextOffset.
+/// TDLib may give fewer than asked even when more follow.
+struct SearchMessages {
+    std::string query;
+    std::string offset;
+    int limit = 50;
+    using Answer = FoundMessages;
     static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 
@@ -347,11 +368,11 @@ using TelegramRequest =
                  telegram_request::GetChatHistory, telegram_request::OpenChat, telegram_request::CloseChat,
                  telegram_request::ViewMessages, telegram_request::SendMessage, telegram_request::ResendMessages,
                  telegram_request::DeleteMessages, telegram_request::SetChatDraft, telegram_request::GetRepliedMessage,
-                 telegram_request::SearchChats, telegram_request::SearchChatsOnServer, telegram_request::LogOut,
-                 telegram_request::AcceptTermsOfService, telegram_request::AddProxy, telegram_request::EnableProxy,
-                 telegram_request::DisableProxy, telegram_request::RemoveProxy, telegram_request::GetProxies,
-                 telegram_request::PingProxy>;
-using TelegramAnswer =
-    std::variant<Accepted, ChatsLoaded, MessageList, TelegramMessage, ChatIdList, AddedProxy, ProxyList, ProxyPing>;
+                 telegram_request::SearchChats, telegram_request::SearchChatsOnServer, telegram_request::SearchMessages,
+                 telegram_request::LogOut, telegram_request::AcceptTermsOfService, telegram_request::AddProxy,
+                 telegram_request::EnableProxy, telegram_request::DisableProxy, telegram_request::RemoveProxy,
+                 telegram_request::GetProxies, telegram_request::PingProxy>;
+using TelegramAnswer = std::variant<Accepted, ChatsLoaded, MessageList, TelegramMessage, ChatIdList, FoundMessages,
+                                    AddedProxy, ProxyList, ProxyPing>;
 
 } // namespace corvelle

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <gmock/gmock.h>
@@ -673,7 +674,8 @@ TEST_F(ChatListScreenTest, SearchShowsLoadedMatchesAtOnceAndTdlibsAfterAPause)
     service->failAll<telegram_request::SearchChats>(std::make_exception_ptr(TdlibException(500, "Internal")));
     service->answerAll<telegram_request::SearchChatsOnServer>(ChatIdList{1, {81}});
     app.settle();
-    EXPECT_EQ(shownTitles(results), (QStringList{})) << "nothing loaded matches \"ANNE\"; the \"ANN\" answer is stale";
+    EXPECT_EQ(shownTitles(results), (QStringList{"No chats found"}))
+        << "nothing loaded matches \"ANNE\"; the \"ANN\" answer is stale";
     ASSERT_TRUE(runUntil([&] { return service->requestsOf<telegram_request::SearchChats>().size() == 3; }));
     service->failAll<telegram_request::SearchChats>(std::make_exception_ptr(TdlibException(500, "Internal")));
     service->answerAll<telegram_request::SearchChatsOnServer>(ChatIdList{2, {80, 81}});
@@ -709,6 +711,71 @@ TEST_F(ChatListScreenTest, SearchShowsLoadedMatchesAtOnceAndTdlibsAfterAPause)
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), mainList);
     EXPECT_EQ(loads(), 1u) << "searching loads no list";
+}
+
+/// A text message of `chat` found by a search.
+TelegramMessage foundMessage(ChatId chat, MessageId id, std::string text)
+{
+    return TelegramMessage{
+        .id = id, .chatId = chat, .date = 1700000000, .content = {ContentKind::Text, std::move(text)}};
+}
+
+TEST_F(ChatListScreenTest, SearchFindsMessagesUnderTheChatsAPageAtATimeAndOpensOneAtItsMessage)
+{
+    load(numberedChats(3)); // ids 1 to 3
+    activate();
+    auto *screen = app.find<ChatListScreen>();
+    QSignalSpy opened(screen, &ChatListScreen::messageActivated);
+    auto *field = app.find<QLineEdit>(QStringLiteral("Search chats"));
+    field->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClicks(field, QStringLiteral("lunch"));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::SearchMessages>() == 1; }));
+    const auto asked = [&] { return service->requestsOf<telegram_request::SearchMessages>(); };
+    EXPECT_EQ(asked()[0].query, "lunch");
+    EXPECT_EQ(asked()[0].offset, "");
+    QListView *results = list();
+    EXPECT_EQ(shownTitles(results), (QStringList{"No chats found"})) << "no messages' section until TDLib answers";
+
+    // A page that fills the view, then more as the user scrolls to its end.
+    std::vector<TelegramMessage> page;
+    for (MessageId id = 40; id > 10; --id)
+        page.push_back(foundMessage(1 + id % 3, id, "lunch at " + std::to_string(id)));
+    service->answerAll<telegram_request::SearchMessages>(FoundMessages{40, page, "next-page"});
+    app.settle();
+    ASSERT_EQ(results->model()->rowCount(), 32);
+    EXPECT_EQ(shownTitles(results).mid(0, 3), (QStringList{"No chats found", "Messages", "Chat 1"}));
+    EXPECT_EQ(results->model()->index(2, 0).data(ChatListModel::PreviewRole).toString(), "lunch at 40");
+    EXPECT_EQ(asked().size(), 1u) << "the rows fill the view: nothing more yet";
+    results->scrollToBottom();
+    ASSERT_TRUE(runUntil([&] { return asked().size() == 2; }));
+    EXPECT_EQ(asked()[1].offset, "next-page");
+    const int scrolled = results->verticalScrollBar()->value();
+    service->answerAll<telegram_request::SearchMessages>(
+        FoundMessages{40, {foundMessage(2, 5, "lunch?"), foundMessage(999, 4, "an unknown chat's")}, ""});
+    app.settle();
+    EXPECT_EQ(results->model()->rowCount(), 33) << "the unknown chat's message is left out";
+    EXPECT_EQ(results->verticalScrollBar()->value(), scrolled) << "the view keeps its place";
+    results->scrollToBottom();
+    app.settle();
+    EXPECT_EQ(asked().size(), 2u) << "the last page said there is no more";
+
+    // A click on a message, or Enter on it, opens its chat at the message.
+    const QModelIndex last = results->model()->index(32, 0);
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualRect(last).center());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0][0].value<ChatId>(), 2);
+    EXPECT_EQ(opened[0][1].value<MessageId>(), 5);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 2) << "Enter in the field opens the first result, here a message";
+    EXPECT_EQ(opened[1][1].value<MessageId>(), 40);
+
+    // A failed page says why, after what was found.
+    QTest::keyClick(field, Qt::Key_Backspace);
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::SearchMessages>() == 1; }));
+    service->failAll<telegram_request::SearchMessages>(std::make_exception_ptr(TdlibException(500, "Internal")));
+    app.settle();
+    EXPECT_TRUE(shownTitles(results).last().startsWith("Could not search the messages: "))
+        << shownTitles(results).join(", ").toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/ui/theme.h"
 #include "features/avatars/presentation/avatar_painter.h"
 #include "features/chats/presentation/chat_list_model.h"
+#include "features/chats/presentation/search_highlight.h"
 #include "support/contrast.h"
 
 #include <QDir>
@@ -372,6 +373,47 @@ TEST_F(ChatTileDelegateTest, TheAvatarShowsThePhotoInACircleOrTheInitialsOnTheCh
         EXPECT_EQ(c.fill, avatarColors(id + 7).fill) << "the same colour for the same slot";
     }
     EXPECT_GE(fills.size(), 7);
+}
+
+TEST_F(ChatTileDelegateTest, ASearchsMatchesAreFilledInThePreviewAsFarAsItShows)
+{
+    const QColor fill = toQColor(kScheme.primaryContainer);
+    // The columns of the preview's line that carry the match's fill.
+    const auto filledColumns = [&](const QImage &image, const QRectF &preview) {
+        QList<int> columns;
+        const int y = qRound(preview.center().y());
+        for (int x = qFloor(preview.left()); x < qCeil(preview.right()); ++x)
+            if (image.pixelColor(x, y) == fill)
+                columns.append(x);
+        return columns;
+    };
+    const QString text = QStringLiteral("Who is up for lunch today?");
+    const QModelIndex marked = add(Row{.preview = text, .sender = QStringLiteral("Bob")});
+    model.setData(marked, QVariant::fromValue(TextMatches{{14, 5}}), ChatListModel::MatchRangesRole);
+    const ChatTileDelegate::Geometry parts = geometryOf(marked);
+    ASSERT_EQ(parts.shownPreview, text);
+    const QList<int> columns = filledColumns(paint(marked), parts.preview);
+    ASSERT_FALSE(columns.isEmpty()) << "the match is filled";
+    const QFontMetricsF metrics(parts.previewFont);
+    const qreal start = parts.preview.left() + metrics.horizontalAdvance(text.left(14));
+    const qreal end = parts.preview.left() + metrics.horizontalAdvance(text.left(19));
+    EXPECT_NEAR(columns.first(), start, 1.5);
+    EXPECT_NEAR(columns.last(), end, 1.5);
+    EXPECT_EQ(inkIn(paint(marked), parts.prefix), inkIn(paint(add(Row{.sender = QStringLiteral("Bob")})), parts.prefix))
+        << "the sender is painted as in the chat list";
+
+    // A preview without matches has no fill; a match past the ellipsis is not filled over it.
+    EXPECT_TRUE(filledColumns(paint(add(Row{.preview = text})), parts.preview).isEmpty());
+    const QString longText = QStringLiteral("Lunch ") + QString(200, QLatin1Char('x')) + QStringLiteral(" lunch");
+    const QModelIndex elided = add(Row{.preview = longText});
+    model.setData(elided, QVariant::fromValue(TextMatches{{0, 5}, {207, 5}}), ChatListModel::MatchRangesRole);
+    const ChatTileDelegate::Geometry elidedParts = geometryOf(elided);
+    ASSERT_TRUE(elidedParts.shownPreview.endsWith(QStringLiteral("…")));
+    const QList<int> elidedColumns = filledColumns(paint(elided), elidedParts.preview);
+    ASSERT_FALSE(elidedColumns.isEmpty());
+    EXPECT_LT(elidedColumns.last(),
+              elidedParts.preview.left()
+                  + QFontMetricsF(elidedParts.previewFont).horizontalAdvance(QStringLiteral("Lunch")) + 2);
 }
 
 TEST_F(ChatTileDelegateTest, TicksAndThePinAreDrawn)

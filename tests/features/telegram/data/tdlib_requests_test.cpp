@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace corvelle {
 namespace {
@@ -79,6 +80,8 @@ TEST(TdlibRequestAnswers, AnAnswerOfAnotherTypeRaisesATypeErrorNamingBoth)
         {telegram_request::SendMessage{5, "Hi"}, Json{{"@type", "messages"}},
          R"(Expected TDLib's "message", got "messages".)"},
         {telegram_request::SearchChats{"ann"}, chat, R"(Expected TDLib's "chats", got "chat".)"},
+        {telegram_request::SearchMessages{"ann"}, Json{{"@type", "messages"}, {"messages", Json::array()}},
+         R"(Expected TDLib's "foundMessages", got "messages".)"},
         {telegram_request::AddProxy{}, Json{{"@type", "addedProxies"}},
          R"(Expected TDLib's "addedProxy", got "addedProxies".)"},
         {telegram_request::GetProxies{}, Json{{"@type", "addedProxy"}, {"id", 1}},
@@ -87,6 +90,92 @@ TEST(TdlibRequestAnswers, AnAnswerOfAnotherTypeRaisesATypeErrorNamingBoth)
     };
     for (const Case &c : cases)
         EXPECT_EQ(typeErrorOf(c.request, c.answer), c.expected) << encodeRequest(c.request).json().dump();
+}
+
+/// A text message of TDLib's, as "foundMessages" lists it.
+Json foundText(std::int64_t chat, std::int64_t id, const char *text)
+{
+    return {{"@type", "message"},
+            {"id", id},
+            {"chat_id", chat},
+            {"sender_id", {{"@type", "messageSenderUser"}, {"user_id", 7}}},
+            {"date", 1700000000},
+            {"content",
+             {{"@type", "messageText"},
+              {"text", {{"@type", "formattedText"}, {"text", text}, {"entities", Json::array()}}}}}};
+}
+
+TEST(TdlibRequestSearchMessages, GoesOutWithEveryFieldThePinnedTdlibTakesAndReadsPagesOfFoundMessages)
+{
+    // The pinned TDLib parses this shape (RealTdlibRequests); chat_type_filter is its own since
+    // only_in_channels went.
+    EXPECT_EQ(encodeRequest(telegram_request::SearchMessages{"see you", "1700000000,5,100", 20}).json(),
+              (Json{{"@type", "searchMessages"},
+                    {"chat_list", nullptr},
+                    {"query", "see you"},
+                    {"offset", "1700000000,5,100"},
+                    {"limit", 20},
+                    {"filter", nullptr},
+                    {"min_date", 0},
+                    {"max_date", 0},
+                    {"chat_type_filter", nullptr}}));
+
+    const telegram_request::SearchMessages request{"see"};
+    const auto found = [&](Json answer) {
+        return std::get<FoundMessages>(decodeAnswer(request, JsonObject(std::move(answer))));
+    };
+    struct Case {
+        const char *name;
+        Json answer;
+        int totalCount;
+        std::vector<std::pair<ChatId, MessageId>> messages;
+        std::string nextOffset;
+    };
+    const Case cases[] = {
+        {"a page with more to come",
+         {{"@type", "foundMessages"},
+          {"total_count", 40},
+          {"messages", {foundText(5, 100, "See you"), foundText(-100, 7, "see it")}},
+          {"next_offset", "1700000000,-100,7"}},
+         40,
+         {{5, 100}, {-100, 7}},
+         "1700000000,-100,7"},
+        {"the last page",
+         {{"@type", "foundMessages"}, {"total_count", 1}, {"messages", {foundText(5, 1, "see")}}, {"next_offset", ""}},
+         1,
+         {{5, 1}},
+         ""},
+        {"no count and no offset: nothing more", {{"@type", "foundMessages"}, {"messages", Json::array()}}, 0, {}, ""},
+        {"what cannot be read is left out, the rest kept",
+         {{"@type", "foundMessages"},
+          {"total_count", "3"},
+          {"messages", {nullptr, 5, Json{{"@type", "message"}}, foundText(5, 2, "see")}},
+          {"next_offset", "x"}},
+         0,
+         {{5, 2}},
+         "x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FoundMessages page = found(c.answer);
+        EXPECT_EQ(page.totalCount, c.totalCount);
+        std::vector<std::pair<ChatId, MessageId>> ids;
+        for (const TelegramMessage &message : page.messages)
+            ids.emplace_back(message.chatId, message.id);
+        EXPECT_EQ(ids, c.messages);
+        EXPECT_EQ(page.nextOffset, c.nextOffset);
+    }
+    EXPECT_EQ(
+        found({{"@type", "foundMessages"}, {"messages", {foundText(5, 100, "See you")}}}).messages.at(0).content.text,
+        "See you");
+
+    // A wrong form raises rather than ending the search as if nothing more were there.
+    EXPECT_EQ(typeErrorOf(request, {{"@type", "foundMessages"}, {"next_offset", ""}}),
+              R"(TDLib's "foundMessages" has no list of messages.)");
+    EXPECT_EQ(typeErrorOf(request, {{"@type", "foundMessages"}, {"messages", Json::array()}, {"next_offset", 12}}),
+              R"(TDLib's "foundMessages" has a next_offset that is not a string.)");
+    EXPECT_FALSE(answerForError(request, TdlibException(400, "Bad Request")).has_value())
+        << "TDLib's refusal stays a refusal";
 }
 
 } // namespace
