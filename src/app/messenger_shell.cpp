@@ -324,6 +324,7 @@ void MessengerShell::askToSignOut()
         ServiceScope &scope = ScopeHost::scopeOf(this);
         auto ending = scope.read(sessionEndingProvider);
         ending->userSignsOut();
+        keepProxiesThroughSignOut(scope);
         const auto service = scope.read(telegramServiceProvider);
         backgroundWork::start(awaitSignOut(service->send(telegram_request::LogOut{}), service, std::move(ending),
                                            QPointer<QWidget>(this)),

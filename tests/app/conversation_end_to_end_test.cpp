@@ -265,8 +265,8 @@ TEST_F(ConversationEndToEnd, ANewMessageKeepsTheBottomOrWaitsBelowTheJumpButton)
     push({{"@type", "updateNewMessage"}, {"message", textMessage(kHistory + 1, false, "Are you there?")}});
     ASSERT_TRUE(runUntil([&] { return model->rowOf(kHistory + 1) >= 0; }));
     // The composer has the focus: the message is read out as it comes.
-    const QString time = model->rowAt(model->rowOf(kHistory + 1)).timeText;
-    EXPECT_EQ(screen->announcement()->text(), QStringLiteral("Ann Lee, ") + time + QStringLiteral(": Are you there?"));
+    // Sent at 1700003660, 23:14 UTC: 04:44 the next morning in the tests' time zone (test_main.cpp).
+    EXPECT_EQ(screen->announcement()->text(), QStringLiteral("Ann Lee, 04:44: Are you there?"));
     // On screen in the active window: reported as seen, once.
     if (app->window->isActiveWindow()) {
         ASSERT_TRUE(runUntil([&] { return !fake.sentOfType("viewMessages").empty(); }));

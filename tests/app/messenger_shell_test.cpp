@@ -191,14 +191,14 @@ protected:
         if (!shell())
             return nullptr;
         for (QListView *view : shell()->chatList()->findChildren<QListView *>())
-            if (view->accessibleName() == QString::fromLatin1(ChatListScreen::kBarTitle))
+            if (view->accessibleName() == QStringLiteral("Chats"))
                 return view;
         return nullptr;
     }
     bool visible(QWidget *widget) const { return widget && widget->isVisibleTo(app->window.get()); }
     bool placeholderShows() const
     {
-        return app->visibleTexts().contains(QString::fromLatin1(MessengerShell::kNoChatText));
+        return app->visibleTexts().contains(QStringLiteral("Select a chat to start messaging"));
     }
     ChatId openChat() const { return shell()->conversation() ? shell()->conversation()->chatId() : 0; }
 
@@ -276,7 +276,7 @@ TEST_F(MessengerShellTest, TermsOfServiceAfterSigningInAreAcceptedOrLeftForLater
     fake.pushObject(terms("7.first"));
     ASSERT_TRUE(runUntil([&] { return shell()->termsDialog() && shell()->termsDialog()->isVisible(); }));
     QDialog *dialog = shell()->termsDialog();
-    EXPECT_EQ(dialog->windowTitle(), QString::fromLatin1(MessengerShell::kTermsTitle));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Terms of service"));
     EXPECT_EQ(dialog->findChild<QPlainTextEdit *>()->toPlainText(), "Be kind to one another.");
     const auto button = [&](const char *text) {
         for (QPushButton *each : shell()->termsDialog()->findChildren<QPushButton *>())
@@ -417,7 +417,7 @@ TEST_F(MessengerShellTest, TheMenusConnectionSettingsOpensOneDialogOnTheSameClie
     ASSERT_NE(menuButton, nullptr);
     QAction *settings = menuButton->findChild<QMenu *>()->actions().value(0);
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(settings->text(), QString::fromUtf8(ChatListScreen::kConnectionSettingsText));
+    EXPECT_EQ(settings->text(), QStringLiteral("Connection settings…"));
     settings->trigger();
     settings->trigger();
     app->settle();
@@ -447,12 +447,11 @@ TEST_F(MessengerShellTest, SigningOutAsksThenStartsANewClientAtThePhoneFormWithA
         auto *question = qobject_cast<MessageDialog *>(QApplication::activeModalWidget());
         EXPECT_NE(question, nullptr);
         if (question)
-            EXPECT_EQ(question->text(), QString::fromLatin1(MessengerShell::kSignOutQuestion));
+            EXPECT_EQ(question->text(), QStringLiteral("Sign out of Telegram on this computer?"));
         return question;
     };
     QTest::mouseClick(menuButton, Qt::LeftButton);
-    ASSERT_EQ(menuButton->findChild<QMenu *>()->actions().value(1)->text(),
-              QString::fromUtf8(ChatListScreen::kSignOutText));
+    ASSERT_EQ(menuButton->findChild<QMenu *>()->actions().value(1)->text(), QStringLiteral("Sign out…"));
     menuButton->findChild<QMenu *>()->hide();
     MessageDialog *question = chooseSignOut();
     ASSERT_NE(question, nullptr);

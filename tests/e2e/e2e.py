@@ -783,20 +783,21 @@ LIVE_UPDATE = {"@type": "updateChatLastMessage", "chat_id": LIVE_CHAT[0],
 
 
 def sign_in_scenario(later_loads=()):
-    """The sign-in forms each answered, then the chat list: the first loadChats brings every chat
-    of CHATS as an update before its "ok", as TDLib sends them; each later one finds nothing more
-    (TDLib's 404), after the updates that `later_loads` lists for it, the second loadChats first."""
+    """The sign-in forms each answered with the new state first, then the "ok", as TDLib sends them;
+    then the chat list: the first loadChats brings every chat of CHATS as an update before its
+    "ok"; each later one finds nothing more (TDLib's 404), after the updates that `later_loads` lists for it, the second loadChats first."""
     not_found = {"@type": "error", "code": 404, "message": "Not Found"}
     rules = [
         {"request": {"@type": "setLogVerbosityLevel"},
-         "replies": [{"@type": "ok"}, authorization_state("authorizationStateWaitTdlibParameters")]},
-        {"request": {"@type": "setTdlibParameters"}, "replies": [authorization_state("authorizationStateWaitPhoneNumber")]},
+         "replies": [authorization_state("authorizationStateWaitTdlibParameters"), {"@type": "ok"}]},
+        {"request": {"@type": "setTdlibParameters"},
+         "replies": [authorization_state("authorizationStateWaitPhoneNumber"), {"@type": "ok"}]},
         {"request": {"@type": "setAuthenticationPhoneNumber"},
-         "replies": [{"@type": "ok"}, authorization_state("authorizationStateWaitCode")]},
+         "replies": [authorization_state("authorizationStateWaitCode"), {"@type": "ok"}]},
         {"request": {"@type": "checkAuthenticationCode"},
-         "replies": [{"@type": "ok"}, authorization_state("authorizationStateWaitPassword")]},
+         "replies": [authorization_state("authorizationStateWaitPassword"), {"@type": "ok"}]},
         {"request": {"@type": "checkAuthenticationPassword"},
-         "replies": [{"@type": "ok"}, authorization_state("authorizationStateReady")]},
+         "replies": [authorization_state("authorizationStateReady"), {"@type": "ok"}]},
         {"request": {"@type": "loadChats", "chat_list": {"@type": "chatListMain"}}, "once": True,
          "replies": [*map(new_chat_update, CHATS), {"@type": "ok"}]},
     ]
@@ -1849,8 +1850,9 @@ def conversation_scenario():
     sent["id"] = SENT_ID
     rules = [
         {"request": {"@type": "setLogVerbosityLevel"},
-         "replies": [{"@type": "ok"}, authorization_state("authorizationStateWaitTdlibParameters")]},
-        {"request": {"@type": "setTdlibParameters"}, "replies": [authorization_state("authorizationStateReady")]},
+         "replies": [authorization_state("authorizationStateWaitTdlibParameters"), {"@type": "ok"}]},
+        {"request": {"@type": "setTdlibParameters"},
+         "replies": [authorization_state("authorizationStateReady"), {"@type": "ok"}]},
         {"request": {"@type": "loadChats", "chat_list": {"@type": "chatListMain"}}, "once": True,
          "replies": [{"@type": "updateUser", "user": {"@type": "user", "id": ANN_ID, "first_name": "Ann", "last_name": ""}},
                      *chats, {"@type": "ok"}]},
@@ -2189,10 +2191,12 @@ def notifications_scenario(cue_file):
     for rule in scenario["rules"]:
         kind = rule["request"]["@type"]
         if kind == "setTdlibParameters":
-            rule["replies"] += [{"@type": "updateConnectionState", "state": {"@type": "connectionStateReady"}},
-                                {"@type": "updateUnreadChatCount", "chat_list": {"@type": "chatListMain"},
-                                 "total_count": 5, "unread_count": 2, "unread_unmuted_count": 2,
-                                 "marked_as_unread_count": 0, "marked_as_unread_unmuted_count": 0}]
+            # Before the "ok", which comes last.
+            rule["replies"][-1:-1] = [
+                {"@type": "updateConnectionState", "state": {"@type": "connectionStateReady"}},
+                {"@type": "updateUnreadChatCount", "chat_list": {"@type": "chatListMain"},
+                 "total_count": 5, "unread_count": 2, "unread_unmuted_count": 2,
+                 "marked_as_unread_count": 0, "marked_as_unread_unmuted_count": 0}]
         if kind == "loadChats" and rule.get("once"):
             for reply in rule["replies"]:
                 if reply["@type"] == "updateNewChat" and reply["chat"]["id"] == CLUB_ID:

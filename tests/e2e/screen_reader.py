@@ -25,7 +25,6 @@ import argparse
 import os
 import subprocess
 import sys
-import time
 import warnings
 from pathlib import Path
 
@@ -179,14 +178,15 @@ class Reader:
         check(Action.do_action(button, names.index("Press")), f"pressing {button.get_name()!r} failed")
 
 
-def scenario():
+def scenario(cue_file):
     """The sign-in scenario, with the first code rejected and the first chat list request left
-    unanswered, so that the rejection line and the progress indicator show until acted on."""
+    unanswered until the case answers it on its cue (cue_file), so that the rejection line and the
+    progress indicator show until acted on."""
     rules = e2e.sign_in_scenario()["rules"]
     rejected = {"request": {"@type": "checkAuthenticationCode"}, "once": True,
                 "replies": [{"@type": "error", "code": 400, "message": "PHONE_CODE_INVALID"}]}
     unanswered = {"request": {"@type": "loadChats"}, "once": True, "replies": []}
-    return {"rules": [rejected, unanswered, *rules]}
+    return {"rules": [rejected, unanswered, *rules], "cue_file": str(cue_file)}
 
 
 def row_name(chat):
@@ -200,7 +200,8 @@ def run(args, x, folder):
     # bridge reads which events have listeners when it starts, and a listener registered while it
     # starts may never hear anything.
     reader = Reader()
-    app = Program(x, args.program, folder, "reader", folder / "data", args.fake_tdjson_dir, scenario(),
+    cue_file = folder / "reader-cue.jsonl"
+    app = Program(x, args.program, folder, "reader", folder / "data", args.fake_tdjson_dir, scenario(cue_file),
                   extra_env=bus.env)
     try:
         reader.pid = app.process.pid
@@ -245,7 +246,6 @@ def run(args, x, folder):
         app.wait_for_requests("checkAuthenticationPassword")
 
         app.wait_for_requests("loadChats")
-        first_load_sent = time.monotonic()
         reader.expect_screen("the chat list loading", [("progress bar", "Loading chats"), ("push button", "Refresh")])
         check("busy" in reader.states(reader.shown("progress bar", "Loading chats")), "the progress bar is not busy")
         app.screenshot("loading")
@@ -263,12 +263,19 @@ def run(args, x, folder):
         check(frame.get_description() == "Chats", f"the window's description on the chat list is {frame.get_description()!r}")
         app.screenshot("chat-list")
 
-        # The unanswered first load ends by its own time-out (10 s). A request still waiting when
-        # the event loop ends is never ended, and its coroutine stays suspended: LeakSanitizer
-        # reports that at exit. Close only once it has run out.
-        time.sleep(max(0.0, first_load_sent + 10.5 - time.monotonic()))
-        check(len(app.requests("loadChats")) == 4, f"the list was loaded {len(app.requests('loadChats'))} times, not 4")
+        # The first load is answered now, late: a request still waiting when the event loop ends
+        # is never ended, and its coroutine stays suspended (LeakSanitizer reports that at exit).
+        # Once the fake has taken the cue, the answer is queued ahead of anything the close
+        # brings, so the program reads it before it ends.
+        first_load = app.requests("loadChats")[0]
+        e2e.cue(cue_file, {"@type": "ok", "@extra": first_load["@extra"]})
+        wait_until(lambda: not cue_file.exists() and not Path(f"{cue_file}.taken").exists(),
+                   STATE_TIMEOUT, "the fake TDLib to take the late answer")
         e2e.expect_clean_exit(app)
+        # Counted once the program has ended: the late answer, a refresh's outdated load, brought
+        # no load of its own.
+        loads = len(app.requests("loadChats"))
+        check(loads == 4, f"the list was loaded {loads} times, not 4")
         sent = {r["@type"]: r for r in app.requests()}
         check(sent["setAuthenticationPhoneNumber"].get("phone_number") == PHONE, "the phone number did not arrive trimmed")
         check(sent["checkAuthenticationCode"].get("code") == CODE, "the login code did not arrive as set")

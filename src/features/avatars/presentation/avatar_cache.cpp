@@ -5,7 +5,7 @@
 #include "core/error/errors.h"
 #include "features/telegram/application/telegram_providers.h"
 
-#include <QFileInfo>
+#include <QImageReader>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -65,11 +65,14 @@ QImage keptOrMade(std::vector<std::pair<int, QImage>> &kept, int pixels, Make ma
     return made;
 }
 
-/// Whether the session has the file downloaded but its local copy is gone from the disk.
-bool vanished(const TelegramFile *file)
+/// Whether the session has the file downloaded but no image can be read from its local copy:
+/// the copy is gone from the disk, or what is left there is not a picture (emptied, cut short).
+bool unreadable(const TelegramFile *file)
 {
-    return file && file->isDownloadingCompleted && !file->localPath.empty()
-        && !QFileInfo::exists(QString::fromStdString(file->localPath));
+    if (!file || !file->isDownloadingCompleted || file->localPath.empty())
+        return false;
+    QImageReader reader(QString::fromStdString(file->localPath));
+    return !reader.canRead();
 }
 
 } // namespace
@@ -110,14 +113,19 @@ QImage AvatarCache::_read(const SessionState &state, FileId fileId, Photo &photo
     return keptOrMade(photo.images, pixels, [&]() -> QImage {
         const TelegramFile *file = state.file(fileId);
         const bool downloaded = file && file->isDownloadingCompleted && !file->localPath.empty();
-        // The session's path is checked before it is read: TDLib's files may be deleted under it
-        // (its storage optimizer, the user), and the file is then downloaded again.
-        if (!downloaded || vanished(file)) {
+        if (!downloaded) {
             _ask(fileId, photo);
             return {};
         }
+        // TDLib's files may be deleted under it (its storage optimizer, the user), even between
+        // a check and the read: whatever cannot be read now is downloaded again.
         const QImage image(QString::fromStdString(file->localPath));
-        return image.isNull() ? QImage() : covering(image, pixels);
+        if (image.isNull()) {
+            qCDebug(lcAvatars, "Photo file %d could not be read from the disk; asking for it again", fileId);
+            _ask(fileId, photo);
+            return {};
+        }
+        return covering(image, pixels);
     });
 }
 
@@ -151,8 +159,8 @@ QCoro::Task<> AvatarCache::_download(FileId fileId)
     const auto photo = _photos.find(fileId);
     if (photo == _photos.end() || photo->second.stage != Photo::Stage::Asked)
         co_return;
-    // Taken, but the local copy is still missing: TDLib did not notice it gone.
-    if (refusal || vanished(_store->state().file(fileId)))
+    // Taken, but the local copy still cannot be read: TDLib did not notice it gone or spoilt.
+    if (refusal || unreadable(_store->state().file(fileId)))
         _failed(fileId);
 }
 

@@ -24,8 +24,8 @@ namespace corvelle {
 /// for an avatar starts its download, so that only what is painted is downloaded.
 ///
 /// A download that TDLib refuses, or that stops without its file, is asked for again after a
-/// pause that doubles with each failure, and so is a file whose local copy has gone from the
-/// disk: when the pause is over, the owners that showed it are reported as changed, so that the
+/// pause that doubles with each failure, and so is a file whose local copy cannot be read when
+/// painted (gone from the disk, or emptied): when the pause is over, the owners that showed it are reported as changed, so that the
 /// rows still on screen ask again. Main thread only.
 class AvatarCache : public QObject {
     Q_OBJECT

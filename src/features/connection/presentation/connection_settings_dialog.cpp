@@ -5,6 +5,7 @@
 #include "core/ui/accessibility.h"
 #include "core/ui/screen_fit.h"
 #include "features/connection/connection_log.h"
+#include "features/connection/presentation/proxy_memory.h"
 #include "features/telegram/domain/tdlib_exception.h"
 #include "features/telegram/domain/telegram_service.h"
 
@@ -182,9 +183,11 @@ private:
 
 } // namespace
 
-ConnectionSettingsDialog::ConnectionSettingsDialog(std::shared_ptr<TelegramService> service, QWidget *parent)
+ConnectionSettingsDialog::ConnectionSettingsDialog(std::shared_ptr<TelegramService> service, QWidget *parent,
+                                                   std::shared_ptr<ProxyMemory> memory)
     : QDialog(parent)
     , _service(service)
+    , _memory(std::move(memory))
 {
     setWindowTitle(QString::fromLatin1(kTitle));
     setObjectName(QStringLiteral("connectionSettings"));
@@ -341,6 +344,8 @@ void ConnectionSettingsDialog::_fail(const QString &what, std::exception_ptr err
 void ConnectionSettingsDialog::_showList(const ProxyList &list)
 {
     _proxies = list;
+    if (_memory)
+        _memory->remember(list);
     const int selected = _list->currentRow();
     _list->clear();
     for (const AddedProxy &proxy : list.proxies) {

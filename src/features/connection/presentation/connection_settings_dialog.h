@@ -21,6 +21,7 @@ class QPushButton;
 
 namespace corvelle {
 
+class ProxyMemory;
 class TelegramService;
 
 /// What was typed for a proxy, read: the proxy, or why it cannot be one. The port must be a
@@ -41,12 +42,14 @@ QString proxyFailureText(const std::exception_ptr &error);
 /// whether it answers and how fast, switches one on or off, lists those TDLib keeps and removes
 /// them. TDLib keeps them across runs and takes them before signing in; the dialog starts the
 /// client if nothing has yet, and its buttons wait for that. No password or secret is
-/// ever shown once typed, nor put in a message.
+/// ever shown once typed, nor put in a message. Each list it reads from TDLib goes into `memory`,
+/// where there is one, so that a later client can be given the same proxies.
 class ConnectionSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit ConnectionSettingsDialog(std::shared_ptr<TelegramService> service, QWidget *parent = nullptr);
+    explicit ConnectionSettingsDialog(std::shared_ptr<TelegramService> service, QWidget *parent = nullptr,
+                                      std::shared_ptr<ProxyMemory> memory = nullptr);
 
     static constexpr const char *kTitle = "Connection settings";
 
@@ -73,6 +76,7 @@ private:
     void _fail(const QString &what, std::exception_ptr error);
 
     std::weak_ptr<TelegramService> _service;
+    std::shared_ptr<ProxyMemory> _memory;
     ProxyList _proxies;
 
     QComboBox *_kind = nullptr;

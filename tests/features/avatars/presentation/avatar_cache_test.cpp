@@ -8,6 +8,7 @@
 #include "support/session_fixtures.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -204,6 +205,51 @@ TEST(AvatarCache, AFileGoneFromTheDiskIsDownloadedAgain)
     EXPECT_EQ(Photos::middleOf(photos.cache.imageOf(kAnn, 64)), QColor(Qt::green));
     EXPECT_EQ(Photos::middleOf(photos.cache.imageOf(kAnnsChat, 96)), QColor(Qt::green))
         << "the arrival replaces what was kept";
+}
+
+TEST(AvatarCache, ADownloadedFileThatCannotBeReadWhenPaintedIsDownloadedAgain)
+{
+    // The session still names the file as downloaded, and something is at its path, but no
+    // picture can be read from it: the copy was removed and its name taken, or cut short.
+    struct Case {
+        const char *name;
+        std::function<void(const QString &path)> spoil;
+    };
+    const Case cases[] = {
+        {"removed, and a folder made in its place",
+         [](const QString &path) {
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QDir().mkpath(path));
+         }},
+        {"emptied",
+         [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         }},
+    };
+    for (const Case &spoilt : cases) {
+        SCOPED_TRACE(spoilt.name);
+        Photos photos;
+        const std::string path = photos.picture(QStringLiteral("ann.png"), Qt::red);
+        photos.arrived(kPhotoFile, path);
+        spoilt.spoil(QString::fromStdString(path));
+
+        EXPECT_TRUE(photos.cache.imageOf(kAnnsChat, 96).isNull());
+        EXPECT_EQ(photos.downloads(), 1u) << "asked again at once";
+        photos.cache.imageOf(kAnnsChat, 96);
+        EXPECT_EQ(photos.downloads(), 1u) << "not on every paint";
+
+        // TDLib took the request but kept the file as it was: asked again after the pause.
+        photos.service->answerAll<telegram_request::DownloadFile>(Accepted{});
+        ASSERT_TRUE(runUntil([&] { return photos.clock.pendingTimers() > 0; }));
+        EXPECT_EQ(askedAfter(photos, AvatarCache::kFirstRetryDelay), 2u);
+
+        photos.downloading(kPhotoFile);
+        photos.arrived(kPhotoFile, photos.picture(QStringLiteral("again.png"), Qt::green));
+        EXPECT_EQ(Photos::middleOf(photos.cache.imageOf(kAnnsChat, 96)), QColor(Qt::green));
+        EXPECT_EQ(photos.clock.pendingTimers(), 0u);
+        photos.service->answerAll<telegram_request::DownloadFile>(Accepted{});
+    }
 }
 
 } // namespace

@@ -207,8 +207,8 @@ TEST_F(ConversationModelTest, ASentMessageGoesFromPendingToSentToRead)
     EXPECT_EQ(model.rowAt(2).mark, DeliveryMark::Sent);
     service->apply(session_event::ChatReadOutbox{kChat, 12});
     EXPECT_EQ(model.rowAt(2).mark, DeliveryMark::Read);
-    EXPECT_EQ(model.data(model.index(2), Qt::AccessibleTextRole).toString(),
-              QStringLiteral("You, ") + model.rowAt(2).timeText + QStringLiteral(": See you"));
+    EXPECT_EQ(model.data(model.index(2), Qt::AccessibleTextRole).toString(), QStringLiteral("You, 03:45: See you"))
+        << "sent at 1700000100, 22:15 UTC; the tests' time zone is India's (test_main.cpp)";
 }
 
 TEST_F(ConversationModelTest, AReaderHearsWhoWroteEachMessageByName)
