@@ -478,14 +478,15 @@ void ConversationModel::_rowChanged(int row)
 
 void ConversationModel::markViewed(const std::vector<int> &rows)
 {
+    // Every message seen counts, read or not, own or not: seeing one also clears its mention,
+    // its new reactions and the chat's "marked as unread", and counts a channel post's view.
+    // A message still on its way (or failed) has only a local id, which Telegram does not know.
     std::vector<MessageId> ids;
-    const TelegramChatInfo *chat = _store->state().chat(_chatId);
-    const MessageId lastRead = chat ? chat->lastReadInboxMessageId : 0;
     for (const int row : rows) {
         if (row < 0 || row >= rowCount())
             continue;
         const TelegramMessage &message = _rows[std::size_t(row)]->message;
-        if (message.isOutgoing || message.id <= lastRead || !_viewed.insert(message.id).second)
+        if (message.sendingState.kind != SendingState::Kind::Sent || !_viewed.insert(message.id).second)
             continue;
         ids.push_back(message.id);
     }

@@ -85,7 +85,7 @@ public:
     /// when everything was read.
     int firstUnreadRow() const;
 
-    /// Reports the incoming messages at these rows as seen, each once.
+    /// Reports the messages at these rows as seen, each once while the model lives (one opening).
     void markViewed(const std::vector<int> &rows);
 
     /// What sending a text came to.
