@@ -154,8 +154,10 @@ struct PlayedTdlib {
                     {"positions",
                      {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "100"}}}}};
                 if (!set.is_null())
-                    update["draft_message"] = {
-                        {"@type", "draftMessage"}, {"date", 1700009999}, {"content", set["content"]}};
+                    update["draft_message"] = {{"@type", "draftMessage"},
+                                               {"reply_to", set.value("reply_to", Json())},
+                                               {"date", 1700009999},
+                                               {"content", set["content"]}};
                 fake.pushObject(update);
                 reply({{"@type", "ok"}});
             } else if (type == "viewMessages") {
@@ -459,6 +461,62 @@ TEST_F(ConversationEndToEnd, ADraftIsKeptAcrossClosingAndEscReturnsToTheRow)
     screen = openAnn();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->composer()->field()->toPlainText(), QStringLiteral("Half a thought"));
+}
+
+/// A draft written on another device: Ann's chat gets it while open here, answering message 57.
+Json draftFromThePhone(const std::string &text)
+{
+    return {{"@type", "updateChatDraftMessage"},
+            {"chat_id", kAnnChat},
+            {"draft_message",
+             {{"@type", "draftMessage"},
+              {"reply_to", {{"@type", "inputMessageReplyToMessage"}, {"message_id", 57}, {"quote", nullptr}}},
+              {"date", 1700001234},
+              {"content",
+               {{"@type", "draftMessageContentText"},
+                {"text", {{"@type", "formattedText"}, {"text", text}, {"entities", Json::array()}}}}}}},
+            {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "100"}}}}};
+}
+
+TEST_F(ConversationEndToEnd, ADraftFromAnotherDeviceIsShownAndKeptOnLeaving)
+{
+    ConversationScreen *screen = openAnn();
+    ASSERT_TRUE(screen);
+    push(draftFromThePhone("Written on the phone"));
+    ASSERT_TRUE(runUntil([&] { return screen->composer()->field()->toPlainText() == "Written on the phone"; }));
+    push(draftFromThePhone("Written on the phone, then more"));
+    ASSERT_TRUE(
+        runUntil([&] { return screen->composer()->field()->toPlainText() == "Written on the phone, then more"; }));
+
+    // The field was never touched here: leaving leaves the phone's draft as it is.
+    QTest::keyClick(screen->composer()->field(), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return !app->find<ConversationScreen>() && fake.sentOfType("closeChat").size() == 1; }));
+    drainEvents();
+    EXPECT_EQ(fake.sentOfType("setChatDraftMessage").size(), 0u);
+}
+
+TEST_F(ConversationEndToEnd, ATypedDraftIsSavedOnceWithTheReplyItAnswers)
+{
+    ConversationScreen *screen = openAnn();
+    ASSERT_TRUE(screen);
+    push(draftFromThePhone("Yes"));
+    ASSERT_TRUE(runUntil([&] { return screen->composer()->field()->toPlainText() == "Yes"; }));
+    screen->composer()->field()->setFocus();
+    screen->composer()->field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(screen->composer()->field(), QStringLiteral(", at seven"));
+    // Typed over: a later draft from elsewhere does not replace what the user wrote.
+    push(draftFromThePhone("No"));
+    drainEvents();
+    EXPECT_EQ(screen->composer()->field()->toPlainText(), QStringLiteral("Yes, at seven"));
+
+    QTest::keyClick(screen->composer()->field(), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return !app->find<ConversationScreen>() && fake.sentOfType("closeChat").size() == 1; }));
+    drainEvents();
+    const auto saved = fake.sentOfType("setChatDraftMessage");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["draft_message"]["content"]["text"]["text"], "Yes, at seven");
+    EXPECT_EQ(saved[0]["draft_message"]["reply_to"]["@type"], "inputMessageReplyToMessage");
+    EXPECT_EQ(saved[0]["draft_message"]["reply_to"]["message_id"], 57);
 }
 
 } // namespace

@@ -216,6 +216,8 @@ void ConversationModel::_apply(const SessionChange &change, const SessionState &
         return;
     }
     if (const auto *chat = std::get_if<session_change::ChatChanged>(&change)) {
+        if (chat->chatId == _chatId && (chat->fields & ChatDraftField))
+            Q_EMIT draftChanged();
         if (chat->chatId != _chatId || !(chat->fields & ChatReadOutboxField))
             return;
         // Ticks turn double as the other side reads.
@@ -568,7 +570,10 @@ void ConversationModel::saveDraft(const QString &text)
     const QString kept = text.trimmed().isEmpty() ? QString() : text;
     if (kept == draft())
         return;
-    sendInBackground(_service, telegram_request::SetChatDraft{_chatId, kept.toStdString()}, "Keeping a draft");
+    const TelegramChatInfo *chat = _store->state().chat(_chatId);
+    std::optional<DraftReply> reply = chat && chat->draft ? chat->draft->reply : std::nullopt;
+    sendInBackground(_service, telegram_request::SetChatDraft{_chatId, kept.toStdString(), std::move(reply)},
+                     "Keeping a draft");
 }
 
 } // namespace corvelle
