@@ -16,12 +16,16 @@
 
 #include "../features/telegram/data/bridge_fixture.h"
 
+#include <QApplication>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 namespace corvelle::testing {
 namespace {
@@ -55,6 +59,33 @@ struct PlayedTdlib {
     bool firstHistory = true;
     bool chatsSent = false;
     std::string draft;
+    /// The chat's read mark and whether it is marked as unread, as the server has them.
+    std::int64_t lastReadInbox = kHistory;
+    bool markedAsUnread = false;
+
+    /// What TDLib does with messages viewed in an open chat: reads the incoming ones past the
+    /// read mark, and takes the chat's "marked as unread" away.
+    void view(const Json &ids)
+    {
+        std::int64_t newest = lastReadInbox;
+        for (const Json &id : ids)
+            newest = std::max(newest, id.get<std::int64_t>());
+        if (newest > lastReadInbox) {
+            lastReadInbox = newest;
+            int unread = 0;
+            for (std::int64_t id = newest + 1; id <= kHistory; ++id)
+                unread += id % 5 == 0 ? 0 : 1;
+            fake.pushObject({{"@type", "updateChatReadInbox"},
+                             {"chat_id", kAnnChat},
+                             {"last_read_inbox_message_id", newest},
+                             {"unread_count", unread}});
+        }
+        if (markedAsUnread) {
+            markedAsUnread = false;
+            fake.pushObject(
+                {{"@type", "updateChatIsMarkedAsUnread"}, {"chat_id", kAnnChat}, {"is_marked_as_unread", false}});
+        }
+    }
 
     void play()
     {
@@ -81,7 +112,9 @@ struct PlayedTdlib {
                        {"positions",
                         {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "100"}}}},
                        {"last_message", textMessage(kHistory, false, "Message " + std::to_string(kHistory))},
-                       {"last_read_inbox_message_id", kHistory},
+                       {"last_read_inbox_message_id", lastReadInbox},
+                       {"unread_count", kHistory - lastReadInbox - (kHistory - lastReadInbox) / 5},
+                       {"is_marked_as_unread", markedAsUnread},
                        {"last_read_outbox_message_id", 0}}}});
                 reply({{"@type", "ok"}});
             } else if (type == "getChatHistory") {
@@ -121,11 +154,16 @@ struct PlayedTdlib {
                     {"positions",
                      {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "100"}}}}};
                 if (!set.is_null())
-                    update["draft_message"] = {
-                        {"@type", "draftMessage"}, {"date", 1700009999}, {"content", set["content"]}};
+                    update["draft_message"] = {{"@type", "draftMessage"},
+                                               {"reply_to", set.value("reply_to", Json())},
+                                               {"date", 1700009999},
+                                               {"content", set["content"]}};
                 fake.pushObject(update);
                 reply({{"@type", "ok"}});
-            } else if (type == "openChat" || type == "closeChat" || type == "viewMessages" || type == "downloadFile") {
+            } else if (type == "viewMessages") {
+                view(request["message_ids"]);
+                reply({{"@type", "ok"}});
+            } else if (type == "openChat" || type == "closeChat" || type == "downloadFile") {
                 reply({{"@type", "ok"}});
             }
         });
@@ -146,6 +184,10 @@ protected:
         ASSERT_TRUE(runUntil([&] {
             return app->find<QListView>() && app->find<QListView>()->model()->rowCount() == 1;
         })) << ::testing::PrintToString(fake.sentTexts());
+        // Messages count as seen only in the active window.
+        app->window->activateWindow();
+        QApplication::setActiveWindow(app->window.get());
+        ASSERT_TRUE(runUntil([&] { return app->window->isActiveWindow(); }));
     }
 
     void TearDown() override
@@ -182,12 +224,99 @@ protected:
 
     void push(const Json &update) { fake.pushObject(update); }
 
+    /// Every id reported as viewed, in the order reported, over all "viewMessages" requests.
+    std::vector<std::int64_t> viewedIds() const
+    {
+        std::vector<std::int64_t> ids;
+        for (const Json &request : fake.sentOfType("viewMessages")) {
+            EXPECT_EQ(request["chat_id"], kAnnChat);
+            EXPECT_EQ(request["source"]["@type"], "messageSourceChatHistory");
+            for (const Json &id : request["message_ids"])
+                ids.push_back(id.get<std::int64_t>());
+        }
+        return ids;
+    }
+
+    /// The messages of which some part is in the view's viewport, as Qt places them.
+    static std::set<std::int64_t> onScreen(ConversationScreen &screen)
+    {
+        std::set<std::int64_t> ids;
+        MessageListView *view = screen.view();
+        for (int row = 0; row < screen.model()->rowCount(); ++row)
+            if (view->visualRect(screen.model()->index(row)).intersects(view->viewport()->rect()))
+                ids.insert(screen.model()->rowAt(row).message.id);
+        return ids;
+    }
+
     QTemporaryDir dataHome;
     FakeTdjson fake;
     PlayedTdlib played{fake};
     std::shared_ptr<TdlibBridge> bridge;
     std::optional<AppHarness> app;
 };
+
+/// Ann's chat with unread messages, and marked as unread on another device.
+class ConversationReadMarksEndToEnd : public ConversationEndToEnd {
+protected:
+    static constexpr std::int64_t kLastRead = kHistory - 4;
+
+    void SetUp() override
+    {
+        played.lastReadInbox = kLastRead;
+        played.markedAsUnread = true;
+        ConversationEndToEnd::SetUp();
+    }
+};
+
+TEST_F(ConversationReadMarksEndToEnd, EveryMessageOnScreenIsViewedOnceAndTheChatIsNoLongerMarkedUnread)
+{
+    QListView *list = app->find<QListView>();
+    ASSERT_TRUE(list->model()->index(0, 0).data(ChatListModel::MarkedAsUnreadRole).toBool());
+    ConversationScreen *screen = openAnn();
+    ASSERT_TRUE(screen);
+    ConversationModel *model = screen->model();
+    ASSERT_TRUE(app->window->isActiveWindow());
+
+    // What is on screen once the conversation settles is reported: the read messages and the
+    // user's own among them, not only the incoming ones past the read mark.
+    std::set<std::int64_t> shown;
+    ASSERT_TRUE(runUntil([&] {
+        shown = onScreen(*screen);
+        const auto viewed = viewedIds();
+        return !model->isLoading() && std::set<std::int64_t>(viewed.begin(), viewed.end()) == shown;
+    })) << ::testing::PrintToString(viewedIds())
+        << " vs " << ::testing::PrintToString(onScreen(*screen));
+    EXPECT_TRUE(shown.contains(kLastRead)) << "the read message above the unread ones";
+    EXPECT_TRUE(shown.contains(kHistory)) << "the user's own";
+    // TDLib answers by taking the chat's "marked as unread" away, which the list shows.
+    EXPECT_TRUE(runUntil([&] { return !list->model()->index(0, 0).data(ChatListModel::MarkedAsUnreadRole).toBool(); }));
+
+    // Scrolling up reports what comes on screen, and nothing twice.
+    const std::size_t before = viewedIds().size();
+    QScrollBar *bar = screen->view()->verticalScrollBar();
+    bar->setValue(bar->value() - screen->view()->viewport()->height());
+    std::set<std::int64_t> nowShown;
+    ASSERT_TRUE(runUntil([&] {
+        nowShown = onScreen(*screen);
+        std::set<std::int64_t> expected = shown;
+        expected.insert(nowShown.begin(), nowShown.end());
+        const auto viewed = viewedIds();
+        return !model->isLoading() && std::set<std::int64_t>(viewed.begin(), viewed.end()) == expected;
+    })) << ::testing::PrintToString(viewedIds())
+        << " vs " << ::testing::PrintToString(onScreen(*screen));
+    drainEvents();
+    const auto viewed = viewedIds();
+    EXPECT_GT(viewed.size(), before) << "older messages came on screen";
+    EXPECT_EQ(std::set<std::int64_t>(viewed.begin(), viewed.end()).size(), viewed.size()) << "each once";
+
+    // Back at the bottom, nothing is reported again.
+    const std::size_t requests = fake.sentOfType("viewMessages").size();
+    screen->view()->scrollToNewest();
+    drainEvents();
+    ASSERT_TRUE(runUntil([&] { return screen->view()->isAtBottom(); }));
+    drainEvents();
+    EXPECT_EQ(fake.sentOfType("viewMessages").size(), requests);
+}
 
 TEST_F(ConversationEndToEnd, OpensAtTheNewestMessageAndScrollsBackToTheFirst)
 {
@@ -268,11 +397,11 @@ TEST_F(ConversationEndToEnd, ANewMessageKeepsTheBottomOrWaitsBelowTheJumpButton)
     // Sent at 1700003660, 23:14 UTC: 04:44 the next morning in the tests' time zone (test_main.cpp).
     EXPECT_EQ(screen->announcement()->text(), QStringLiteral("Ann Lee, 04:44: Are you there?"));
     // On screen in the active window: reported as seen, once.
-    if (app->window->isActiveWindow()) {
-        ASSERT_TRUE(runUntil([&] { return !fake.sentOfType("viewMessages").empty(); }));
-        EXPECT_EQ(fake.sentOfType("viewMessages").back()["message_ids"], Json::array({kHistory + 1}));
-    }
+    ASSERT_TRUE(runUntil([&] { return std::ranges::count(viewedIds(), kHistory + 1) > 0; }));
+    EXPECT_EQ(fake.sentOfType("viewMessages").back()["message_ids"], Json::array({kHistory + 1}));
     ASSERT_TRUE(runUntil([&] { return screen->view()->isAtBottom(); }));
+    drainEvents();
+    EXPECT_EQ(std::ranges::count(viewedIds(), kHistory + 1), 1);
     EXPECT_FALSE(screen->view()->jumpButton()->isVisible());
 
     screen->view()->verticalScrollBar()->setValue(0);
@@ -332,6 +461,62 @@ TEST_F(ConversationEndToEnd, ADraftIsKeptAcrossClosingAndEscReturnsToTheRow)
     screen = openAnn();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->composer()->field()->toPlainText(), QStringLiteral("Half a thought"));
+}
+
+/// A draft written on another device: Ann's chat gets it while open here, answering message 57.
+Json draftFromThePhone(const std::string &text)
+{
+    return {{"@type", "updateChatDraftMessage"},
+            {"chat_id", kAnnChat},
+            {"draft_message",
+             {{"@type", "draftMessage"},
+              {"reply_to", {{"@type", "inputMessageReplyToMessage"}, {"message_id", 57}, {"quote", nullptr}}},
+              {"date", 1700001234},
+              {"content",
+               {{"@type", "draftMessageContentText"},
+                {"text", {{"@type", "formattedText"}, {"text", text}, {"entities", Json::array()}}}}}}},
+            {"positions", {{{"@type", "chatPosition"}, {"list", {{"@type", "chatListMain"}}}, {"order", "100"}}}}};
+}
+
+TEST_F(ConversationEndToEnd, ADraftFromAnotherDeviceIsShownAndKeptOnLeaving)
+{
+    ConversationScreen *screen = openAnn();
+    ASSERT_TRUE(screen);
+    push(draftFromThePhone("Written on the phone"));
+    ASSERT_TRUE(runUntil([&] { return screen->composer()->field()->toPlainText() == "Written on the phone"; }));
+    push(draftFromThePhone("Written on the phone, then more"));
+    ASSERT_TRUE(
+        runUntil([&] { return screen->composer()->field()->toPlainText() == "Written on the phone, then more"; }));
+
+    // The field was never touched here: leaving leaves the phone's draft as it is.
+    QTest::keyClick(screen->composer()->field(), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return !app->find<ConversationScreen>() && fake.sentOfType("closeChat").size() == 1; }));
+    drainEvents();
+    EXPECT_EQ(fake.sentOfType("setChatDraftMessage").size(), 0u);
+}
+
+TEST_F(ConversationEndToEnd, ATypedDraftIsSavedOnceWithTheReplyItAnswers)
+{
+    ConversationScreen *screen = openAnn();
+    ASSERT_TRUE(screen);
+    push(draftFromThePhone("Yes"));
+    ASSERT_TRUE(runUntil([&] { return screen->composer()->field()->toPlainText() == "Yes"; }));
+    screen->composer()->field()->setFocus();
+    screen->composer()->field()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(screen->composer()->field(), QStringLiteral(", at seven"));
+    // Typed over: a later draft from elsewhere does not replace what the user wrote.
+    push(draftFromThePhone("No"));
+    drainEvents();
+    EXPECT_EQ(screen->composer()->field()->toPlainText(), QStringLiteral("Yes, at seven"));
+
+    QTest::keyClick(screen->composer()->field(), Qt::Key_Escape);
+    ASSERT_TRUE(runUntil([&] { return !app->find<ConversationScreen>() && fake.sentOfType("closeChat").size() == 1; }));
+    drainEvents();
+    const auto saved = fake.sentOfType("setChatDraftMessage");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["draft_message"]["content"]["text"]["text"], "Yes, at seven");
+    EXPECT_EQ(saved[0]["draft_message"]["reply_to"]["@type"], "inputMessageReplyToMessage");
+    EXPECT_EQ(saved[0]["draft_message"]["reply_to"]["message_id"], 57);
 }
 
 } // namespace

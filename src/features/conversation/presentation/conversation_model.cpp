@@ -216,6 +216,8 @@ void ConversationModel::_apply(const SessionChange &change, const SessionState &
         return;
     }
     if (const auto *chat = std::get_if<session_change::ChatChanged>(&change)) {
+        if (chat->chatId == _chatId && (chat->fields & ChatDraftField))
+            Q_EMIT draftChanged();
         if (chat->chatId != _chatId || !(chat->fields & ChatReadOutboxField))
             return;
         // Ticks turn double as the other side reads.
@@ -478,14 +480,15 @@ void ConversationModel::_rowChanged(int row)
 
 void ConversationModel::markViewed(const std::vector<int> &rows)
 {
+    // Every message seen counts, read or not, own or not: seeing one also clears its mention,
+    // its new reactions and the chat's "marked as unread", and counts a channel post's view.
+    // A message still on its way (or failed) has only a local id, which Telegram does not know.
     std::vector<MessageId> ids;
-    const TelegramChatInfo *chat = _store->state().chat(_chatId);
-    const MessageId lastRead = chat ? chat->lastReadInboxMessageId : 0;
     for (const int row : rows) {
         if (row < 0 || row >= rowCount())
             continue;
         const TelegramMessage &message = _rows[std::size_t(row)]->message;
-        if (message.isOutgoing || message.id <= lastRead || !_viewed.insert(message.id).second)
+        if (message.sendingState.kind != SendingState::Kind::Sent || !_viewed.insert(message.id).second)
             continue;
         ids.push_back(message.id);
     }
@@ -567,7 +570,10 @@ void ConversationModel::saveDraft(const QString &text)
     const QString kept = text.trimmed().isEmpty() ? QString() : text;
     if (kept == draft())
         return;
-    sendInBackground(_service, telegram_request::SetChatDraft{_chatId, kept.toStdString()}, "Keeping a draft");
+    const TelegramChatInfo *chat = _store->state().chat(_chatId);
+    std::optional<DraftReply> reply = chat && chat->draft ? chat->draft->reply : std::nullopt;
+    sendInBackground(_service, telegram_request::SetChatDraft{_chatId, kept.toStdString(), std::move(reply)},
+                     "Keeping a draft");
 }
 
 } // namespace corvelle

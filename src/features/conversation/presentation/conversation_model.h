@@ -85,7 +85,7 @@ public:
     /// when everything was read.
     int firstUnreadRow() const;
 
-    /// Reports the incoming messages at these rows as seen, each once.
+    /// Reports the messages at these rows as seen, each once while the model lives (one opening).
     void markViewed(const std::vector<int> &rows);
 
     /// What sending a text came to.
@@ -104,13 +104,16 @@ public:
 
     /// The chat's draft as the session holds it.
     QString draft() const;
-    /// Keeps `text` as the chat's draft, when it differs from the one held.
+    /// Keeps `text` as the chat's draft, when it differs from the one held, with the reply of the
+    /// draft held (a draft answering a message goes on answering it).
     void saveDraft(const QString &text);
 
     /// The reason for a refused send, in words, from TDLib's error.
     static QString sendProblemText(const std::exception_ptr &error);
 
 Q_SIGNALS:
+    /// The session's draft of the chat changed (here, or on another device).
+    void draftChanged();
     /// A message came after the newest row (someone's, or the user's own being sent).
     void messageAppended(int row, bool incoming);
     /// A load finished; `added` rows came in at the top.

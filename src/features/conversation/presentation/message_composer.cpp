@@ -108,7 +108,8 @@ MessageComposer::MessageComposer(ConversationModel *model, QWidget *parent)
     rowLayout->setContentsMargins(12, 8, 8, 8);
     rowLayout->setSpacing(8);
     _field = new ComposerField;
-    _field->setPlainText(_model->draft());
+    _shownDraft = _model->draft();
+    _field->setPlainText(_shownDraft);
     _field->moveCursor(QTextCursor::End);
     _sendButton = new IconButton(IconGlyph::Send, QStringLiteral("Send"));
     rowLayout->addWidget(_field, 1, Qt::AlignVCenter);
@@ -119,15 +120,30 @@ MessageComposer::MessageComposer(ConversationModel *model, QWidget *parent)
     connect(_field, &ComposerField::submitted, this, &MessageComposer::send);
     connect(_sendButton, &QAbstractButton::clicked, this, &MessageComposer::send);
     connect(_field, &ComposerField::navigationKey, this, &MessageComposer::navigationKey);
+    connect(_model, &ConversationModel::draftChanged, this, &MessageComposer::_followDraft);
     connect(_field, &QPlainTextEdit::textChanged, this, [this] {
         if (!_problem->isHidden() && !_sending)
             _problem->hide();
     });
 }
 
+void MessageComposer::_followDraft()
+{
+    const QString draft = _model->draft();
+    if (_field->toPlainText() != _shownDraft || draft == _shownDraft)
+        return;
+    _shownDraft = draft;
+    _field->setPlainText(draft);
+    _field->moveCursor(QTextCursor::End);
+}
+
 void MessageComposer::saveDraft()
 {
-    _model->saveDraft(_field->toPlainText());
+    const QString text = _field->toPlainText();
+    if (text == _shownDraft)
+        return;
+    _model->saveDraft(text);
+    _shownDraft = text;
 }
 
 void MessageComposer::send()
@@ -150,8 +166,11 @@ QCoro::Task<> MessageComposer::_send(QString text)
     _sending = false;
     if (outcome.accepted) {
         // Only what was sent goes: text typed meanwhile stays.
-        if (_field->toPlainText() == text)
+        // Sending took the draft away in the session too.
+        if (_field->toPlainText() == text) {
             _field->clear();
+            _shownDraft.clear();
+        }
         _problem->hide();
         Q_EMIT sent();
     } else if (!outcome.problem.isEmpty()) {

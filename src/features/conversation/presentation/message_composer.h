@@ -48,7 +48,8 @@ public:
 
     /// Sends what the field holds, as the send button does; nothing while a send is under way.
     void send();
-    /// Keeps what the field holds as the chat's draft.
+    /// Keeps what the field holds as the chat's draft, when the user changed it: an untouched
+    /// field never overwrites a draft written elsewhere since.
     void saveDraft();
 
 Q_SIGNALS:
@@ -59,12 +60,17 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _send(QString text);
+    /// Shows the session's draft while the user has not changed the field.
+    void _followDraft();
 
     ConversationModel *_model;
     ComposerField *_field = nullptr;
     IconButton *_sendButton = nullptr;
     QLabel *_problem = nullptr;
     bool _sending = false;
+    /// The draft the field was last filled with: while the field holds it, the user has not
+    /// changed it.
+    QString _shownDraft;
 };
 
 } // namespace corvelle

@@ -24,7 +24,7 @@ struct MessageRow;
 /// button, "↓ N", counts the messages that came below while they read further up), and otherwise
 /// the message at the view's bottom edge where it was, while older messages come in above (which
 /// it asks for as the reader nears the top), newer ones below, and the view changes its size. It
-/// reports the incoming messages on screen as seen while the window is active, lets the reader
+/// reports every message on screen as seen while the window is active, lets the reader
 /// select a message's text by dragging and copy it (Ctrl+C), and offers what can be done with a
 /// message in its menu.
 class MessageListView : public QListView {
@@ -88,7 +88,7 @@ private:
     void _updateJumpButton();
     void _loadOlderIfNearTop();
     void _loadNewerIfNearBottom();
-    /// Reports the incoming messages on screen as seen, while the window is active.
+    /// Reports every message on screen as seen (each once), while the window is active.
     void _markVisibleViewed();
     void _showMenu(const QPoint &at);
     /// What can be done with the message at the row: copying it, and retrying or deleting one

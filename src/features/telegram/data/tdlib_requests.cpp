@@ -163,11 +163,24 @@ struct Encoder {
     JsonObject operator()(const telegram_request::SetChatDraft &request) const
     {
         Json draft = nullptr;
-        if (!request.text.empty())
+        if (!request.text.empty()) {
+            Json reply = nullptr;
+            if (request.reply) {
+                Json quote = nullptr;
+                if (!request.reply->quote.empty())
+                    quote = Json{{"@type", "inputTextQuote"},
+                                 {"text", _formattedText(request.reply->quote)},
+                                 {"position", request.reply->quotePosition}};
+                reply = Json{{"@type", "inputMessageReplyToMessage"},
+                             {"message_id", request.reply->messageId},
+                             {"quote", std::move(quote)}};
+            }
             draft =
                 Json{{"@type", "draftMessage"},
+                     {"reply_to", std::move(reply)},
                      {"date", 0},
                      {"content", Json{{"@type", "draftMessageContentText"}, {"text", _formattedText(request.text)}}}};
+        }
         return _of("setChatDraftMessage", {{"chat_id", request.chatId}, {"draft_message", std::move(draft)}});
     }
     JsonObject operator()(const telegram_request::GetRepliedMessage &request) const

@@ -169,7 +169,14 @@ std::optional<DraftMessage> draftOf(const Json *draft)
         return std::nullopt;
     // draftMessageContentText; a voice or video note draft has no text.
     const Json *content = objectAt(draft, "content");
-    return DraftMessage{stringAt(objectAt(content, "text"), "text"), int64Or0(draft, "date")};
+    DraftMessage read{stringAt(objectAt(content, "text"), "text"), int64Or0(draft, "date"), std::nullopt};
+    // inputMessageReplyToMessage; a reply to a story is not kept.
+    const Json *reply = objectAt(draft, "reply_to");
+    if (const MessageId replied = int64Or0(reply, "message_id"); replied != 0) {
+        const Json *quote = objectAt(reply, "quote");
+        read.reply = DraftReply{replied, stringAt(objectAt(quote, "text"), "text"), int32At(quote, "position")};
+    }
+    return read;
 }
 
 /// An update about one chat, read by `read` from its id and the update; nothing without a

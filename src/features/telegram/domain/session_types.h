@@ -157,9 +157,18 @@ struct ChatNotificationSettings {
 /// The default notification settings that a kind of chat follows.
 enum class NotificationScope : std::uint8_t { PrivateChats, GroupChats, ChannelChats };
 
+/// The message a draft answers, and the part of it quoted (empty when none).
+struct DraftReply {
+    MessageId messageId = 0;
+    std::string quote;
+    std::int32_t quotePosition = 0;
+    friend bool operator==(const DraftReply &, const DraftReply &) = default;
+};
+
 struct DraftMessage {
     std::string text;
     std::int64_t date = 0;
+    std::optional<DraftReply> reply;
 
     friend bool operator==(const DraftMessage &, const DraftMessage &) = default;
 };

@@ -225,10 +225,12 @@ struct DeleteMessages {
     using Answer = Accepted;
     static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
-/// Keeps `text` as the chat's draft; an empty text removes the draft.
+/// Keeps `text` as the chat's draft, answering `reply` when set; an empty text removes the
+/// draft.
 struct SetChatDraft {
     ChatId chatId = 0;
     std::string text;
+    std::optional<DraftReply> reply;
     using Answer = Accepted;
     static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
