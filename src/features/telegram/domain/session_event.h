@@ -23,6 +23,15 @@ struct Connection {
 struct User {
     TelegramUser user;
 };
+/// A basic group or a supergroup, as TDLib describes it; a member count of 0 means unknown.
+struct Group {
+    TelegramGroup group;
+};
+/// The member count from a supergroup's full information.
+struct SupergroupMemberCount {
+    std::int64_t supergroupId = 0;
+    std::int32_t memberCount = 0;
+};
 /// A chat, sent once before anything else names it.
 struct NewChat {
     TelegramChatInfo chat;
@@ -162,6 +171,6 @@ using SessionEvent =
                  session_event::MessageSendSucceeded, session_event::MessageSendFailed,
                  session_event::MessageContentChanged, session_event::MessageEdited, session_event::MessagesDeleted,
                  session_event::MessageTextLengthMax, session_event::UnreadChats, session_event::ChatFolders,
-                 session_event::TermsOfService>;
+                 session_event::TermsOfService, session_event::Group, session_event::SupergroupMemberCount>;
 
 } // namespace corvelle
