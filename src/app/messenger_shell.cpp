@@ -43,8 +43,8 @@ namespace {
 
 /// The list's width beside a conversation until the user drags the divider.
 constexpr int kDefaultListWidth = 320;
-/// Neither pane gets narrower than this by the divider.
-constexpr int kMinimumListWidth = 240;
+/// The conversation gets no narrower than this by the divider (nor the list than
+/// kMinimumListWidth).
 constexpr int kMinimumChatWidth = 360;
 
 /// Waits for TDLib's answer to the user's "logOut". TDLib signs out offline too, so a refusal
@@ -137,7 +137,10 @@ MessengerShell::MessengerShell(QWidget *parent)
     };
     keys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
          [this] { openChatBeside(1); });
-    keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+    // Shift+Tab comes as Backtab from X11, and as Tab with Shift held from other keyboards and
+    // platforms: both go back.
+    keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+          QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
          [this] { openChatBeside(-1); });
     keys({QKeySequence(Qt::ALT | Qt::Key_Down)}, [this] { openChatBeside(1, true); });
     keys({QKeySequence(Qt::ALT | Qt::Key_Up)}, [this] { openChatBeside(-1, true); });

@@ -43,6 +43,8 @@ public:
     ~MessengerShell() override;
 
     static constexpr int kTwoPaneWidth = 720;
+    /// The narrowest the list gets beside a conversation, however the divider is dragged.
+    static constexpr int kMinimumListWidth = 240;
     static constexpr const char *kNoChatText = "Select a chat to start messaging";
     static constexpr const char *kSignOutQuestion = "Sign out of Telegram on this computer?";
 

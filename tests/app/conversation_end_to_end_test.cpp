@@ -443,6 +443,53 @@ TEST_F(ConversationEndToEnd, AFailedSendIsKeptThenRetried)
     EXPECT_EQ(model->rowAt(model->rowOf(100002)).mark, DeliveryMark::Pending);
 }
 
+TEST_F(ConversationEndToEnd, PageKeysAndCtrlEndMoveTheMessagesAndTheComposerKeepsWhatIsTyped)
+{
+    ConversationScreen *screen = openAnn();
+    ASSERT_TRUE(screen);
+    ComposerField *field = screen->composer()->field();
+    MessageListView *view = screen->view();
+    QScrollBar *bar = view->verticalScrollBar();
+    ASSERT_TRUE(field->hasFocus());
+    ASSERT_TRUE(view->isAtBottom());
+    ASSERT_GT(bar->maximum(), 2 * bar->pageStep()) << "more than two pages of messages to move through";
+
+    // Each key goes to the focused widget, as the keyboard's would, and so does what is typed
+    // after it: it must land in the field.
+    QString typed;
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), field)
+            << "after " << QKeySequence(key | modifiers).toString().toStdString();
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        typed += text;
+        EXPECT_EQ(field->toPlainText(), typed);
+    };
+
+    const int bottom = bar->value();
+    press(Qt::Key_PageUp, Qt::NoModifier, QStringLiteral("Are "));
+    EXPECT_EQ(bar->value(), bottom - bar->pageStep()) << "a page up";
+    press(Qt::Key_PageUp, Qt::NoModifier, QStringLiteral("you "));
+    EXPECT_EQ(bar->value(), bottom - 2 * bar->pageStep());
+    press(Qt::Key_PageDown, Qt::NoModifier, QStringLiteral("there"));
+    EXPECT_EQ(bar->value(), bottom - bar->pageStep()) << "a page down";
+    EXPECT_FALSE(view->isAtBottom());
+
+    press(Qt::Key_End, Qt::ControlModifier, QStringLiteral("?"));
+    EXPECT_TRUE(view->isAtBottom()) << "Ctrl+End goes to the newest message";
+    EXPECT_EQ(view->currentIndex().row(), screen->model()->rowCount() - 1);
+    EXPECT_FALSE(view->jumpButton()->isVisible());
+
+    press(Qt::Key_Home, Qt::ControlModifier, QStringLiteral("!"));
+    EXPECT_EQ(view->currentIndex().row(), 0) << "Ctrl+Home goes to the oldest message loaded";
+    EXPECT_EQ(bar->value(), 0);
+
+    // Home without Ctrl stays the field's own.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("<"));
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("<Are you there?!"));
+}
+
 TEST_F(ConversationEndToEnd, ADraftIsKeptAcrossClosingAndEscReturnsToTheRow)
 {
     ConversationScreen *screen = openAnn();

@@ -384,6 +384,33 @@ TEST_F(MessengerShellTest, KeysStepThroughTheChatsAndToTheUnreadOnes)
     EXPECT_EQ(openChat(), 2);
 }
 
+TEST_F(MessengerShellTest, KeysStepThroughTheChatsFromTheComposerAndTypingGoesOnInTheNextOne)
+{
+    start({1000, 700});
+    shell()->openChat(3);
+    app->settle();
+    // Ctrl+Shift+Tab as X11 reports it (Backtab) and as other platforms do (Tab with Shift).
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        ChatId opened;
+    } steps[] = {
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+        {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+        {Qt::Key_Tab, Qt::ControlModifier, 2},
+    };
+    for (const auto &step : steps) {
+        const std::string name = QKeySequence(step.key | step.modifiers).toString().toStdString();
+        ASSERT_EQ(QApplication::focusWidget(), shell()->conversation()->composer()->field()) << name;
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+        app->settle();
+        ASSERT_EQ(openChat(), step.opened) << name;
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
+        EXPECT_EQ(shell()->conversation()->composer()->field()->toPlainText(), QStringLiteral("typed")) << name;
+        shell()->conversation()->composer()->field()->clear();
+    }
+}
+
 TEST_F(MessengerShellTest, TheDividerIsKeptWithTheWindowsSettings)
 {
     QTemporaryDir folder;

@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QListView>
 #include <QPushButton>
-#include <QTextLayout>
 #include <gmock/gmock.h>
 
 namespace corvelle::testing {
@@ -142,11 +141,12 @@ QStringList chatRowProblems(const QRect &row, const QModelIndex &index)
         QString what;
         QRectF rect;
     };
-    const Part all[] = {{QStringLiteral("avatar"), parts.avatar}, {QStringLiteral("title"), parts.title},
-                        {QStringLiteral("time"), parts.time},     {QStringLiteral("ticks"), parts.status},
-                        {QStringLiteral("prefix"), parts.prefix}, {QStringLiteral("preview"), parts.preview},
-                        {QStringLiteral("badge"), parts.badge},   {QStringLiteral("mention"), parts.mention},
-                        {QStringLiteral("dot"), parts.dot},       {QStringLiteral("pin"), parts.pin}};
+    const Part all[] = {{QStringLiteral("avatar"), parts.avatar},   {QStringLiteral("title"), parts.title},
+                        {QStringLiteral("time"), parts.time},       {QStringLiteral("ticks"), parts.status},
+                        {QStringLiteral("prefix"), parts.prefix},   {QStringLiteral("preview"), parts.preview},
+                        {QStringLiteral("badge"), parts.badge},     {QStringLiteral("mention"), parts.mention},
+                        {QStringLiteral("dot"), parts.dot},         {QStringLiteral("pin"), parts.pin},
+                        {QStringLiteral("muted mark"), parts.muted}};
     for (const Part &part : all) {
         if (!part.rect.isEmpty() && !inside.contains(part.rect))
             problems << name + QStringLiteral(": the ") + part.what + QStringLiteral(" leaves the row");
@@ -159,26 +159,6 @@ QStringList chatRowProblems(const QRect &row, const QModelIndex &index)
         }
     }
 
-    // The title laid out again in its own font: every line within the column's width, all the
-    // lines within its height.
-    QTextLayout title(index.data().toString(), parts.titleFont);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    title.setTextOption(option);
-    title.beginLayout();
-    int lines = 0;
-    qreal widest = 0;
-    for (QTextLine line = title.createLine(); line.isValid(); line = title.createLine()) {
-        line.setLineWidth(parts.title.width());
-        widest = std::max(widest, line.naturalTextWidth());
-        ++lines;
-    }
-    title.endLayout();
-    const QFontMetricsF titleMetrics(parts.titleFont);
-    if (widest > parts.title.width() || std::max(1, lines) * titleMetrics.height() > parts.title.height())
-        problems << name + QStringLiteral(": the title needs ") + describe({widest, lines * titleMetrics.height()})
-                + QStringLiteral(" but has ") + describe(parts.title.size());
-
     auto lineFits = [&](const QString &what, const QFont &font, const QString &text, const QRectF &rect) {
         if (rect.isEmpty())
             return;
@@ -188,6 +168,7 @@ QStringList chatRowProblems(const QRect &row, const QModelIndex &index)
             problems << name + QStringLiteral(": the ") + what + QStringLiteral(" needs ") + describe(needed)
                     + QStringLiteral(" but has ") + describe(rect.size());
     };
+    lineFits(QStringLiteral("title"), parts.titleFont, parts.shownTitle, parts.title);
     lineFits(QStringLiteral("time"), parts.timeFont, parts.shownTime, parts.time);
     lineFits(QStringLiteral("prefix"), parts.previewFont, parts.shownPrefix, parts.prefix);
     lineFits(QStringLiteral("preview"), parts.previewFont, parts.shownPreview, parts.preview);

@@ -55,6 +55,7 @@ TEST(RealTdlibRequests, EveryRequestHasAShapeThatThePinnedTdlibParses)
         telegram_request::RemoveProxy{1},
         telegram_request::GetProxies{},
         telegram_request::PingProxy{ProxySettings{"127.0.0.1", 1080, ProxySettings::Kind::Socks5, "", "", false, ""}},
+        telegram_request::GetSupergroupFullInfo{1234567890},
     };
     TdjsonFfiBindings tdjson;
     JsonObject quiet;

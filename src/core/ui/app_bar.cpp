@@ -5,9 +5,11 @@
 #include "core/ui/material_color.h"
 #include "core/ui/theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace corvelle {
 namespace {
@@ -26,6 +28,7 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     : QWidget(parent)
     , _title(new QLabel(this))
     , _layout(new QHBoxLayout(this))
+    , _texts(new QVBoxLayout)
 {
     setFixedHeight(textScaled(kHeight));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -37,13 +40,20 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     QPalette palette = _title->palette();
     palette.setColor(QPalette::WindowText, toQColor(ColorScheme::appScheme().onSurface));
     _title->setPalette(palette);
-    // The title yields its width to the actions; what does not fit is cut off, not wrapped.
-    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The title yields its width to the actions; what does not fit is cut short, not wrapped.
+    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    _title->installEventFilter(this);
     setTitle(title);
 
     _layout->setContentsMargins(textScaled(kLeadingInset), 0, kTrailingInset, 0);
     _layout->setSpacing(kActionSpacing);
-    _layout->addWidget(_title, 1, Qt::AlignVCenter);
+    // The title and the line under it stand together in the middle of the bar's height.
+    _texts->setContentsMargins(0, 0, 0, 0);
+    _texts->setSpacing(0);
+    _texts->addStretch();
+    _texts->addWidget(_title);
+    _texts->addStretch();
+    _layout->addLayout(_texts, 1);
 }
 
 IconButton *AppBar::setNavigationIcon(IconGlyph glyph, const QString &accessibleName)
@@ -57,12 +67,63 @@ IconButton *AppBar::setNavigationIcon(IconGlyph glyph, const QString &accessible
 
 QString AppBar::title() const
 {
-    return _title->text();
+    return _titleText;
 }
 
 void AppBar::setTitle(const QString &title)
 {
-    _title->setText(title);
+    _titleText = title;
+    _title->setAccessibleName(title);
+    _elide();
+}
+
+QString AppBar::subtitle() const
+{
+    return _subtitleText;
+}
+
+void AppBar::setSubtitle(const QString &subtitle)
+{
+    _subtitleText = subtitle;
+    if (subtitle.isEmpty()) {
+        // Gone rather than hidden: readers meet nothing where there is nothing to say.
+        delete _subtitle;
+        _subtitle = nullptr;
+        return;
+    }
+    if (!_subtitle) {
+        _subtitle = new QLabel(this);
+        _subtitle->setTextFormat(Qt::PlainText);
+        _subtitle->setFont(typeStyle(TypeRole::BodyMedium));
+        QPalette palette = _subtitle->palette();
+        palette.setColor(QPalette::WindowText, toQColor(ColorScheme::appScheme().onSurfaceVariant));
+        _subtitle->setPalette(palette);
+        _subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        _subtitle->installEventFilter(this);
+        // Under the title, above the lower stretch.
+        _texts->insertWidget(_texts->indexOf(_title) + 1, _subtitle);
+    }
+    _subtitle->setAccessibleName(subtitle);
+    _elide();
+}
+
+void AppBar::_elide()
+{
+    // On one line each: a title of several lines would leave the bar's height.
+    const auto shown = [](const QLabel *label, const QString &text) {
+        return label->fontMetrics().elidedText(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                                               Qt::ElideRight, label->width());
+    };
+    _title->setText(shown(_title, _titleText));
+    if (_subtitle)
+        _subtitle->setText(shown(_subtitle, _subtitleText));
+}
+
+bool AppBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && (watched == _title || (_subtitle && watched == _subtitle)))
+        _elide();
+    return QWidget::eventFilter(watched, event);
 }
 
 IconButton *AppBar::addIconAction(IconGlyph glyph, const QString &accessibleName)

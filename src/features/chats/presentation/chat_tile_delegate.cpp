@@ -16,8 +16,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBoundaryFinder>
-#include <QTextLayout>
 #include <QtMath>
 
 #include <algorithm>
@@ -26,11 +24,11 @@ namespace corvelle {
 
 namespace {
 
-// Material list rows: 16-pixel insets, 8 pixels above and below the text, one-line rows at
-// least 56 pixels high and two-line rows 72. All grow with the text, as its lines do.
+// Material list rows: 16-pixel insets, 8 pixels above and below the text, two-line rows 72
+// pixels high. Every row is as high as a two-line one, with or without its preview, so that the
+// list reads as even rows; the height grows with the text's size.
 constexpr int kInset = 16;
 constexpr int kVerticalPadding = 8;
-constexpr int kOneLineHeight = 56;
 constexpr int kTwoLineHeight = 72;
 // The leading avatar: a circle 48 pixels across, as far from the text as from the row's edge.
 // Rows grow to hold it with the vertical padding above and below.
@@ -42,9 +40,11 @@ constexpr int kTrailingGap = 8;
 constexpr int kMarkGap = 4;
 // A chat marked as unread: a dot, smaller than a badge so as not to read as a count.
 constexpr int kDotSize = 12;
-// A pinned chat's pin, drawn in a 24-unit square as Material's icons are.
+// A pinned chat's pin and a muted chat's speaker, drawn in 24-unit squares as Material's icons
+// are.
 constexpr int kPinSize = 16;
-constexpr qreal kPinUnits = 24;
+constexpr int kMutedSize = 16;
+constexpr qreal kIconUnits = 24;
 // A sender's name takes at most this share of the preview's line, so that some of the message
 // shows after a long name.
 constexpr qreal kPrefixShare = 0.6;
@@ -77,7 +77,6 @@ struct TileFonts {
     int timeLine = typeLineHeight(TypeRole::LabelSmall);
     int inset = textScaled(kInset);
     int verticalPadding = textScaled(kVerticalPadding);
-    int oneLineHeight = textScaled(kOneLineHeight);
     int twoLineHeight = textScaled(kTwoLineHeight);
     int avatar = textScaled(kAvatarSize);
     int avatarGap = textScaled(kAvatarGap);
@@ -85,6 +84,7 @@ struct TileFonts {
     int markGap = textScaled(kMarkGap);
     int dot = textScaled(kDotSize);
     int pin = textScaled(kPinSize);
+    int muted = textScaled(kMutedSize);
     QSizeF mentionBadge = badgeBounds({}, QStringLiteral("@")).size();
 };
 
@@ -199,25 +199,6 @@ Marks layoutMarks(const RowContent &row)
     return marks;
 }
 
-/// Lays the title out over as many lines as it needs, within `width`.
-int layoutTitle(QTextLayout &layout, int width)
-{
-    const TileFonts &fonts = tileFonts();
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setFont(fonts.title);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, lines * fonts.titleLine));
-        ++lines;
-    }
-    layout.endLayout();
-    return std::max(1, lines);
-}
-
 /// The row's parts laid out in `rect`.
 ChatTileDelegate::Geometry layoutRow(const QRect &rect, const RowContent &row)
 {
@@ -243,12 +224,21 @@ ChatTileDelegate::Geometry layoutRow(const QRect &rect, const RowContent &row)
     const qreal marksSpace = marks.width > 0 ? marks.width + fonts.trailingGap : 0;
     const bool secondLine = row.hasSecondLine();
 
+    // The title takes one line, cut short to leave room for the speaker of a muted chat.
     const int titleWidth = std::max(1, qFloor(textRight - textLeft - firstLineEnd - (secondLine ? 0 : marksSpace)));
-    QTextLayout title(row.title);
-    const int titleLines = layoutTitle(title, titleWidth);
-    const int textHeight = titleLines * fonts.titleLine + (secondLine ? fonts.previewLine : 0);
+    const qreal mutedSpace = row.muted ? fonts.markGap + fonts.muted : 0;
+    const QFontMetricsF titleMetrics(fonts.title);
+    parts.shownTitle =
+        titleMetrics.elidedText(row.title.simplified(), Qt::ElideRight, std::max<qreal>(0, titleWidth - mutedSpace));
+    const int textHeight = fonts.titleLine + (secondLine ? fonts.previewLine : 0);
     const QPointF textTop(textLeft, rect.top() + (rect.height() - textHeight) / 2.0);
-    parts.title = QRectF(textTop, QSizeF(titleWidth, titleLines * fonts.titleLine));
+    const qreal titleRoom = std::max<qreal>(1, titleWidth - mutedSpace);
+    const qreal titleEnd = std::clamp<qreal>(qCeil(titleMetrics.horizontalAdvance(parts.shownTitle)), 1, titleRoom);
+    parts.title = QRectF(textTop, QSizeF(titleEnd, fonts.titleLine));
+    if (row.muted) {
+        parts.muted = QRectF(parts.title.right() + fonts.markGap, textTop.y() + (fonts.titleLine - fonts.muted) / 2.0,
+                             fonts.muted, fonts.muted);
+    }
 
     if (timeWidth > 0) {
         parts.time = QRectF(textRight - timeWidth, textTop.y() + (fonts.titleLine - fonts.timeLine) / 2.0, timeWidth,
@@ -325,10 +315,10 @@ void paintPin(QPainter &painter, const QRectF &box, const QColor &color)
 
     QTransform transform;
     transform.translate(box.left(), box.top());
-    transform.scale(box.width() / kPinUnits, box.height() / kPinUnits);
-    transform.translate(kPinUnits / 2, kPinUnits / 2);
+    transform.scale(box.width() / kIconUnits, box.height() / kIconUnits);
+    transform.translate(kIconUnits / 2, kIconUnits / 2);
     transform.rotate(45);
-    transform.translate(-kPinUnits / 2, -kPinUnits / 2);
+    transform.translate(-kIconUnits / 2, -kIconUnits / 2);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawPath(transform.map(pin));
@@ -363,6 +353,35 @@ void paintMarkedPreview(QPainter &painter, const QRectF &rect, const QString &sh
     layout.draw(&painter, QPointF(rect.left(), rect.top() + (rect.height() - line.height()) / 2));
 }
 
+/// A speaker with a cross beside it, filling `box`: the chat's notifications are off.
+void paintMuted(QPainter &painter, const QRectF &box, const QColor &color)
+{
+    QPainterPath speaker;
+    // The magnet and the cone opening to the right.
+    speaker.moveTo(3, 9);
+    speaker.lineTo(7, 9);
+    speaker.lineTo(12, 4);
+    speaker.lineTo(12, 20);
+    speaker.lineTo(7, 15);
+    speaker.lineTo(3, 15);
+    speaker.closeSubpath();
+    QPainterPath cross;
+    cross.moveTo(15, 9);
+    cross.lineTo(21, 15);
+    cross.moveTo(21, 9);
+    cross.lineTo(15, 15);
+
+    QTransform transform;
+    transform.translate(box.left(), box.top());
+    transform.scale(box.width() / kIconUnits, box.height() / kIconUnits);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(transform.map(speaker));
+    painter.setPen(QPen(color, 2 * box.width() / kIconUnits, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(transform.map(cross));
+}
+
 } // namespace
 
 ChatTileDelegate::Geometry ChatTileDelegate::geometry(const QRect &rect, const QModelIndex &index)
@@ -372,14 +391,12 @@ ChatTileDelegate::Geometry ChatTileDelegate::geometry(const QRect &rect, const Q
 
 QSize ChatTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    Q_UNUSED(index);
     const TileFonts &fonts = tileFonts();
-    const RowContent row = contentOf(index);
-    const int width = rowWidthOf(option);
-    const Geometry parts = layoutRow(QRect(0, 0, width, fonts.twoLineHeight), row);
-    const int textHeight = qCeil(parts.title.height()) + (row.hasSecondLine() ? fonts.previewLine : 0);
-    const int lines = row.hasSecondLine() ? fonts.twoLineHeight : fonts.oneLineHeight;
-    const int minimum = std::max(lines, fonts.avatar + 2 * fonts.verticalPadding);
-    return {width, std::max(minimum, textHeight + 2 * fonts.verticalPadding)};
+    // The same for every row: the two lines of text or the avatar, with their padding.
+    const int text = fonts.titleLine + fonts.previewLine + 2 * fonts.verticalPadding;
+    const int avatar = fonts.avatar + 2 * fonts.verticalPadding;
+    return {rowWidthOf(option), std::max({fonts.twoLineHeight, text, avatar})};
 }
 
 void ChatTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -398,10 +415,11 @@ void ChatTileDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     paintAvatar(*painter, parts.avatar, avatarOf(index));
 
-    QTextLayout title(row.title);
-    layoutTitle(title, qRound(parts.title.width()));
+    painter->setFont(parts.titleFont);
     painter->setPen(toQColor(scheme.onSurface));
-    title.draw(painter, parts.title.topLeft());
+    painter->drawText(parts.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts.shownTitle);
+    if (!parts.muted.isEmpty())
+        paintMuted(*painter, parts.muted, toQColor(scheme.onSurfaceVariant));
 
     if (!parts.time.isEmpty()) {
         painter->setFont(parts.timeFont);

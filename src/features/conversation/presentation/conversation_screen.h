@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "features/telegram/domain/session_store.h"
 #include "features/telegram/domain/telegram_service.h"
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 
 #include <memory>
@@ -20,7 +22,9 @@ class IconButton;
 class MessageComposer;
 class MessageListView;
 
-/// One chat's conversation: a bar with the chat's title and a way back, the messages
+/// One chat's conversation: a bar with the chat's title, a line under it that says who is in the
+/// chat (how many members a group has, or subscribers a channel, or that a user is a bot) and a
+/// way back, the messages
 /// (MessageListView), and the composer to write in (MessageComposer). It tells TDLib that the
 /// chat is open while it is shown, and screen readers of each message that comes in. Esc or the
 /// back button asks to close it (closeRequested); whoever shows it decides where that leads.
@@ -40,6 +44,9 @@ public:
     ChatId chatId() const { return _chatId; }
     /// The message the conversation opens at, if one was asked for.
     std::optional<MessageId> openAt() const { return _openAt; }
+
+    /// The bar: the chat's title, and the line under it.
+    AppBar *bar() const { return _bar; }
 
     ConversationModel *model() const { return _model; }
     MessageListView *view() const { return _view; }
@@ -66,6 +73,12 @@ protected:
 private:
     void _announce(int row);
     void _setOpen(bool open);
+    /// Follows the store for what the bar shows: the title and the line under it.
+    void _followChat(const SessionChange &change, const SessionState &state);
+    void _showSubtitle(const SessionState &state);
+    /// Asks TDLib how many belong to a supergroup or a channel, which its updates often leave
+    /// unknown.
+    QCoro::Task<> _fetchMemberCount(std::int64_t supergroupId);
 
     std::shared_ptr<TelegramService> _service;
     ChatId _chatId;
@@ -76,6 +89,9 @@ private:
     MessageListView *_view = nullptr;
     MessageComposer *_composer = nullptr;
     QLabel *_announcement = nullptr;
+    SessionStore::Subscription _subscription;
+    /// The member count that TDLib gave in answer, until the store has one of its own again.
+    std::optional<std::int32_t> _fetchedMemberCount;
     bool _chatOpen = false;
     bool _left = false;
 };

@@ -71,14 +71,39 @@ void ComposerField::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (const auto scroll = _scrollOf(event)) {
+        Q_EMIT scrollRequested(*scroll);
+        event->accept();
+        return;
+    }
     const bool upDown = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
-    const bool page = event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
-    if (page || (upDown && document()->isEmpty() && event->modifiers() == Qt::NoModifier)) {
+    if (upDown && document()->isEmpty() && event->modifiers() == Qt::NoModifier) {
         Q_EMIT navigationKey(event);
         event->accept();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+std::optional<MessageScroll> ComposerField::_scrollOf(const QKeyEvent *event)
+{
+    // The keypad's flag aside, so that its keys count as the others do.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // The page keys always page through the messages: a field of a few lines has no pages of its
+    // own. Ctrl+Home and Ctrl+End go to the ends of the conversation rather than of the draft,
+    // which Home and End, Up and Down still reach.
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+        return modifiers & Qt::ControlModifier ? std::nullopt : std::optional(MessageScroll::PageUp);
+    case Qt::Key_PageDown:
+        return modifiers & Qt::ControlModifier ? std::nullopt : std::optional(MessageScroll::PageDown);
+    case Qt::Key_Home:
+        return modifiers == Qt::ControlModifier ? std::optional(MessageScroll::Oldest) : std::nullopt;
+    case Qt::Key_End:
+        return modifiers == Qt::ControlModifier ? std::optional(MessageScroll::Newest) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 MessageComposer::MessageComposer(ConversationModel *model, QWidget *parent)
@@ -121,6 +146,7 @@ MessageComposer::MessageComposer(ConversationModel *model, QWidget *parent)
     connect(_sendButton, &QAbstractButton::clicked, this, &MessageComposer::send);
     connect(_field, &ComposerField::navigationKey, this, &MessageComposer::navigationKey);
     connect(_model, &ConversationModel::draftChanged, this, &MessageComposer::_followDraft);
+    connect(_field, &ComposerField::scrollRequested, this, &MessageComposer::scrollRequested);
     connect(_field, &QPlainTextEdit::textChanged, this, [this] {
         if (!_problem->isHidden() && !_sending)
             _problem->hide();

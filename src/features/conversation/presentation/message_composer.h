@@ -5,12 +5,17 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 
 namespace corvelle {
 
 class ConversationModel;
 class IconButton;
+
+/// A move through the messages that the field asks for while it keeps the focus.
+enum class MessageScroll { PageUp, PageDown, Oldest, Newest };
 
 /// The field a message is written in: Enter sends, Shift+Enter starts a new line. It grows with
 /// its text up to a few lines, then scrolls.
@@ -24,13 +29,19 @@ public:
 
 Q_SIGNALS:
     void submitted();
-    /// Up, Down, Page Up or Page Down pressed where the field has nothing to do with it: with
-    /// no text (Up and Down), or always (the page keys). The conversation moves through its
-    /// messages instead.
+    /// Up or Down pressed in an empty field, where the field has nothing to do with it: the
+    /// conversation moves into its messages instead.
     void navigationKey(QKeyEvent *event);
+    /// Page Up or Page Down (a page of messages), Ctrl+Home or Ctrl+End (the oldest or the
+    /// newest message): the messages move, and the field keeps the focus and what is typed next.
+    void scrollRequested(MessageScroll scroll);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    /// The move through the messages that the key asks for, if it asks for one.
+    static std::optional<MessageScroll> _scrollOf(const QKeyEvent *event);
 };
 
 /// Where a message is written and sent from, under the conversation's messages: the field
@@ -57,6 +68,8 @@ Q_SIGNALS:
     void sent();
     /// A key for moving through the messages, pressed in the field (ComposerField::navigationKey).
     void navigationKey(QKeyEvent *event);
+    /// The messages should move while the field keeps the focus (ComposerField::scrollRequested).
+    void scrollRequested(MessageScroll scroll);
 
 private:
     QCoro::Task<> _send(QString text);

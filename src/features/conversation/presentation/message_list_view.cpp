@@ -347,6 +347,19 @@ void MessageListView::goToNewest()
         setCurrentIndex(_model->index(_model->rowCount() - 1));
 }
 
+void MessageListView::goToOldest()
+{
+    if (_model->rowCount() > 0)
+        setCurrentIndex(_model->index(0));
+    scrollToTop();
+}
+
+void MessageListView::scrollByPage(int pages)
+{
+    for (int page = 0; page < std::abs(pages); ++page)
+        verticalScrollBar()->triggerAction(pages > 0 ? QScrollBar::SliderPageStepAdd : QScrollBar::SliderPageStepSub);
+}
+
 void MessageListView::navigate(QKeyEvent *event)
 {
     if (!currentIndex().isValid() && _model->rowCount() > 0)

@@ -52,6 +52,10 @@ public:
     void scrollToNewest();
     /// Goes to the newest message and makes it the current one (Ctrl+End).
     void goToNewest();
+    /// Goes to the oldest message loaded and makes it the current one (Ctrl+Home).
+    void goToOldest();
+    /// Scrolls a page towards the newest messages (`pages` > 0) or the oldest, leaving the focus.
+    void scrollByPage(int pages);
     /// Moves through the messages as `event`'s key says, from the field below: from the newest
     /// message when none is current. Gives the view the focus.
     void navigate(QKeyEvent *event);

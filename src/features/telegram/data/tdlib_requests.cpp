@@ -6,6 +6,7 @@
 
 #include <concepts>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -223,6 +224,10 @@ struct Encoder {
         return _of("removeProxy", {{"proxy_id", request.proxyId}});
     }
     JsonObject operator()(const telegram_request::GetProxies &) const { return _of("getProxies", {}); }
+    JsonObject operator()(const telegram_request::GetSupergroupFullInfo &request) const
+    {
+        return _of("getSupergroupFullInfo", {{"supergroup_id", request.supergroupId}});
+    }
     JsonObject operator()(const telegram_request::PingProxy &request) const
     {
         return _of("pingProxy", {{"proxy", _proxyJson(request.proxy)}});
@@ -448,6 +453,16 @@ ProxyPing secondsAnswer(const JsonObject &answer)
     return ProxyPing{seconds->get<double>()};
 }
 
+SupergroupDetails supergroupAnswer(const JsonObject &answer)
+{
+    expectAnswerType(answer, "supergroupFullInfo");
+    const auto count = answer.json().find("member_count");
+    if (count == answer.json().end() || !count->is_number_integer())
+        throw TypeError("TDLib's \"supergroupFullInfo\" has no member count.");
+    const auto value = count->get<std::int64_t>();
+    return SupergroupDetails{value > 0 && value <= std::numeric_limits<std::int32_t>::max() ? std::int32_t(value) : 0};
+}
+
 } // namespace
 
 TelegramAnswer decodeAnswer(const TelegramRequest &request, const JsonObject &answer)
@@ -478,6 +493,8 @@ TelegramAnswer decodeAnswer(const TelegramRequest &request, const JsonObject &an
         return proxiesAnswer(answer);
     if (std::holds_alternative<telegram_request::PingProxy>(request))
         return secondsAnswer(answer);
+    if (std::holds_alternative<telegram_request::GetSupergroupFullInfo>(request))
+        return supergroupAnswer(answer);
     return okAnswer(answer);
 }
 

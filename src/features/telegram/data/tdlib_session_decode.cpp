@@ -155,6 +155,17 @@ ChatKind chatKindOf(const Json *type)
     return ChatKind::Private;
 }
 
+/// The user, the basic group or the supergroup that a chat's type names.
+std::int64_t peerIdOf(const Json *type)
+{
+    const std::string_view name = typeOf(type);
+    if (name == "chatTypeBasicGroup")
+        return int64Or0(type, "basic_group_id");
+    if (name == "chatTypeSupergroup")
+        return int64Or0(type, "supergroup_id");
+    return int64Or0(type, "user_id");
+}
+
 ChatNotificationSettings notificationSettingsOf(const Json *settings)
 {
     if (!settings || !settings->is_object())
@@ -209,7 +220,36 @@ std::optional<SessionEvent> user(const JsonObject &update)
     if (!id)
         return std::nullopt;
     return session_event::User{TelegramUser{*id, stringAt(user, "first_name"), stringAt(user, "last_name"),
-                                            photoOf(objectAt(user, "profile_photo"))}};
+                                            photoOf(objectAt(user, "profile_photo")),
+                                            typeOf(objectAt(user, "type")) == "userTypeBot"}};
+}
+
+std::optional<SessionEvent> basicGroup(const JsonObject &update)
+{
+    const Json *group = objectAt(&update.json(), "basic_group");
+    const auto id = int64MemberAt(group, "id");
+    if (!id)
+        return std::nullopt;
+    return session_event::Group{TelegramGroup{TelegramGroup::Kind::Basic, *id, int32At(group, "member_count"), false}};
+}
+
+std::optional<SessionEvent> supergroup(const JsonObject &update)
+{
+    const Json *group = objectAt(&update.json(), "supergroup");
+    const auto id = int64MemberAt(group, "id");
+    if (!id)
+        return std::nullopt;
+    return session_event::Group{TelegramGroup{TelegramGroup::Kind::Supergroup, *id, int32At(group, "member_count"),
+                                              boolAt(group, "is_channel")}};
+}
+
+std::optional<SessionEvent> supergroupFullInfo(const JsonObject &update)
+{
+    const auto id = int64MemberAt(&update.json(), "supergroup_id");
+    const Json *info = objectAt(&update.json(), "supergroup_full_info");
+    if (!id || !info)
+        return std::nullopt;
+    return session_event::SupergroupMemberCount{*id, int32At(info, "member_count")};
 }
 
 std::optional<SessionEvent> newChat(const JsonObject &update)
@@ -471,6 +511,9 @@ const std::unordered_map<std::string_view, Decoder> &decoders()
         {"x.apiCredentialsMissing", authorization},
         {"updateConnectionState", connection},
         {"updateUser", user},
+        {"updateBasicGroup", basicGroup},
+        {"updateSupergroup", supergroup},
+        {"updateSupergroupFullInfo", supergroupFullInfo},
         {"updateNewChat", newChat},
         {"updateChatTitle", chatTitle},
         {"updateChatPhoto", chatPhoto},
@@ -546,6 +589,7 @@ std::optional<TelegramChatInfo> decodeChat(const Json &chat)
     TelegramChatInfo read;
     read.id = *id;
     read.kind = chatKindOf(objectAt(&chat, "type"));
+    read.peerId = peerIdOf(objectAt(&chat, "type"));
     read.title = stringAt(&chat, "title");
     read.photo = photoOf(objectAt(&chat, "photo"));
     if (const Json *message = objectAt(&chat, "last_message"))

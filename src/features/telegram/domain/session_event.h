@@ -24,6 +24,15 @@ struct Connection {
 struct User {
     TelegramUser user;
 };
+/// A basic group or a supergroup, as TDLib describes it; a member count of 0 means unknown.
+struct Group {
+    TelegramGroup group;
+};
+/// The member count from a supergroup's full information.
+struct SupergroupMemberCount {
+    std::int64_t supergroupId = 0;
+    std::int32_t memberCount = 0;
+};
 /// A chat, sent once before anything else names it.
 struct NewChat {
     TelegramChatInfo chat;
@@ -189,17 +198,16 @@ using MessageEvent =
     std::variant<session_event::NewMessage, session_event::MessageSendSucceeded, session_event::MessageSendFailed,
                  session_event::MessageContentChanged, session_event::MessageEdited, session_event::MessagesDeleted>;
 
-using SessionEvent =
-    std::variant<session_event::Authorization, session_event::Connection, session_event::User, session_event::NewChat,
-                 session_event::ChatTitle, session_event::ChatPhoto, session_event::ChatLastMessage,
-                 session_event::ChatPositionChanged, session_event::ChatDraft, session_event::ChatReadInbox,
-                 session_event::ChatReadOutbox, session_event::ChatUnreadMentionCount,
-                 session_event::ChatMarkedAsUnread, session_event::ChatNotificationSettingsChanged,
-                 session_event::ScopeNotificationSettings, session_event::File, session_event::NewMessage,
-                 session_event::MessageSendSucceeded, session_event::MessageSendFailed,
-                 session_event::MessageContentChanged, session_event::MessageEdited, session_event::MessagesDeleted,
-                 session_event::MessageTextLengthMax, session_event::UnreadChats, session_event::ChatFolders,
-                 session_event::TermsOfService, session_event::NotificationGroupChanged,
-                 session_event::ActiveNotifications, session_event::NotificationChanged>;
+using SessionEvent = std::variant<
+    session_event::Authorization, session_event::Connection, session_event::User, session_event::NewChat,
+    session_event::ChatTitle, session_event::ChatPhoto, session_event::ChatLastMessage,
+    session_event::ChatPositionChanged, session_event::ChatDraft, session_event::ChatReadInbox,
+    session_event::ChatReadOutbox, session_event::ChatUnreadMentionCount, session_event::ChatMarkedAsUnread,
+    session_event::ChatNotificationSettingsChanged, session_event::ScopeNotificationSettings, session_event::File,
+    session_event::NewMessage, session_event::MessageSendSucceeded, session_event::MessageSendFailed,
+    session_event::MessageContentChanged, session_event::MessageEdited, session_event::MessagesDeleted,
+    session_event::MessageTextLengthMax, session_event::UnreadChats, session_event::ChatFolders,
+    session_event::TermsOfService, session_event::NotificationGroupChanged, session_event::ActiveNotifications,
+    session_event::NotificationChanged, session_event::Group, session_event::SupergroupMemberCount>;
 
 } // namespace corvelle

@@ -103,6 +103,28 @@ struct Folder {
         state.users[id] = std::move(event.user);
         changes.push_back(session_change::User{id});
     }
+    void operator()(session_event::Group &event)
+    {
+        auto &groups = event.group.kind == TelegramGroup::Kind::Basic ? state.basicGroups : state.supergroups;
+        TelegramGroup &group = groups[event.group.id];
+        // TDLib often knows no supergroup's count but from its full information: an unknown
+        // count keeps the one known before.
+        const std::int32_t known = group.memberCount;
+        group = event.group;
+        if (group.memberCount <= 0)
+            group.memberCount = known;
+        changes.push_back(session_change::Group{group.kind, group.id});
+    }
+    void operator()(session_event::SupergroupMemberCount &event)
+    {
+        if (event.memberCount <= 0)
+            return;
+        TelegramGroup &group = state.supergroups[event.supergroupId];
+        group.kind = TelegramGroup::Kind::Supergroup;
+        group.id = event.supergroupId;
+        group.memberCount = event.memberCount;
+        changes.push_back(session_change::Group{group.kind, group.id});
+    }
     void operator()(session_event::NewChat &event)
     {
         std::vector<ChatPosition> positions = std::move(event.chat.positions);
@@ -290,6 +312,19 @@ const TelegramUser *SessionState::user(UserId id) const
 {
     const auto found = users.find(id);
     return found != users.end() ? &found->second : nullptr;
+}
+
+const TelegramGroup *SessionState::groupOf(const TelegramChatInfo &chat) const
+{
+    const std::unordered_map<std::int64_t, TelegramGroup> *groups = nullptr;
+    if (chat.kind == ChatKind::BasicGroup)
+        groups = &basicGroups;
+    else if (chat.kind == ChatKind::Supergroup || chat.kind == ChatKind::Channel)
+        groups = &supergroups;
+    if (!groups)
+        return nullptr;
+    const auto found = groups->find(chat.peerId);
+    return found != groups->end() ? &found->second : nullptr;
 }
 
 const TelegramFile *SessionState::file(FileId id) const

@@ -67,6 +67,12 @@ struct User {
     UserId userId = 0;
     friend bool operator==(const User &, const User &) = default;
 };
+/// A basic group or a supergroup changed (its member count, say).
+struct Group {
+    TelegramGroup::Kind kind = TelegramGroup::Kind::Basic;
+    std::int64_t groupId = 0;
+    friend bool operator==(const Group &, const Group &) = default;
+};
 struct ChatAdded {
     ChatId chatId = 0;
     friend bool operator==(const ChatAdded &, const ChatAdded &) = default;
@@ -126,11 +132,12 @@ struct TermsOfService {
 
 } // namespace session_change
 
-using SessionChange = std::variant<session_change::Authorization, session_change::Connection, session_change::User,
-                                   session_change::ChatAdded, session_change::ChatChanged, session_change::ChatMoved,
-                                   session_change::ScopeNotifications, session_change::File, session_change::Message,
-                                   session_change::UnreadChatCount, session_change::ChatFolders,
-                                   session_change::TermsOfService, session_change::Notifications>;
+using SessionChange =
+    std::variant<session_change::Authorization, session_change::Connection, session_change::User,
+                 session_change::ChatAdded, session_change::ChatChanged, session_change::ChatMoved,
+                 session_change::ScopeNotifications, session_change::File, session_change::Message,
+                 session_change::UnreadChatCount, session_change::ChatFolders, session_change::TermsOfService,
+                 session_change::Notifications, session_change::Group>;
 
 /// Everything the session knows: the state TDLib's updates have built so far.
 struct SessionState {
@@ -139,6 +146,8 @@ struct SessionState {
     /// Whether TDLib has reported a connection state yet.
     bool connectionKnown = false;
     std::unordered_map<UserId, TelegramUser> users;
+    std::unordered_map<std::int64_t, TelegramGroup> basicGroups;
+    std::unordered_map<std::int64_t, TelegramGroup> supergroups;
     std::unordered_map<ChatId, TelegramChatInfo> chats;
     std::map<ChatListRef, ChatListOrder> lists;
     std::unordered_map<FileId, TelegramFile> files;
@@ -159,6 +168,9 @@ struct SessionState {
 
     const TelegramChatInfo *chat(ChatId id) const;
     const TelegramUser *user(UserId id) const;
+    /// The basic group or the supergroup that a group chat or a channel is, or nullptr for
+    /// another kind of chat or one whose group TDLib has not described.
+    const TelegramGroup *groupOf(const TelegramChatInfo &chat) const;
     const TelegramFile *file(FileId id) const;
     /// The list, or an empty one when no chat is in it.
     const ChatListOrder &list(const ChatListRef &ref) const;

@@ -178,13 +178,30 @@ struct TelegramUser {
     std::string firstName;
     std::string lastName;
     std::optional<ProfilePhoto> photo;
+    bool isBot = false;
 
     friend bool operator==(const TelegramUser &, const TelegramUser &) = default;
+};
+
+/// A basic group or a supergroup (a channel is a supergroup too), as far as the program follows
+/// it: how many belong to it.
+struct TelegramGroup {
+    enum class Kind : std::uint8_t { Basic, Supergroup };
+    Kind kind = Kind::Basic;
+    std::int64_t id = 0;
+    /// Its members, or a channel's subscribers; 0 while unknown.
+    std::int32_t memberCount = 0;
+    bool isChannel = false;
+
+    friend bool operator==(const TelegramGroup &, const TelegramGroup &) = default;
 };
 
 struct TelegramChatInfo {
     ChatId id = 0;
     ChatKind kind = ChatKind::Private;
+    /// What the chat is with: the user of a private or secret chat, or the basic group or the
+    /// supergroup (a channel's too) by its TelegramGroup id; 0 when TDLib did not say.
+    std::int64_t peerId = 0;
     std::string title;
     std::optional<ProfilePhoto> photo;
     std::optional<TelegramMessage> lastMessage;

@@ -115,6 +115,13 @@ struct ProxyPing {
     friend bool operator==(const ProxyPing &, const ProxyPing &) = default;
 };
 
+/// What the program reads of a supergroup's or a channel's full information.
+struct SupergroupDetails {
+    /// Its members, or a channel's subscribers; 0 when TDLib does not know.
+    std::int32_t memberCount = 0;
+    friend bool operator==(const SupergroupDetails &, const SupergroupDetails &) = default;
+};
+
 namespace telegram_request {
 
 // Each request declares how long it waits for its answer, as `kAnswerTimeout`, beside its Answer.
@@ -181,6 +188,14 @@ struct GetChatHistory {
     int offset = 0;
     int limit = 50;
     using Answer = MessageList;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
+};
+/// A supergroup's or a channel's full information, for its member count, which the session's
+/// updates of the supergroup often leave unknown. TDLib answers from what it has held for up to a
+/// minute, or asks Telegram.
+struct GetSupergroupFullInfo {
+    std::int64_t supergroupId = 0;
+    using Answer = SupergroupDetails;
     static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 /// Tells TDLib that the chat is on screen (it then sends its messages' updates) and that it is
@@ -373,8 +388,8 @@ using TelegramRequest =
                  telegram_request::SearchChats, telegram_request::SearchChatsOnServer, telegram_request::SearchMessages,
                  telegram_request::LogOut, telegram_request::AcceptTermsOfService, telegram_request::AddProxy,
                  telegram_request::EnableProxy, telegram_request::DisableProxy, telegram_request::RemoveProxy,
-                 telegram_request::GetProxies, telegram_request::PingProxy>;
+                 telegram_request::GetProxies, telegram_request::PingProxy, telegram_request::GetSupergroupFullInfo>;
 using TelegramAnswer = std::variant<Accepted, ChatsLoaded, MessageList, TelegramMessage, ChatIdList, FoundMessages,
-                                    AddedProxy, ProxyList, ProxyPing>;
+                                    AddedProxy, ProxyList, ProxyPing, SupergroupDetails>;
 
 } // namespace corvelle

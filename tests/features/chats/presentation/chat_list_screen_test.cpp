@@ -163,13 +163,13 @@ TEST_F(ChatListScreenTest, RowsShowTitlePreviewAndBadge)
     auto rect = [&](int row) { return view->visualRect(view->model()->index(row, 0)); };
     const QImage image = view->viewport()->grab().toImage();
 
-    EXPECT_EQ(rect(0).height(), 64) << "a chat without preview has no second line: the avatar and its padding";
     EXPECT_EQ(rect(1).height(), 72) << "the preview stays on one line";
+    EXPECT_EQ(rect(0).height(), 72) << "a chat without preview is as high as the others";
     EXPECT_EQ(rect(2).height(), 72) << "an empty preview still takes its line";
-    EXPECT_GE(ChatTileDelegate::geometry(rect(5), view->model()->index(5, 0)).title.height(),
-              2 * typeLineHeight(TypeRole::BodyLarge))
-        << "a long title wraps onto a second line";
-    EXPECT_GE(rect(5).height(), 2 * typeLineHeight(TypeRole::BodyLarge) + 16) << "the row holds both lines";
+    const ChatTileDelegate::Geometry longTitle = ChatTileDelegate::geometry(rect(5), view->model()->index(5, 0));
+    EXPECT_EQ(longTitle.title.height(), typeLineHeight(TypeRole::BodyLarge)) << "a long title keeps to one line";
+    EXPECT_TRUE(longTitle.shownTitle.endsWith(QChar(0x2026)));
+    EXPECT_EQ(rect(5).height(), 72) << "and its row is as high as the others";
 
     // The long preview is cut within the text column: nothing is painted in the row's right inset.
     const QColor background = image.pixelColor(rect(1).right() - 2, rect(1).top() + 2);

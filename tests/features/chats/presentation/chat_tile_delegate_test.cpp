@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "features/chats/presentation/chat_tile_delegate.h"
 
+#include "app/messenger_shell.h"
+
 #include "core/ui/material_color.h"
 #include "core/ui/theme.h"
 #include "features/avatars/presentation/avatar_painter.h"
@@ -74,10 +76,10 @@ protected:
         return model.index(model.rowCount() - 1, 0);
     }
 
-    QRect rectOf(const QModelIndex &index) const
+    QRect rectOf(const QModelIndex &index, int width = kWidth) const
     {
         QStyleOptionViewItem option;
-        option.rect = QRect(0, 0, kWidth, 0);
+        option.rect = QRect(0, 0, width, 0);
         return QRect(QPoint(0, 0), delegate.sizeHint(option, index));
     }
 
@@ -87,9 +89,9 @@ protected:
     }
 
     /// The row painted alone on the surface.
-    QImage paint(const QModelIndex &index) const
+    QImage paint(const QModelIndex &index, int width = kWidth) const
     {
-        const QRect rect = rectOf(index);
+        const QRect rect = rectOf(index, width);
         QImage image(rect.size(), QImage::Format_ARGB32);
         image.fill(kSurface);
         QPainter painter(&image);
@@ -147,7 +149,7 @@ bool overlap(const QRectF &a, const QRectF &b)
 TEST_F(ChatTileDelegateTest, TheAvatarLeadsAndTheTimeEndsTheTitleLine)
 {
     Row row;
-    row.title = QStringLiteral("A title long enough to wrap onto a second line beside the time at the right");
+    row.title = QStringLiteral("A title far too long to stand on one line beside the time at the right");
     row.status = ChatListModel::Read;
     const QModelIndex index = add(row);
     const QRect rect = rectOf(index);
@@ -163,8 +165,9 @@ TEST_F(ChatTileDelegateTest, TheAvatarLeadsAndTheTimeEndsTheTitleLine)
     ASSERT_FALSE(parts.time.isEmpty());
     EXPECT_EQ(parts.shownTime.isEmpty(), false);
     EXPECT_EQ(parts.time.right(), rect.width() - textScaled(16)) << "the time ends at the row's right inset";
-    EXPECT_GE(parts.title.height(), 2 * typeLineHeight(TypeRole::BodyLarge)) << "the title wraps";
-    EXPECT_LT(parts.title.right(), parts.status.left()) << "the title's lines end before the ticks";
+    EXPECT_TRUE(parts.shownTitle.endsWith(QChar(0x2026))) << "the title is cut short";
+    EXPECT_LE(QFontMetricsF(parts.titleFont).horizontalAdvance(parts.shownTitle), parts.title.width());
+    EXPECT_LT(parts.title.right(), parts.status.left()) << "the title ends before the ticks";
     EXPECT_LE(parts.status.right(), parts.time.left());
     // Ticks and time sit on the title's first line.
     const qreal firstLine = parts.title.top() + typeLineHeight(TypeRole::BodyLarge) / 2.0;
@@ -173,27 +176,138 @@ TEST_F(ChatTileDelegateTest, TheAvatarLeadsAndTheTimeEndsTheTitleLine)
     EXPECT_GE(parts.preview.top(), parts.title.bottom());
     EXPECT_EQ(parts.preview.right(), rect.width() - textScaled(16)) << "without marks the preview takes the line";
 
-    // Without a last message there is no time, and the title has the line to itself.
+    // Without a last message there is no time, and a long title has the line to itself.
     Row quiet;
+    quiet.title = row.title;
     quiet.preview = QVariant();
     quiet.sent = QDateTime();
     const ChatTileDelegate::Geometry alone = geometryOf(add(quiet));
     EXPECT_TRUE(alone.time.isEmpty());
     EXPECT_TRUE(alone.preview.isEmpty());
-    EXPECT_EQ(alone.title.right(), rect.width() - textScaled(16));
+    EXPECT_LE(alone.title.right(), rect.width() - textScaled(16));
+    EXPECT_GT(alone.title.right(), parts.time.left()) << "it reaches where the time would stand";
 }
 
-TEST_F(ChatTileDelegateTest, RowsGrowToHoldTheAvatar)
+/// The pixel rows of `image` with ink in them, between x `left` and the right edge, as bands of
+/// consecutive rows: one band for each line of text painted there.
+std::vector<std::pair<int, int>> inkBands(const QImage &image, int left)
+{
+    std::vector<std::pair<int, int>> bands;
+    // The last pixel row is the divider's.
+    for (int y = 0; y < image.height() - 1; ++y) {
+        bool inked = false;
+        for (int x = left; x < image.width() && !inked; ++x)
+            inked = distance(image.pixelColor(x, y), kSurface) > 60;
+        if (!inked)
+            continue;
+        if (!bands.empty() && bands.back().second == y - 1)
+            bands.back().second = y;
+        else
+            bands.emplace_back(y, y);
+    }
+    return bands;
+}
+
+TEST_F(ChatTileDelegateTest, EveryRowHasTheSameHeightAndHoldsTheAvatar)
 {
     Row oneLine;
     oneLine.preview = QVariant();
     Row twoLines;
-    Row draftOnly; // a draft in a chat without messages still takes the second line
+    Row draftOnly; // a draft in a chat without messages takes the second line
     draftOnly.preview = QVariant();
     draftOnly.draft = QStringLiteral("unsent");
-    EXPECT_EQ(rectOf(add(oneLine)).height(), textScaled(48) + 2 * textScaled(8));
-    EXPECT_EQ(rectOf(add(twoLines)).height(), textScaled(72));
-    EXPECT_EQ(rectOf(add(draftOnly)).height(), textScaled(72));
+    Row longTitle;
+    longTitle.title = QString(20, QLatin1Char('W')) + QStringLiteral(" / Growers / Cooperative / of the Valley");
+    Row muted = longTitle;
+    muted.muted = true;
+    const int height = rectOf(add(twoLines)).height();
+    EXPECT_GE(height, textScaled(72));
+    EXPECT_GE(height, textScaled(48) + 2 * textScaled(8));
+    for (const Row &row : {oneLine, draftOnly, longTitle, muted}) {
+        const QModelIndex index = add(row);
+        EXPECT_EQ(rectOf(index).height(), height) << row.title.toStdString();
+        EXPECT_EQ(rectOf(index, 240).height(), height) << row.title.toStdString() << " in a narrow list";
+    }
+}
+
+TEST_F(ChatTileDelegateTest, ALongTitleIsPaintedOnOneLineAtTheNarrowestListWidth)
+{
+    // The narrowest the list gets beside a conversation.
+    const int narrowest = MessengerShell::kMinimumListWidth;
+    const QString title = QStringLiteral("Orchard / Growers / Cooperative of the Northern Valley Farms");
+    ASSERT_EQ(title.size(), 60);
+    Row alone; // nothing but the title in the text column
+    alone.title = title;
+    alone.preview = QVariant();
+    alone.sent = QDateTime();
+    Row full = alone; // with the time, the preview and the muted mark
+    full.preview = QStringLiteral("Picking starts on Monday");
+    full.sent = QDateTime::currentDateTime().addSecs(-60);
+    full.muted = true;
+    full.unread = 3;
+    Row shortTitle = full;
+    shortTitle.title = QStringLiteral("Ann");
+
+    const QModelIndex aloneIndex = add(alone);
+    const QModelIndex fullIndex = add(full);
+    const QModelIndex shortIndex = add(shortTitle);
+    const int textLeft =
+        qCeil(ChatTileDelegate::geometry(rectOf(aloneIndex, narrowest), aloneIndex).avatar.right()) + 1;
+
+    // Alone, the title is one band of ink, no taller than a line of its font, inside the row.
+    const QImage aloneImage = paint(aloneIndex, narrowest);
+    const auto aloneBands = inkBands(aloneImage, textLeft);
+    ASSERT_EQ(aloneBands.size(), 1u) << "one line of title";
+    const QFontMetrics metrics(typeStyle(TypeRole::BodyLarge));
+    EXPECT_LE(aloneBands[0].second - aloneBands[0].first + 1, metrics.height());
+    int rightmost = 0;
+    for (int y = aloneBands[0].first; y <= aloneBands[0].second; ++y)
+        for (int x = textLeft; x < aloneImage.width(); ++x)
+            if (distance(aloneImage.pixelColor(x, y), kSurface) > 60)
+                rightmost = std::max(rightmost, x);
+    EXPECT_GT(rightmost, textLeft + (narrowest - textLeft) / 2) << "the title fills its line";
+    EXPECT_LT(rightmost, narrowest - 1) << "and ends inside the row";
+    const ChatTileDelegate::Geometry aloneParts = ChatTileDelegate::geometry(rectOf(aloneIndex, narrowest), aloneIndex);
+    EXPECT_TRUE(aloneParts.shownTitle.endsWith(QChar(0x2026))) << aloneParts.shownTitle.toStdString();
+
+    // With the time, the mark and the preview: two lines of ink, as a short title's row has, and
+    // the same height.
+    EXPECT_EQ(inkBands(paint(fullIndex, narrowest), textLeft).size(), 2u);
+    EXPECT_EQ(inkBands(paint(shortIndex, narrowest), textLeft).size(), 2u);
+    EXPECT_EQ(rectOf(fullIndex, narrowest).height(), rectOf(shortIndex, narrowest).height());
+}
+
+TEST_F(ChatTileDelegateTest, AMutedChatShowsACrossedSpeakerAfterItsTitle)
+{
+    Row loud;
+    loud.status = ChatListModel::Read;
+    Row muted = loud;
+    muted.muted = true;
+    Row mutedLong = muted;
+    mutedLong.title = QString(80, QLatin1Char('m'));
+    const QModelIndex loudIndex = add(loud);
+    const QModelIndex mutedIndex = add(muted);
+    const QModelIndex longIndex = add(mutedLong);
+
+    EXPECT_TRUE(geometryOf(loudIndex).muted.isEmpty());
+    const ChatTileDelegate::Geometry parts = geometryOf(mutedIndex);
+    ASSERT_FALSE(parts.muted.isEmpty());
+    EXPECT_GT(parts.muted.left(),
+              parts.title.left() + QFontMetricsF(parts.titleFont).horizontalAdvance(parts.shownTitle))
+        << "after the title's text";
+    EXPECT_NEAR(parts.muted.center().y(), parts.title.center().y(), 1) << "on the title's line";
+    // Painted in the scheme's muted ink, where the loud chat's row has nothing.
+    const QColor onSurfaceVariant = toQColor(kScheme.onSurfaceVariant);
+    EXPECT_TRUE(inkIs(inkIn(paint(mutedIndex), parts.muted), onSurfaceVariant, {kPrimary}));
+    EXPECT_EQ(inkIn(paint(loudIndex), parts.muted), kSurface);
+
+    // A long title is cut to leave the speaker its room, clear of the ticks and the time.
+    const ChatTileDelegate::Geometry longParts = geometryOf(longIndex);
+    ASSERT_FALSE(longParts.muted.isEmpty());
+    EXPECT_TRUE(longParts.shownTitle.endsWith(QChar(0x2026)));
+    EXPECT_LE(longParts.muted.right(), longParts.status.left());
+    EXPECT_FALSE(overlap(longParts.muted, longParts.time));
+    EXPECT_TRUE(inkIs(inkIn(paint(longIndex), longParts.muted), onSurfaceVariant, {kPrimary}));
 }
 
 TEST_F(ChatTileDelegateTest, MarksStandAtThePreviewsEndClearOfTheTextAndTheTime)

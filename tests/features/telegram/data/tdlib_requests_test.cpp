@@ -87,6 +87,10 @@ TEST(TdlibRequestAnswers, AnAnswerOfAnotherTypeRaisesATypeErrorNamingBoth)
         {telegram_request::GetProxies{}, Json{{"@type", "addedProxy"}, {"id", 1}},
          R"(Expected TDLib's "addedProxies", got "addedProxy".)"},
         {telegram_request::PingProxy{}, Json{{"@type", "ok"}}, R"(Expected TDLib's "seconds", got "ok".)"},
+        {telegram_request::GetSupergroupFullInfo{5}, Json{{"@type", "supergroup"}, {"id", 5}},
+         R"(Expected TDLib's "supergroupFullInfo", got "supergroup".)"},
+        {telegram_request::GetSupergroupFullInfo{5}, Json{{"@type", "supergroupFullInfo"}, {"member_count", "12"}},
+         R"(TDLib's "supergroupFullInfo" has no member count.)"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(typeErrorOf(c.request, c.answer), c.expected) << encodeRequest(c.request).json().dump();
@@ -176,6 +180,25 @@ TEST(TdlibRequestSearchMessages, GoesOutWithEveryFieldThePinnedTdlibTakesAndRead
               R"(TDLib's "foundMessages" has a next_offset that is not a string.)");
     EXPECT_FALSE(answerForError(request, TdlibException(400, "Bad Request")).has_value())
         << "TDLib's refusal stays a refusal";
+}
+
+TEST(TdlibRequestAnswers, ASupergroupsFullInformationGivesItsMemberCount)
+{
+    const TelegramRequest request = telegram_request::GetSupergroupFullInfo{1234567890123};
+    EXPECT_EQ(encodeRequest(request).json(),
+              (Json{{"@type", "getSupergroupFullInfo"}, {"supergroup_id", 1234567890123}}));
+    // As the pinned TDLib answers, with most of its members left out; 0 is its "unknown".
+    const auto answer = [](Json count) {
+        return JsonObject(Json{{"@type", "supergroupFullInfo"},
+                               {"description", "Apples, pears and plums"},
+                               {"member_count", std::move(count)},
+                               {"administrator_count", 3},
+                               {"can_get_members", true}});
+    };
+    EXPECT_EQ(std::get<SupergroupDetails>(decodeAnswer(request, answer(1204))).memberCount, 1204);
+    EXPECT_EQ(std::get<SupergroupDetails>(decodeAnswer(request, answer(0))).memberCount, 0);
+    EXPECT_EQ(std::get<SupergroupDetails>(decodeAnswer(request, answer(-5))).memberCount, 0) << "nonsense is unknown";
+    EXPECT_EQ(std::get<SupergroupDetails>(decodeAnswer(request, answer(std::int64_t(1) << 40))).memberCount, 0);
 }
 
 } // namespace

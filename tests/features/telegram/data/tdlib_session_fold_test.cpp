@@ -486,3 +486,100 @@ TEST(SessionFold, APhotoCarriesItsLargestSizeAndItsStandIn)
 
 } // namespace
 } // namespace corvelle::testing
+
+namespace corvelle::testing {
+namespace {
+
+TEST(SessionFold, KeepsWhatAChatIsWithGroupMemberCountsAndBots)
+{
+    // The shapes the pinned TDLib sends, with the members the program does not read left out.
+    const auto chatOf = [](std::int64_t id, Json type) {
+        return Json{{"@type", "updateNewChat"},
+                    {"chat", {{"@type", "chat"}, {"id", id}, {"type", std::move(type)}, {"positions", Json::array()}}}};
+    };
+    const auto userOf = [](std::int64_t id, const char *type) {
+        return Json{{"@type", "updateUser"},
+                    {"user",
+                     {{"@type", "user"},
+                      {"id", id},
+                      {"first_name", "Someone"},
+                      {"type", {{"@type", type}, {"can_join_groups", true}}}}}};
+    };
+    const auto supergroupOf = [](std::int64_t id, int count, bool channel) {
+        return Json{{"@type", "updateSupergroup"},
+                    {"supergroup",
+                     {{"@type", "supergroup"},
+                      {"id", id},
+                      {"date", 1700000000},
+                      {"status", {{"@type", "chatMemberStatusMember"}}},
+                      {"member_count", count},
+                      {"is_channel", channel}}}};
+    };
+    SessionState state;
+    fold(state,
+         {
+             userOf(7, "userTypeRegular"),
+             userOf(8, "userTypeBot"),
+             {{"@type", "updateBasicGroup"},
+              {"basic_group",
+               {{"@type", "basicGroup"},
+                {"id", 30},
+                {"member_count", 12},
+                {"status", {{"@type", "chatMemberStatusMember"}}},
+                {"is_active", true},
+                {"upgraded_to_supergroup_id", 0}}}},
+             supergroupOf(40, 0, false),
+             supergroupOf(50, 1204, true),
+             chatOf(1, {{"@type", "chatTypePrivate"}, {"user_id", 7}}),
+             chatOf(2, {{"@type", "chatTypePrivate"}, {"user_id", 8}}),
+             chatOf(3, {{"@type", "chatTypeBasicGroup"}, {"basic_group_id", 30}}),
+             chatOf(4, {{"@type", "chatTypeSupergroup"}, {"supergroup_id", 40}, {"is_channel", false}}),
+             chatOf(5, {{"@type", "chatTypeSupergroup"}, {"supergroup_id", 50}, {"is_channel", true}}),
+             chatOf(6, {{"@type", "chatTypeSecret"}, {"secret_chat_id", 9}, {"user_id", 8}}),
+         });
+
+    struct Case {
+        ChatId chat;
+        std::int64_t peer;
+        const char *group; // "basic", "super", or none
+        std::int32_t members;
+        bool channel;
+    };
+    const Case cases[] = {
+        {1, 7, nullptr, 0, false},  {2, 8, nullptr, 0, false},    {3, 30, "basic", 12, false},
+        {4, 40, "super", 0, false}, {5, 50, "super", 1204, true}, {6, 8, nullptr, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chat);
+        const TelegramChatInfo *chat = state.chat(c.chat);
+        ASSERT_NE(chat, nullptr);
+        EXPECT_EQ(chat->peerId, c.peer);
+        const TelegramGroup *group = state.groupOf(*chat);
+        ASSERT_EQ(group != nullptr, c.group != nullptr);
+        if (!group)
+            continue;
+        EXPECT_EQ(group->kind == TelegramGroup::Kind::Basic, std::string_view(c.group) == "basic");
+        EXPECT_EQ(group->memberCount, c.members);
+        EXPECT_EQ(group->isChannel, c.channel);
+    }
+    EXPECT_FALSE(state.user(7)->isBot);
+    EXPECT_TRUE(state.user(8)->isBot);
+
+    // The supergroup's count comes with its full information, and an update that knows no count
+    // keeps it; each is a change of that group.
+    const auto changes =
+        fold(state,
+             {{{"@type", "updateSupergroupFullInfo"},
+               {"supergroup_id", 40},
+               {"supergroup_full_info", {{"@type", "supergroupFullInfo"}, {"member_count", 77}, {"description", ""}}}},
+              supergroupOf(40, 0, false),
+              {{"@type", "updateSupergroupFullInfo"}, {"supergroup_id", 40}}});
+    EXPECT_EQ(state.groupOf(*state.chat(4))->memberCount, 77);
+    const SessionChange groupChanged = session_change::Group{TelegramGroup::Kind::Supergroup, 40};
+    EXPECT_THAT(changes, ::testing::ElementsAre(groupChanged, groupChanged)) << "the malformed one is dropped";
+    fold(state, {supergroupOf(40, 80, false)});
+    EXPECT_EQ(state.groupOf(*state.chat(4))->memberCount, 80) << "a known count replaces it";
+}
+
+} // namespace
+} // namespace corvelle::testing
