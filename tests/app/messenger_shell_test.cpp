@@ -490,9 +490,13 @@ TEST_F(MessengerShellTest, SigningOutAsksThenStartsANewClientAtThePhoneFormWithA
 
     question = chooseSignOut();
     ASSERT_NE(question, nullptr);
-    for (QAbstractButton *button : question->buttons())
-        if (button->text() == QStringLiteral("Sign out"))
+    // The press may end the dialog and its buttons at once: nothing of it is touched after.
+    for (QAbstractButton *button : question->buttons()) {
+        if (button->text() == QStringLiteral("Sign out")) {
             button->click();
+            break;
+        }
+    }
 
     // TDLib closes the client; a new one starts on the same data folder and asks for a number.
     ASSERT_TRUE(runUntil([&] { return app->find<TextField>(QStringLiteral("Phone number")) != nullptr; }))
@@ -550,9 +554,13 @@ TEST_F(MessengerShellTest, ARefusedSignOutSaysWhyAndASessionEndedLaterStillSaysS
     app->settle();
     auto *question = qobject_cast<MessageDialog *>(QApplication::activeModalWidget());
     ASSERT_NE(question, nullptr);
-    for (QAbstractButton *button : question->buttons())
-        if (button->text() == QStringLiteral("Sign out"))
+    // The press may end the dialog and its buttons at once: nothing of it is touched after.
+    for (QAbstractButton *button : question->buttons()) {
+        if (button->text() == QStringLiteral("Sign out")) {
             button->click();
+            break;
+        }
+    }
 
     MessageDialog *refusal = nullptr;
     ASSERT_TRUE(runUntil([&] {

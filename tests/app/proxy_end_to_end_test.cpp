@@ -3,6 +3,7 @@
 // library: the requests carry exactly what was typed, and no password or secret reaches the
 // program's output. The proxies outlive a sign-out, which takes TDLib's own copy with it.
 #include "app/messenger_shell.h"
+#include "core/ui/message_dialog.h"
 #include "core/ui/status_line.h"
 #include "core/ui/text_field.h"
 #include "features/connection/presentation/connection_settings_dialog.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -285,11 +285,15 @@ TEST(ProxyEndToEnd, TheProxiesOutliveASignOutAndTheOneInUseStaysInUse)
 
     menu->actions().value(1)->trigger();
     app->settle();
-    auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    auto *question = qobject_cast<MessageDialog *>(QApplication::activeModalWidget());
     ASSERT_NE(question, nullptr);
-    for (QAbstractButton *button : question->buttons())
-        if (button->text() == QStringLiteral("Sign out"))
+    // The press may end the dialog and its buttons at once: nothing of it is touched after.
+    for (QAbstractButton *button : question->buttons()) {
+        if (button->text() == QStringLiteral("Sign out")) {
             button->click();
+            break;
+        }
+    }
 
     // The new client asks for a phone number, and has both proxies again: the one in use before
     // is in use again, the other is not.

@@ -1997,16 +1997,20 @@ ANCHOR_PANE_LEFT = 330
 
 
 def anchor_history(today):
-    """Ann's chat of ANCHOR_HISTORY messages, oldest first, ten minutes apart up to today 14:00
-    (UTC), hers but every fourth; the newest says ANCHOR_NEWEST_TEXT."""
+    """Ann's chat of ANCHOR_HISTORY messages, oldest first, two minutes apart (so that a sender's
+    run of messages is one group) up to today 14:00 (UTC), hers but every fourth; the newest says
+    ANCHOR_NEWEST_TEXT, and the two before it carry emoji."""
     newest_date = today + 14 * 3600
     history = []
+    emoji = {ANCHOR_HISTORY - 2: "Bring the rope \U0001F9D7", ANCHOR_HISTORY - 1: "And apples \U0001F34E\U0001F350"}
     for message_id in range(1, ANCHOR_HISTORY + 1):
         outgoing = message_id % 4 == 0 and message_id < ANCHOR_HISTORY - 3
-        text = ANCHOR_NEWEST_TEXT if message_id == ANCHOR_HISTORY else f"Climbing note number {message_id}"
+        text = emoji.get(message_id, f"Climbing note number {message_id}")
+        if message_id == ANCHOR_HISTORY:
+            text = ANCHOR_NEWEST_TEXT
         history.append({"@type": "message", "id": message_id, "chat_id": ANN_ID,
                         "sender_id": {"@type": "messageSenderUser", "user_id": ME if outgoing else ANN_ID},
-                        "is_outgoing": outgoing, "date": newest_date - (ANCHOR_HISTORY - message_id) * 600,
+                        "is_outgoing": outgoing, "date": newest_date - (ANCHOR_HISTORY - message_id) * 120,
                         "content": {"@type": "messageText", "text": formatted(text)}})
     return history
 

@@ -16,6 +16,8 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QtMath>
 
 #include <algorithm>

@@ -38,17 +38,22 @@ QCoro::Task<> restoreProxies(std::vector<AddedProxy> kept, std::weak_ptr<Telegra
             service.reset();
             co_await std::move(started);
         }
-        const ProxyList present = co_await sendTo(client, telegram_request::GetProxies{});
+        // Each task is held in a local before it is awaited: GCC 12 destroys a temporary that a
+        // co_await expression passes to a coroutine twice.
+        auto listed = sendTo(client, telegram_request::GetProxies{});
+        const ProxyList present = co_await std::move(listed);
         bool anyEnabled = std::ranges::any_of(present.proxies, &AddedProxy::isEnabled);
         int added = 0;
         for (const AddedProxy &proxy : kept) {
             const bool enable = proxy.isEnabled && !anyEnabled;
             const auto there = std::ranges::find(present.proxies, proxy.settings, &AddedProxy::settings);
             if (there == present.proxies.end()) {
-                co_await sendTo(client, telegram_request::AddProxy{proxy.settings, enable});
+                auto adding = sendTo(client, telegram_request::AddProxy{proxy.settings, enable});
+                co_await std::move(adding);
                 ++added;
             } else if (enable) {
-                co_await sendTo(client, telegram_request::EnableProxy{there->id});
+                auto enabling = sendTo(client, telegram_request::EnableProxy{there->id});
+                co_await std::move(enabling);
             }
             anyEnabled = anyEnabled || enable;
         }
