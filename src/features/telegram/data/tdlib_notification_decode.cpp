@@ -20,7 +20,7 @@ std::optional<std::int32_t> idAt(const Json *object, const char *key)
     return static_cast<std::int32_t>(*value);
 }
 
-std::int32_t countAt(const Json *object, const char *key)
+std::int32_t groupCountAt(const Json *object, const char *key)
 {
     const auto value = int64MemberAt(object, key);
     if (!value || *value < 0 || *value > std::numeric_limits<std::int32_t>::max())
@@ -101,7 +101,7 @@ std::optional<SessionEvent> decodeNotificationGroupUpdate(const JsonObject &upda
     event.settingsChatId = int64MemberAt(json, "notification_settings_chat_id").value_or(event.chatId);
     // TDLib names the sound to play, 0 when the chat's sound is off.
     event.soundEnabled = int64MemberAt(json, "notification_sound_id").value_or(-1) != 0;
-    event.totalCount = countAt(json, "total_count");
+    event.totalCount = groupCountAt(json, "total_count");
     event.added = notificationsOf(memberAt(json, "added_notifications"));
     event.removedIds = idsOf(memberAt(json, "removed_notification_ids"));
     return event;
@@ -119,7 +119,7 @@ std::optional<SessionEvent> decodeActiveNotificationsUpdate(const JsonObject &up
         if (!id)
             continue;
         event.groups.push_back({*id, groupKindOf(objectAt(&group, "type")),
-                                int64MemberAt(&group, "chat_id").value_or(0), countAt(&group, "total_count"),
+                                int64MemberAt(&group, "chat_id").value_or(0), groupCountAt(&group, "total_count"),
                                 notificationsOf(memberAt(&group, "notifications"))});
     }
     return event;
