@@ -74,7 +74,8 @@ void OverlayScrollBar::_place()
 
 bool OverlayScrollBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (_area && watched == _area->viewport() && event->type() == QEvent::Resize)
+    // The type first: the area is read only for a resize, never while it is being destroyed.
+    if (event->type() == QEvent::Resize && _area && watched == _area->viewport())
         _place();
     return QWidget::eventFilter(watched, event);
 }
