@@ -68,6 +68,8 @@ void playTdlib(FakeTdjson &fake)
         } else if (type == "checkAuthenticationPassword") {
             fake.pushObject(authorizationState("authorizationStateReady"));
             reply({{"@type", "ok"}});
+        } else if (type == "setOption") {
+            reply({{"@type", "ok"}});
         } else if (type == "loadChats") {
             // TDLib sends the chats before it answers, and says 404 once all are there.
             if (chatsSent)

@@ -42,6 +42,7 @@ TEST(RealTdlibRequests, EveryRequestHasAShapeThatThePinnedTdlibParses)
         telegram_request::SearchChatsOnServer{"ann", 50},
         telegram_request::LogOut{},
         telegram_request::AcceptTermsOfService{"12345.abc"},
+        telegram_request::SetOnline{true},
         telegram_request::AddProxy{
             ProxySettings{"127.0.0.1", 1080, ProxySettings::Kind::Socks5, "ann", "pw", false, ""}, true},
         telegram_request::AddProxy{ProxySettings{"proxy.example", 8080, ProxySettings::Kind::Http, "", "", true, ""},

@@ -94,6 +94,12 @@ QString reasonOf(std::exception_ptr error)
     }
 }
 
+/// "what: reason" for the user; nothing for an error that TDLib says must not be shown.
+QString failureLine(const QString &what, const std::exception_ptr &error)
+{
+    return mustNotBeShown(error) ? QString() : what + QStringLiteral(": ") + reasonOf(error);
+}
+
 QPushButton *namedButton(const QString &text, const char *name)
 {
     auto *button = new QPushButton(text);
@@ -274,7 +280,7 @@ void ConnectionSettingsDialog::_showKind()
 
 void ConnectionSettingsDialog::_fail(const QString &what, std::exception_ptr error)
 {
-    _listMessage->setText(what + QStringLiteral(": ") + reasonOf(error));
+    _listMessage->setText(failureLine(what, error));
 }
 
 void ConnectionSettingsDialog::_showList(const ProxyList &list)
@@ -345,7 +351,7 @@ QCoro::Task<> ConnectionSettingsDialog::_ping()
             _message->setText(pingText(ping.seconds));
     } catch (...) {
         if (alive)
-            _message->setText(QStringLiteral("Does not answer: ") + reasonOf(std::current_exception()));
+            _message->setText(failureLine(QStringLiteral("Does not answer"), std::current_exception()));
     }
 }
 
@@ -371,7 +377,7 @@ QCoro::Task<> ConnectionSettingsDialog::_add()
         _refresh();
     } catch (...) {
         if (alive)
-            _message->setText(QStringLiteral("Could not add the proxy: ") + reasonOf(std::current_exception()));
+            _message->setText(failureLine(QStringLiteral("Could not add the proxy"), std::current_exception()));
     }
 }
 

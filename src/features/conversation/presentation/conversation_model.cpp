@@ -135,18 +135,39 @@ QCoro::Task<> ConversationModel::loadInitial(int wanted)
     const int gathered = co_await _walkBack(wanted, true);
     if (!self)
         co_return;
+    _placeUnreadLine();
+    Q_EMIT olderLoaded(gathered);
+}
+
+void ConversationModel::_placeUnreadLine()
+{
+    if (_lastReadAtOpen == 0 || firstUnreadRow() >= 0)
+        return;
     // "Unread messages" stands above the first incoming message after the last one read.
-    if (_lastReadAtOpen != 0)
-        for (std::size_t row = 0; row < _rows.size(); ++row) {
-            const TelegramMessage &message = _rows[row]->message;
-            if (message.id > _lastReadAtOpen && !message.isOutgoing && !_rows[row]->isService) {
-                if (row > 0 || _reachedStart || _rows.front()->message.id <= _lastReadAtOpen) {
-                    _rows[row]->unreadLineAbove = true;
-                    _rowChanged(int(row));
-                }
-                break;
+    for (std::size_t row = 0; row < _rows.size(); ++row) {
+        const TelegramMessage &message = _rows[row]->message;
+        if (message.id > _lastReadAtOpen && !message.isOutgoing && !_rows[row]->isService) {
+            if (row > 0 || _reachedStart || _rows.front()->message.id <= _lastReadAtOpen) {
+                _rows[row]->unreadLineAbove = true;
+                _rowChanged(int(row));
             }
+            break;
         }
+    }
+}
+
+QCoro::Task<> ConversationModel::_resume()
+{
+    if (_loading || !_unfinished)
+        co_return;
+    const Unfinished left = *std::exchange(_unfinished, std::nullopt);
+    QPointer<ConversationModel> self(this);
+    qCDebug(lcConversation, "Loading the history of chat %lld again", static_cast<long long>(_chatId));
+    const int gathered = co_await _walkBack(std::max(left.wanted, 1), left.toFirstUnread);
+    if (!self)
+        co_return;
+    if (left.toFirstUnread)
+        _placeUnreadLine();
     Q_EMIT olderLoaded(gathered);
 }
 
@@ -165,6 +186,7 @@ QCoro::Task<int> ConversationModel::_walkBack(int wanted, bool toFirstUnread)
     // TDLib answers the first asks from what it holds, often a message or two: ask again from the
     // oldest received until enough are there, or the beginning (an answer with nothing new).
     _loading = true;
+    _unfinished.reset();
     QPointer<ConversationModel> self(this);
     int gathered = 0;
     while (true) {
@@ -172,8 +194,10 @@ QCoro::Task<int> ConversationModel::_walkBack(int wanted, bool toFirstUnread)
         std::optional<MessageList> page = co_await _history(from);
         if (!self)
             co_return gathered;
-        if (!page)
+        if (!page) {
+            _unfinished = Unfinished{wanted - gathered, toFirstUnread};
             break;
+        }
         const int added = _merge(std::move(page->messages), _store->state());
         gathered += added;
         if (added == 0) {
@@ -284,6 +308,12 @@ void ConversationModel::_replace(MessageId oldId, TelegramMessage message, const
 
 void ConversationModel::_apply(const SessionChange &change, const SessionState &state)
 {
+    if (std::holds_alternative<session_change::Connection>(change)) {
+        // TDLib can answer again: a load that failed meanwhile goes on.
+        if (state.connection == ConnectionState::Ready && _unfinished && !_loading)
+            backgroundWork::start(_resume(), "loading a chat's history again");
+        return;
+    }
     if (const auto *message = std::get_if<session_change::Message>(&change)) {
         if (message->chatId == _chatId)
             _applyMessage(message->event, state);
@@ -551,6 +581,9 @@ QString ConversationModel::sendProblemText(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const TdlibException &rejected) {
         switch (rejected.rejection()) {
+        case TelegramRejection::NotToBeShown:
+            // TDLib says the user must not see it: the text stays in the field, unexplained.
+            return QString();
         case TelegramRejection::FloodWait:
             return QStringLiteral("Too many messages. Try again in %1 seconds.").arg(rejected.retryAfterSeconds());
         case TelegramRejection::WriteForbidden:

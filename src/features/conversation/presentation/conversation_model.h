@@ -61,6 +61,10 @@ public:
     QCoro::Task<> loadInitial(int wanted);
     /// Loads up to `wanted` older messages before the oldest row. Does nothing while a load runs
     /// or once the beginning is reached.
+    ///
+    /// A load that fails part way (TDLib refused, or the client went) keeps what came; it goes
+    /// on, for what it still wanted, once TDLib reports the connection ready again, or with the
+    /// view's next loadOlder.
     QCoro::Task<> loadOlder(int wanted);
     bool isLoading() const { return _loading; }
     /// Whether the history's first message is loaded.
@@ -120,6 +124,11 @@ private:
     /// Loads older messages until `wanted` came (and, `toFirstUnread`, back to the first unread
     /// one, within kUnreadSearchLimit) or the beginning; returns how many came.
     QCoro::Task<int> _walkBack(int wanted, bool toFirstUnread);
+    /// Goes on with the load that failed part way.
+    QCoro::Task<> _resume();
+    /// Puts "Unread messages" above the first incoming message after the last one read at the
+    /// opening, once that message is among the rows.
+    void _placeUnreadLine();
     QString _senderName(const MessageSender &sender, const SessionState &state) const;
     /// The sender's photo: downloaded, or until then its blurred stand-in; null without one.
     /// Asking starts the photo's download, once per file.
@@ -139,6 +148,12 @@ private:
     bool _loading = false;
     bool _initialLoaded = false;
     bool _reachedStart = false;
+    /// What a load that failed part way still wanted.
+    struct Unfinished {
+        int wanted = 0;
+        bool toFirstUnread = false;
+    };
+    std::optional<Unfinished> _unfinished;
     /// The last message read when the conversation opened.
     MessageId _lastReadAtOpen = 0;
     std::unordered_set<MessageId> _viewed;
