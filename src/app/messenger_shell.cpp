@@ -3,6 +3,7 @@
 
 #include "app/app_log.h"
 #include "app/connection_settings.h"
+#include "app/online_presence.h"
 #include "app/window_geometry.h"
 #include "core/async/background_work.h"
 #include "core/async/post.h"
@@ -63,7 +64,9 @@ QCoro::Task<> awaitSignOut(QCoro::Task<TelegramReply> sent, std::weak_ptr<Telegr
         if (!refusal)
             co_return;
         logged = refusal->text();
-        reason = QString::fromStdString(refusal->message());
+        // An error that TDLib says must not be shown is only logged.
+        if (refusal->rejection() != TelegramRejection::NotToBeShown)
+            reason = QString::fromStdString(refusal->message());
     } catch (...) {
         logged = errorText(std::current_exception());
         reason = QStringLiteral("something went wrong; the log says what.");
@@ -73,7 +76,7 @@ QCoro::Task<> awaitSignOut(QCoro::Task<TelegramReply> sent, std::weak_ptr<Telegr
         co_return;
     ending->signOutRefused();
     qCWarning(lcApp, "Signing out failed: %s", logged.c_str());
-    if (!shell)
+    if (!shell || reason.isEmpty())
         co_return;
     auto *refusal = new MessageDialog(MessageDialog::Kind::Notice, QStringLiteral("Sign out"),
                                       QStringLiteral("Could not sign out: ") + reason, shell);
@@ -167,6 +170,8 @@ QWidget *MessengerShell::build(BuildContext &context)
                        _signedOut = true;
                        Q_EMIT signedOut();
                    });
+    // Whether the user is online follows the window's activity, for as long as the shell shows.
+    context.read(onlinePresenceProvider);
     // Terms of service that come after signing in (or are still to be accepted from before).
     auto store = context.read(sessionProvider);
     _termsSubscription = store->subscribe([this](const SessionChange &change, const SessionState &state) {

@@ -2,6 +2,7 @@
 #include "app/shutdown.h"
 
 #include "app/app_log.h"
+#include "app/online_presence.h"
 #include "core/async/background_work.h"
 #include "features/telegram/application/telegram_providers.h"
 
@@ -27,6 +28,9 @@ ClientClose shutDown(std::unique_ptr<ScopeHost> window, std::chrono::millisecond
     {
         // Held only here: once the scope is gone, the bridge's disposal must be its last owner.
         const auto service = window->scope().readIfCreated(telegramServiceProvider);
+        // Contacts see the user go offline now, not when Telegram notices the silence.
+        if (const auto presence = window->scope().readIfCreated(onlinePresenceProvider); presence && *presence)
+            (*presence)->goOffline();
         if (service && *service)
             outcome = QCoro::waitFor((*service)->closeClient(closeTimeout));
     }

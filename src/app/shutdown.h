@@ -16,8 +16,9 @@ inline constexpr std::chrono::milliseconds kTdlibCloseTimeout{5000};
 /// database whole and no thread of ours inside TDLib when the process ends:
 ///
 /// 1. The screens go, so that nothing reacts to what follows.
-/// 2. If the scope made a TelegramService, it is asked to close its client, and the event loop
-///    runs until TDLib reports it closed or `closeTimeout` has passed.
+/// 2. If the scope made a TelegramService, the user's online status goes offline (when the scope
+///    made an OnlinePresence), the service is asked to close its client, and the event loop runs
+///    until TDLib reports it closed or `closeTimeout` has passed.
 /// 3. The window and its service scope go: the scope's disposal stops the bridge's receive
 ///    thread (at its next return from TDLib, within one receive time-out).
 /// 4. The event loop runs until the disposals that the scope started have ended; the last of

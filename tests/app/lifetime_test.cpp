@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Work still waiting when the window's scope goes: the chat list loads and requests of the bridge
-// outlive both the scope and the bridge, and end by their own time-outs without touching either.
+// outlive both the scope and the bridge, and end without touching either: a request by its own
+// time-out, a load (which has none, since TDLib keeps it until the network is there) once the
+// bridge has gone.
 #include "core/error/errors.h"
 #include "support/app_harness.h"
 #include "support/message_capture.h"
@@ -52,8 +54,11 @@ TEST(Lifetimes, DisposingTheScopeWhileChatListLoadsAndRequestsWaitEndsCleanly)
         app.window.reset(); // the screens, then the scope, go
     }
 
-    // The bridge goes once its disposal has run: the receive thread stopped and joined.
+    // The bridge goes once its disposal has run: the receive thread stopped and joined. The
+    // loads, which wait without a time-out, end then: no answer can reach them any more.
     ASSERT_TRUE(runUntil([&] { return bridge.expired(); }, 5s));
+    ASSERT_TRUE(runUntil([&] { return load->done; }));
+    EXPECT_EQ(errorText(load->error), "TdlibException(500, Request aborted)");
     const auto sentByTheBridge = fake.sentTexts().size();
     const auto reportedBefore = console.messages().size();
     ASSERT_FALSE(deadlines.expired()) << "the waiting requests hold their time-outs";
@@ -69,11 +74,6 @@ TEST(Lifetimes, DisposingTheScopeWhileChatListLoadsAndRequestsWaitEndsCleanly)
         ASSERT_TRUE(requests[i]->done);
         EXPECT_EQ(errorText(requests[i]->error), "TimeoutException: TDLib request timed out: getOption");
     }
-    clock.advance(10s - elapsed - 1ms);
-    EXPECT_FALSE(load->done) << "the load ended early";
-    clock.advance(1ms);
-    ASSERT_TRUE(load->done);
-    EXPECT_EQ(errorText(load->error), "TimeoutException: TDLib request timed out: loadChats");
     // The screen's load ended too: nothing waits on the time-outs any longer, and nothing that
     // ended went on to use the gone bridge (AddressSanitizer watches every access).
     EXPECT_TRUE(deadlines.expired()) << "a request still waits";

@@ -10,7 +10,7 @@
 //
 // A reply that is not an update ("@type" not beginning with "update") carries the request's
 // "@extra", as TDLib's answers do. Without a rule for it, "close" is answered as TDLib answers
-// it: "authorizationStateClosing", then "authorizationStateClosed". A rule with "once": true is
+// it: "authorizationStateClosing", then "authorizationStateClosed"; and "setOption" with "ok". A rule with "once": true is
 // used for one request only (so that a request can go unanswered the first time, say), and the
 // next rule that matches answers the requests after it.
 //
@@ -115,6 +115,8 @@ void play(void *context, const char *text)
     }
     if (!ruled && request.value("@type", "") == "close")
         replies = {authorizationState("authorizationStateClosing"), authorizationState("authorizationStateClosed")};
+    if (!ruled && request.value("@type", "") == "setOption")
+        replies = {json{{"@type", "ok"}}};
     for (json reply : replies) {
         reply = echoed(reply, request);
         if (request.contains("@extra") && reply.value("@type", "").rfind("update", 0) != 0)

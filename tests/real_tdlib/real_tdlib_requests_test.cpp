@@ -44,6 +44,7 @@ TEST(RealTdlibRequests, EveryRequestHasAShapeThatThePinnedTdlibParses)
         telegram_request::SearchMessages{"see you", "1700000000,5,100", 20},
         telegram_request::LogOut{},
         telegram_request::AcceptTermsOfService{"12345.abc"},
+        telegram_request::SetOnline{true},
         telegram_request::AddProxy{
             ProxySettings{"127.0.0.1", 1080, ProxySettings::Kind::Socks5, "ann", "pw", false, ""}, true},
         telegram_request::AddProxy{ProxySettings{"proxy.example", 8080, ProxySettings::Kind::Http, "", "", true, ""},

@@ -14,6 +14,7 @@
 #include "features/chats/presentation/chat_tile_delegate.h"
 #include "features/telegram/application/connection_status.h"
 #include "features/telegram/application/telegram_providers.h"
+#include "features/telegram/domain/tdlib_exception.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -25,6 +26,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace corvelle {
 
@@ -81,6 +84,8 @@ QWidget *ChatListScreen::_makePage(BuildContext &context)
     // The main list's first chats, asked for at once: the body shows how their load goes.
     ChatListModel *main = _page(ChatListRef::main()).model;
     connect(main->loader(), &ChatListLoader::stateChanged, this, [this] { _showContent(); });
+    // Chats that come while the first load waits are shown as they come.
+    connect(main, &QAbstractItemModel::rowsInserted, this, [this] { _showContent(); });
     main->fetchMore({});
     return page;
 }
@@ -134,7 +139,7 @@ void ChatListScreen::_makeTabs(QVBoxLayout *layout, QWidget *page)
         _showList(_tabList);
     });
     layout->addWidget(_tabs);
-    // Ctrl+1 to Ctrl+9 choose the tab of that place: Ctrl+1 the whole list.
+    // Ctrl+1 to Ctrl+9 choose the tab of that place, the whole list's wherever it stands.
     for (int place = 0; place < 9; ++place) {
         auto *tabKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + place)), page);
         tabKey->setContext(Qt::WindowShortcut);
@@ -158,12 +163,20 @@ void ChatListScreen::_makeBody(QVBoxLayout *layout)
 
 ChatListScreen::Content ChatListScreen::_mainContent() const
 {
-    const ChatListLoader *main = _pages.at(ChatListRef::main()).model->loader();
+    const ChatListModel *model = _pages.at(ChatListRef::main()).model;
+    const ChatListLoader *main = model->loader();
+    // The chats that TDLib has given stay on show while the rest waits (for the network, say:
+    // the status line tells), and after a load failed.
+    if (!_store->state().list(ChatListRef::main()).empty())
+        return LiveList{};
     switch (main->state()) {
     case ChatListLoader::State::NotAsked:
     case ChatListLoader::State::Loading:
         return std::monostate();
     case ChatListLoader::State::Failed:
+        // TDLib says that some errors are not for the user's eyes: the list shows as it is.
+        if (mustNotBeShown(main->error()))
+            break;
         return QStringLiteral("Could not load chats: ") + QString::fromStdString(errorText(main->error()));
     case ChatListLoader::State::Loaded:
         break;
@@ -311,21 +324,31 @@ void ChatListScreen::_showList(const ChatListRef &list)
 
 void ChatListScreen::_rebuildTabs()
 {
-    const std::vector<ChatFolder> &folders = _store->state().chatFolders;
-    std::vector<ChatListRef> lists{ChatListRef::main()};
-    for (const ChatFolder &folder : folders)
-        lists.push_back(ChatListRef::folder(folder.id));
-
+    const SessionState &state = _store->state();
+    const std::vector<ChatFolder> &folders = state.chatFolders;
+    // The whole list stands where the user placed it among the folders.
+    const auto mainPlace =
+        static_cast<std::size_t>(std::clamp<std::int32_t>(state.mainChatListPosition, 0, std::int32_t(folders.size())));
+    std::vector<ChatListRef> lists;
     const QSignalBlocker quiet(_tabs);
     while (_tabs->count() > 0)
         _tabs->removeTab(0);
+    for (std::size_t place = 0; place <= folders.size(); ++place) {
+        if (place == mainPlace) {
+            lists.push_back(ChatListRef::main());
+            _tabs->addTab(QString::fromLatin1(kAllChatsTab));
+        }
+        if (place < folders.size()) {
+            lists.push_back(ChatListRef::folder(folders[place].id));
+            _tabs->addTab(QString::fromStdString(folders[place].name));
+        }
+    }
     _tabLists = lists;
-    _tabs->addTab(QString::fromLatin1(kAllChatsTab));
-    for (const ChatFolder &folder : folders)
-        _tabs->addTab(QString::fromStdString(folder.name));
     // The tab chosen stays chosen while its folder does; else the whole list is back.
-    const auto kept = std::find(_tabLists.begin(), _tabLists.end(), _tabList);
-    const int current = kept != _tabLists.end() ? static_cast<int>(kept - _tabLists.begin()) : 0;
+    auto kept = std::find(_tabLists.begin(), _tabLists.end(), _tabList);
+    if (kept == _tabLists.end())
+        kept = std::find(_tabLists.begin(), _tabLists.end(), ChatListRef::main());
+    const int current = static_cast<int>(kept - _tabLists.begin());
     _tabs->setCurrentIndex(current);
     _tabs->setVisible(!folders.empty() && _shownList.kind != ChatListKind::Archive);
     if (_tabLists[static_cast<std::size_t>(current)] != _tabList) {

@@ -131,6 +131,15 @@ QString proxyFailureText(const std::exception_ptr &error)
 
 namespace {
 
+/// "What failed. Why." for the user (`what` may be empty); nothing for an error that TDLib says
+/// must not be shown.
+QString failureLine(const QString &what, const std::exception_ptr &error)
+{
+    if (mustNotBeShown(error))
+        return {};
+    return what.isEmpty() ? proxyFailureText(error) : what + QStringLiteral(". ") + proxyFailureText(error);
+}
+
 QPushButton *namedButton(const QString &text, const char *name)
 {
     auto *button = new QPushButton(text);
@@ -338,7 +347,7 @@ void ConnectionSettingsDialog::_showKind()
 
 void ConnectionSettingsDialog::_fail(const QString &what, std::exception_ptr error)
 {
-    _listMessage->setText(what + QStringLiteral(". ") + proxyFailureText(error));
+    _listMessage->setText(failureLine(what, error));
 }
 
 void ConnectionSettingsDialog::_showList(const ProxyList &list)
@@ -411,7 +420,7 @@ QCoro::Task<> ConnectionSettingsDialog::_ping()
             _message->setText(pingText(ping.seconds));
     } catch (...) {
         if (alive)
-            _message->setText(proxyFailureText(std::current_exception()));
+            _message->setText(failureLine({}, std::current_exception()));
     }
 }
 
@@ -437,7 +446,7 @@ QCoro::Task<> ConnectionSettingsDialog::_add()
         _refresh();
     } catch (...) {
         if (alive)
-            _message->setText(QStringLiteral("Could not add the proxy. ") + proxyFailureText(std::current_exception()));
+            _message->setText(failureLine(QStringLiteral("Could not add the proxy"), std::current_exception()));
     }
 }
 

@@ -206,6 +206,12 @@ void ConversationModel::_replace(MessageId oldId, TelegramMessage message, const
 
 void ConversationModel::_apply(const SessionChange &change, const SessionState &state)
 {
+    if (std::holds_alternative<session_change::Connection>(change)) {
+        // TDLib can answer again: a load that failed meanwhile goes on.
+        if (state.connection == ConnectionState::Ready && _unfinished && !_loading)
+            backgroundWork::start(_resume(), "loading a chat's history again");
+        return;
+    }
     if (const auto *message = std::get_if<session_change::Message>(&change)) {
         if (message->chatId == _chatId)
             _applyMessage(message->event, state);
@@ -503,6 +509,9 @@ QString ConversationModel::sendProblemText(const std::exception_ptr &error)
         std::rethrow_exception(error);
     } catch (const TdlibException &rejected) {
         switch (rejected.rejection()) {
+        case TelegramRejection::NotToBeShown:
+            // TDLib says the user must not see it: the text stays in the field, unexplained.
+            return QString();
         case TelegramRejection::FloodWait:
             return QStringLiteral("Too many messages. Try again in %1 seconds.").arg(rejected.retryAfterSeconds());
         case TelegramRejection::WriteForbidden:

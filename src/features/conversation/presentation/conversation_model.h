@@ -68,6 +68,10 @@ public:
     QCoro::Task<> loadAround(MessageId target, int wanted);
     /// Loads up to `wanted` older messages before the oldest row. Does nothing while a load runs
     /// or once the beginning is reached.
+    ///
+    /// A load that fails part way (TDLib refused, or the client went) keeps what came; it goes
+    /// on, for what it still wanted, once TDLib reports the connection ready again, or with the
+    /// view's next loadOlder.
     QCoro::Task<> loadOlder(int wanted);
     /// Loads up to `wanted` newer messages after the newest row, while the chat's newest message
     /// is not among the rows. Does nothing while a load runs.
@@ -150,6 +154,8 @@ private:
     QCoro::Task<int> _walkForward(int wanted);
     /// Whether the chat's newest message, as the session knows it, is among the rows.
     bool _holdsNewest() const;
+    /// Goes on with the load that failed part way.
+    QCoro::Task<> _resume();
     QString _senderName(const MessageSender &sender, const SessionState &state) const;
     /// The sender's photo: downloaded, or until then its blurred stand-in; null without one.
     /// Asking starts the photo's download, once per file.
@@ -170,6 +176,12 @@ private:
     bool _initialLoaded = false;
     bool _reachedStart = false;
     bool _reachedEnd = true;
+    /// What a load that failed part way still wanted.
+    struct Unfinished {
+        int wanted = 0;
+        bool toFirstUnread = false;
+    };
+    std::optional<Unfinished> _unfinished;
     /// The last message read when the conversation opened.
     MessageId _lastReadAtOpen = 0;
     std::unordered_set<MessageId> _viewed;

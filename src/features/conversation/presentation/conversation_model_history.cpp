@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace corvelle {
 
@@ -45,8 +46,8 @@ QCoro::Task<> ConversationModel::loadInitial(int wanted)
 void ConversationModel::_markFirstUnread()
 {
     // "Unread messages" stands above the first incoming message after the last one read, when
-    // the rows reach back to the last one read (or the history's beginning).
-    if (_lastReadAtOpen == 0)
+    // the rows reach back to the last one read (or the history's beginning). Once.
+    if (_lastReadAtOpen == 0 || firstUnreadRow() >= 0)
         return;
     for (std::size_t row = 0; row < _rows.size(); ++row) {
         const TelegramMessage &message = _rows[row]->message;
@@ -59,6 +60,21 @@ void ConversationModel::_markFirstUnread()
             return;
         }
     }
+}
+
+QCoro::Task<> ConversationModel::_resume()
+{
+    if (_loading || !_unfinished)
+        co_return;
+    const Unfinished left = *std::exchange(_unfinished, std::nullopt);
+    QPointer<ConversationModel> self(this);
+    qCDebug(lcConversation, "Loading the history of chat %lld again", static_cast<long long>(_chatId));
+    const int gathered = co_await _walkBack(std::max(left.wanted, 1), left.toFirstUnread);
+    if (!self)
+        co_return;
+    if (left.toFirstUnread)
+        _markFirstUnread();
+    Q_EMIT olderLoaded(gathered);
 }
 
 QCoro::Task<> ConversationModel::loadAround(MessageId target, int wanted)
@@ -174,6 +190,7 @@ QCoro::Task<int> ConversationModel::_walkBack(int wanted, bool toFirstUnread)
     // TDLib answers the first asks from what it holds, often a message or two: ask again from the
     // oldest received until enough are there, or the beginning (an answer with nothing new).
     _loading = true;
+    _unfinished.reset();
     QPointer<ConversationModel> self(this);
     int gathered = 0;
     while (true) {
@@ -181,8 +198,10 @@ QCoro::Task<int> ConversationModel::_walkBack(int wanted, bool toFirstUnread)
         std::optional<MessageList> page = co_await _history(from);
         if (!self)
             co_return gathered;
-        if (!page)
+        if (!page) {
+            _unfinished = Unfinished{wanted - gathered, toFirstUnread};
             break;
+        }
         const int added = _merge(std::move(page->messages), _store->state());
         gathered += added;
         if (added == 0) {

@@ -2,6 +2,7 @@
 #include "features/telegram/data/tdlib_bridge.h"
 
 #include "core/async/completer.h"
+#include "core/async/post.h"
 #include "core/config/application_data_folder.h"
 #include "core/config/version.h"
 #include "core/error/errors.h"
@@ -135,9 +136,9 @@ private:
     JsonObject &_object;
 };
 
-/// Waits for the answer to one registered request, or for its time-out, whichever comes first.
-/// An "error" answer raises its TdlibException when `raiseErrors` is set, and comes back as it
-/// is otherwise.
+/// Waits for the answer to one registered request, or for its time-out (when it has one),
+/// whichever comes first. An "error" answer raises its TdlibException when
+/// `raiseErrors` is set, and comes back as it is otherwise.
 QCoro::Task<JsonObject> awaitAnswer(Completer<JsonObject> answer, std::shared_ptr<TdlibRequestDeadlines> deadlines,
                                     TdlibRequestDeadlines::Key deadline, bool raiseErrors)
 {
@@ -170,6 +171,10 @@ TdlibBridge::TdlibBridge(std::optional<TelegramApiCredentials> credentials, Cloc
 
 TdlibBridge::~TdlibBridge()
 {
+    // A request that waits without a deadline would wait for ever once the bridge is gone: it
+    // ends as TDLib ends those of a closed client, on the next turn rather than in here.
+    if (QCoreApplication::instance())
+        postLater([deadlines = _deadlines] { deadlines->abandonUntimed(requestAborted()); });
     _stopReceiving();
     // Nothing may be left inside td_receive when the bridge, or the process, goes.
     if (_receiveThread && _receiveThread->joinable())
@@ -233,7 +238,7 @@ QCoro::Task<TelegramReply> TdlibBridge::send(TelegramRequest request)
     // Sent before the first suspension; the bridge is not touched after it. An "error" answer
     // comes back as a value, read as an answer by the requests that expect one.
     QCoro::Task<JsonObject> answered =
-        _sendForResult(encodeRequest(request), answerTimeoutOf(request), AnswerErrors::Returned);
+        _sendForResult(encodeRequest(request), answerTimeoutOf(request).wait(), AnswerErrors::Returned);
     std::weak_ptr<TdlibInbox> receivedThrough = _receivePort;
     JsonObject answer = co_await std::move(answered);
     // Read into the answer's own types, the object goes back to the receive thread.
@@ -278,7 +283,8 @@ QCoro::Task<ClientClose> TdlibBridge::closeClient(std::chrono::milliseconds time
     co_return reported ? ClientClose::Closed : ClientClose::TimedOut;
 }
 
-QCoro::Task<JsonObject> TdlibBridge::_sendForResult(const JsonObject &request, std::chrono::milliseconds timeout,
+QCoro::Task<JsonObject> TdlibBridge::_sendForResult(const JsonObject &request,
+                                                    std::optional<std::chrono::milliseconds> timeout,
                                                     AnswerErrors errors)
 {
     _requireInitialized();
@@ -294,7 +300,9 @@ QCoro::Task<JsonObject> TdlibBridge::_sendForResult(const JsonObject &request, s
         throw;
     }
     std::string type = request.optionalString("@type").value_or("null");
-    qCDebug(lcTdlib, "Sent %s (@extra %s)", type.c_str(), id.c_str());
+    qCDebug(lcTdlib, "Sent %s (@extra %s)%s", type.c_str(), id.c_str(), timeout ? "" : ", with no deadline");
+    // A request without a deadline is ended only by its answer, the client's close, the bridge's
+    // disposal (the correlator's failAll) or the bridge going (abandonUntimed).
     const auto deadline = _deadlines->add(answer, std::move(id), std::move(type), timeout);
     return awaitAnswer(std::move(answer), _deadlines, deadline, errors == AnswerErrors::Raised);
 }

@@ -71,12 +71,13 @@ private:
 
     /// What becomes of an "error" answer: raised as a TdlibException, or returned as it came.
     enum class AnswerErrors { Raised, Returned };
-    /// Tags `request` with a fresh "@extra", sends it and waits at most `timeout` for its answer.
+    /// Tags `request` with a fresh "@extra", sends it and waits at most `timeout` for its answer;
+    /// without a `timeout`, until TDLib answers, the client closes or the bridge is disposed.
     /// An "error" answer fails the result with a TdlibException, or is the result (`errors`).
     /// Raises the state error at the call, before anything is registered, when the bridge is not
     /// initialized.
     QCoro::Task<JsonObject> _sendForResult(const JsonObject &request,
-                                           std::chrono::milliseconds timeout = kTdlibRequestTimeout,
+                                           std::optional<std::chrono::milliseconds> timeout = kTdlibRequestTimeout,
                                            AnswerErrors errors = AnswerErrors::Raised);
     /// Asks the receive thread to stop once its current receive call returns and drops what it
     /// has posted and not yet handled; waits for nothing.

@@ -4,6 +4,7 @@
 #include "core/error/errors.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace corvelle {
 
@@ -14,13 +15,25 @@ TdlibRequestDeadlines::TdlibRequestDeadlines(Clock &clock, std::weak_ptr<TdlibRe
 }
 
 TdlibRequestDeadlines::Key TdlibRequestDeadlines::add(Completer<JsonObject> answer, std::string id, std::string type,
-                                                      std::chrono::milliseconds timeout)
+                                                      std::optional<std::chrono::milliseconds> timeout)
 {
-    const Key key{_clock.now() + timeout, _nextSequence++};
+    const Key key{timeout ? _clock.now() + *timeout : kNever, _nextSequence++};
     _waiting.emplace(key, Waiting{std::move(answer), std::move(id), std::move(type)});
-    if (!_armedFor || key.first < *_armedFor)
+    if (timeout && (!_armedFor || key.first < *_armedFor))
         _arm(key.first);
     return key;
+}
+
+void TdlibRequestDeadlines::abandonUntimed(const std::exception_ptr &error)
+{
+    const auto keepAlive = shared_from_this();
+    // Taken out first, as in _expire: failing one resumes its caller at once.
+    while (!_waiting.empty() && std::prev(_waiting.end())->first.first == kNever) {
+        auto node = _waiting.extract(std::prev(_waiting.end()));
+        if (auto correlator = _correlator.lock())
+            correlator->cancel(node.mapped().id);
+        node.mapped().answer.completeError(error);
+    }
 }
 
 void TdlibRequestDeadlines::_arm(std::chrono::milliseconds at)
@@ -48,7 +61,8 @@ void TdlibRequestDeadlines::_expire()
     }
     // A request added above may have set the timer for its own, later time-out; the earliest
     // one still waiting decides.
-    if (!_waiting.empty() && (!_armedFor || _waiting.begin()->first.first < *_armedFor))
+    const bool timed = !_waiting.empty() && _waiting.begin()->first.first != kNever;
+    if (timed && (!_armedFor || _waiting.begin()->first.first < *_armedFor))
         _arm(_waiting.begin()->first.first);
 }
 

@@ -40,8 +40,14 @@ public:
     TdlibRequestDeadlines &operator=(const TdlibRequestDeadlines &) = delete;
 
     /// Fails `answer` with the time-out error for `type` once `timeout` has passed on the clock,
-    /// unless `forget` comes first; the correlator forgets `id` then.
-    Key add(Completer<JsonObject> answer, std::string id, std::string type, std::chrono::milliseconds timeout);
+    /// unless `forget` comes first; the correlator forgets `id` then. Without a `timeout` the
+    /// request waits, with no timer, until `forget` or `abandonUntimed`.
+    Key add(Completer<JsonObject> answer, std::string id, std::string type,
+            std::optional<std::chrono::milliseconds> timeout);
+
+    /// Ends every request without a time-out with `error`: what the bridge does when it goes
+    /// without being disposed, since no answer will reach them and no clock would end them.
+    void abandonUntimed(const std::exception_ptr &error);
 
     /// Drops the entry; one that has already run out, or is unknown, is ignored.
     void forget(const Key &key) { _waiting.erase(key); }
@@ -52,6 +58,9 @@ private:
         std::string id;
         std::string type;
     };
+
+    /// The place of the requests without a time-out: after every time-out, never due.
+    static constexpr std::chrono::milliseconds kNever = std::chrono::milliseconds::max();
 
     void _arm(std::chrono::milliseconds at);
     void _expire();

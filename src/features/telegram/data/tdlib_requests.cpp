@@ -107,6 +107,11 @@ struct Encoder {
     {
         return _of("acceptTermsOfService", {{"terms_of_service_id", request.termsOfServiceId}});
     }
+    JsonObject operator()(const telegram_request::SetOnline &request) const
+    {
+        return _of("setOption",
+                   {{"name", "online"}, {"value", Json{{"@type", "optionValueBoolean"}, {"value", request.online}}}});
+    }
     JsonObject operator()(const telegram_request::RequestPasswordRecovery &) const
     {
         return _of("requestAuthenticationPasswordRecovery", {});
@@ -285,20 +290,17 @@ concept DeclaresAnswerTimeout = std::same_as<std::remove_cv_t<decltype(R::kAnswe
 
 /// The time-out that request type R declares, known when the program is compiled.
 template<typename R>
-consteval std::chrono::milliseconds declaredAnswerTimeout()
+consteval AnswerTimeout declaredAnswerTimeout()
 {
     static_assert(DeclaresAnswerTimeout<R>,
                   "Each telegram_request type declares how long it waits for its answer: "
                   "static constexpr AnswerTimeout kAnswerTimeout = ...;");
-    static_assert(R::kAnswerTimeout.wait().has_value(),
-                  "TdlibBridge::send waits for every answer with a deadline: a request without one "
-                  "needs answerTimeoutOf and the bridge to wait without a time-out first.");
-    return *R::kAnswerTimeout.wait();
+    return R::kAnswerTimeout;
 }
 
 } // namespace
 
-std::chrono::milliseconds answerTimeoutOf(const TelegramRequest &request)
+AnswerTimeout answerTimeoutOf(const TelegramRequest &request)
 {
     return std::visit([]<typename R>(const R &) { return declaredAnswerTimeout<R>(); }, request);
 }

@@ -5,7 +5,6 @@
 #include "features/telegram/domain/tdlib_exception.h"
 #include "features/telegram/domain/telegram_requests.h"
 
-#include <chrono>
 #include <optional>
 
 namespace corvelle {
@@ -13,9 +12,10 @@ namespace corvelle {
 /// The request as TDLib reads it.
 JsonObject encodeRequest(const TelegramRequest &request);
 
-/// How long the request waits for TDLib's answer: the `kAnswerTimeout` that its type declares
-/// (telegram_requests.h), looked up when the program is compiled.
-std::chrono::milliseconds answerTimeoutOf(const TelegramRequest &request);
+/// How long the request waits for TDLib's answer, or that it waits until TDLib answers: the
+/// `kAnswerTimeout` that its type declares (telegram_requests.h), looked up when the program is
+/// compiled.
+AnswerTimeout answerTimeoutOf(const TelegramRequest &request);
 
 /// The request's answer from TDLib's answer object. Raises a TypeError when the answer does not
 /// have the form the request's answer takes.

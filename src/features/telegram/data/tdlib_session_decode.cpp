@@ -329,6 +329,18 @@ std::optional<SessionEvent> chatUnreadMentionCount(const JsonObject &update)
     });
 }
 
+/// A mention that the program was handed has been read, here or elsewhere: TDLib says so with
+/// the chat's new count, and sends no "updateChatUnreadMentionCount" for it.
+std::optional<SessionEvent> messageMentionRead(const JsonObject &update)
+{
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        const auto count = int64MemberAt(json, "unread_mention_count");
+        if (!count || *count < 0 || *count > std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+        return session_event::ChatUnreadMentionCount{id, static_cast<std::int32_t>(*count)};
+    });
+}
+
 std::optional<SessionEvent> chatMarkedAsUnread(const JsonObject &update)
 {
     return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
@@ -523,6 +535,7 @@ const std::unordered_map<std::string_view, Decoder> &decoders()
         {"updateChatReadInbox", chatReadInbox},
         {"updateChatReadOutbox", chatReadOutbox},
         {"updateChatUnreadMentionCount", chatUnreadMentionCount},
+        {"updateMessageMentionRead", messageMentionRead},
         {"updateChatIsMarkedAsUnread", chatMarkedAsUnread},
         {"updateChatNotificationSettings", chatNotificationSettings},
         {"updateScopeNotificationSettings", scopeNotificationSettings},

@@ -4,6 +4,7 @@
 #include "core/error/errors.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace corvelle {
@@ -78,5 +79,20 @@ private:
     TelegramRejection _rejection;
     std::int64_t _retryAfterSeconds;
 };
+
+/// Whether `error` is one that TDLib says must not be shown to the user (code 406): whatever
+/// turns a request's failure into words on screen says nothing of it.
+inline bool mustNotBeShown(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const TdlibException &rejected) {
+        return rejected.rejection() == TelegramRejection::NotToBeShown;
+    } catch (...) {
+        return false;
+    }
+}
 
 } // namespace corvelle

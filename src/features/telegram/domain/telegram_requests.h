@@ -130,14 +130,19 @@ namespace telegram_request {
 inline constexpr AnswerTimeout kUsualTimeout = AnswerTimeout::after(std::chrono::seconds(10));
 /// What the sign-in's requests wait: TDLib answers them only once it has reached Telegram.
 inline constexpr AnswerTimeout kSignInTimeout = AnswerTimeout::after(std::chrono::minutes(10));
+/// What a request waits that TDLib keeps until it can answer: one that needs Telegram, which
+/// TDLib holds while the network is away and sends once it is back, or one that TDLib always
+/// answers and that must not be sent twice. No clock declares it failed; it ends with TDLib's
+/// answer, or with the client's close.
+inline constexpr AnswerTimeout kUntilAnswered = AnswerTimeout::noDeadline();
 
 /// Loads up to `limit` more chats of a list; they arrive as the session's chat updates before
-/// the answer.
+/// the answer. TDLib answers once Telegram has sent them, which waits for the network.
 struct LoadChats {
     ChatListRef list;
     int limit = 100;
     using Answer = ChatsLoaded;
-    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
+    static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
 };
 
 /// Up to `limit` of the chats that TDLib knows whose title or username matches `query`, found
@@ -148,12 +153,13 @@ struct SearchChats {
     using Answer = ChatIdList;
     static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
-/// Up to `limit` chats whose title or username matches `query`, as the server finds them.
+/// Up to `limit` chats whose title or username matches `query`, as the server finds them; TDLib
+/// answers once the network lets it ask.
 struct SearchChatsOnServer {
     std::string query;
     int limit = 50;
     using Answer = ChatIdList;
-    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
+    static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
 };
 
 /// Up to `limit` messages of every chat (secret chats aside) whose text or caption matches
@@ -181,14 +187,15 @@ struct DownloadFile {
 /// Up to `limit` messages of a chat, newest first, from `fromMessageId` (0: the newest) back;
 /// with `offset` -n, the n newer ones first. TDLib may give fewer than asked (often one at first,
 /// from what it holds): ask again from the oldest received until enough are there; none means
-/// the history's beginning.
+/// the history's beginning. What TDLib does not hold it asks Telegram for, and it keeps the
+/// request until the network is back.
 struct GetChatHistory {
     ChatId chatId = 0;
     MessageId fromMessageId = 0;
     int offset = 0;
     int limit = 50;
     using Answer = MessageList;
-    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
+    static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
 };
 /// A supergroup's or a channel's full information, for its member count, which the session's
 /// updates of the supergroup often leave unknown. TDLib answers from what it has held for up to a
@@ -218,12 +225,13 @@ struct ViewMessages {
     static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
 /// Sends a text; the answer is the message under its temporary id, pending, and what becomes of
-/// it arrives in the session.
+/// it arrives in the session. TDLib always answers, and a text sent again after a time-out would
+/// go twice: it waits for the answer.
 struct SendMessage {
     ChatId chatId = 0;
     std::string text;
     using Answer = TelegramMessage;
-    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
+    static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
 };
 /// Sends failed messages again; the answer is them, pending again, under new temporary ids.
 struct ResendMessages {
@@ -249,12 +257,13 @@ struct SetChatDraft {
     using Answer = Accepted;
     static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
-/// The message that a message of the chat replies to.
+/// The message that a message of the chat replies to; one that TDLib does not hold it asks
+/// Telegram for, once the network is there.
 struct GetRepliedMessage {
     ChatId chatId = 0;
     MessageId messageId = 0;
     using Answer = TelegramMessage;
-    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
+    static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
 };
 
 // Signing in. Each is accepted or rejected by TDLib (a wrong code, say), so that the screen can
@@ -330,6 +339,14 @@ struct AcceptTermsOfService {
     using Answer = Accepted;
     static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
+/// Tells Telegram whether the user is here: online while the program's window is active, so that
+/// contacts see it and the phone is spared what the user reads here. TDLib takes it at once and
+/// tells Telegram when it can.
+struct SetOnline {
+    bool online = false;
+    using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
+};
 /// Signs out of Telegram on this computer: TDLib deletes what it keeps of the account, then
 /// closes the client ("authorizationStateLoggingOut", then "Closing" and "Closed").
 struct LogOut {
@@ -386,9 +403,10 @@ using TelegramRequest =
                  telegram_request::ViewMessages, telegram_request::SendMessage, telegram_request::ResendMessages,
                  telegram_request::DeleteMessages, telegram_request::SetChatDraft, telegram_request::GetRepliedMessage,
                  telegram_request::SearchChats, telegram_request::SearchChatsOnServer, telegram_request::SearchMessages,
-                 telegram_request::LogOut, telegram_request::AcceptTermsOfService, telegram_request::AddProxy,
-                 telegram_request::EnableProxy, telegram_request::DisableProxy, telegram_request::RemoveProxy,
-                 telegram_request::GetProxies, telegram_request::PingProxy, telegram_request::GetSupergroupFullInfo>;
+                 telegram_request::LogOut, telegram_request::AcceptTermsOfService, telegram_request::SetOnline,
+                 telegram_request::AddProxy, telegram_request::EnableProxy, telegram_request::DisableProxy,
+                 telegram_request::RemoveProxy, telegram_request::GetProxies, telegram_request::PingProxy,
+                 telegram_request::GetSupergroupFullInfo>;
 using TelegramAnswer = std::variant<Accepted, ChatsLoaded, MessageList, TelegramMessage, ChatIdList, FoundMessages,
                                     AddedProxy, ProxyList, ProxyPing, SupergroupDetails>;
 

@@ -238,6 +238,24 @@ TEST_F(ChatListScreenTest, AnOutsideFailureShowsThePlaceholderWhileRetriesRun)
     EXPECT_EQ(app.find<MessagePanel>()->text(), "Could not load chats: TdlibException(500, Internal)");
 }
 
+TEST_F(ChatListScreenTest, AnErrorThatTdlibSaysNotToShowIsNotShown)
+{
+    // However often the load is retried and fails with a 406...
+    for (int attempt = 0; attempt <= 10 && service->pendingOf<telegram_request::LoadChats>() > 0; ++attempt) {
+        service->failAll<telegram_request::LoadChats>(
+            std::make_exception_ptr(TdlibException(406, "Internal", TelegramRejection::NotToBeShown)));
+        app.settle();
+        app.clock.advance(std::chrono::milliseconds(6400));
+        app.settle();
+    }
+    // ...and whatever became of it, its words never reach the screen.
+    EXPECT_EQ(app.find<ProgressPlaceholder>(), nullptr);
+    const QStringList texts = app.visibleTexts();
+    EXPECT_FALSE(std::any_of(texts.begin(), texts.end(), [](const QString &text) {
+        return text.contains("Could not") || text.contains("Internal");
+    })) << texts.join(" | ").toStdString();
+}
+
 TEST_F(ChatListScreenTest, AClickOrEnterOnARowOpensItsChat)
 {
     load({chat("A"), chat("B")});
@@ -536,6 +554,68 @@ TEST_F(ChatListScreenTest, FoldersAreTabsEachWithItsOwnListLoadedWhenFirstShown)
     service->apply(session_event::ChatFolders{{}, 0});
     app.settle();
     EXPECT_EQ(app.find<QTabBar>(), nullptr);
+}
+
+TEST_F(ChatListScreenTest, ChatsThatComeWhileTheFirstLoadWaitsShowAndStayWhateverBecomesOfIt)
+{
+    // TDLib gives the chats it holds at once and keeps the load until Telegram answers.
+    EXPECT_NE(app.find<ProgressPlaceholder>(), nullptr);
+    addChat(*service, 7, "Held", {ChatPosition{ChatListRef::main(), 10}});
+    app.settle();
+    ASSERT_NE(list(), nullptr) << "the chats show while the load waits";
+    EXPECT_EQ(list()->model()->index(0, 0).data().toString(), "Held");
+    EXPECT_EQ(service->pendingOf<telegram_request::LoadChats>(), 1u);
+
+    // Failing for good, the load leaves them on show.
+    for (int attempt = 0; attempt <= 10; ++attempt) {
+        service->failAll<telegram_request::LoadChats>(std::make_exception_ptr(TdlibException(500, "Internal")));
+        app.settle();
+        app.clock.advance(std::chrono::milliseconds(6400));
+        app.settle();
+    }
+    EXPECT_EQ(loads(), 11u);
+    EXPECT_EQ(app.find<MessagePanel>(), nullptr);
+    ASSERT_NE(list(), nullptr);
+    EXPECT_EQ(list()->model()->index(0, 0).data().toString(), "Held");
+}
+
+TEST_F(ChatListScreenTest, TheWholeListsTabStandsWhereTheUserPlacedItAmongTheFolders)
+{
+    load({chat("A")});
+    activate();
+    const std::vector<ChatFolder> folders{ChatFolder{3, "Work"}, ChatFolder{5, "Family"}};
+    const struct {
+        std::int32_t position;
+        QStringList tabs;
+    } cases[] = {
+        {0, {"All chats", "Work", "Family"}},  {1, {"Work", "All chats", "Family"}},
+        {2, {"Work", "Family", "All chats"}},  {7, {"Work", "Family", "All chats"}}, // beyond the folders: last
+        {-1, {"All chats", "Work", "Family"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.position);
+        service->apply(session_event::ChatFolders{folders, c.position});
+        app.settle();
+        QTabBar *tabs = app.find<QTabBar>();
+        ASSERT_NE(tabs, nullptr);
+        QStringList shown;
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            shown << tabs->tabText(tab);
+        EXPECT_EQ(shown, c.tabs);
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "All chats") << "the whole list stays chosen";
+    }
+    // Ctrl+ the tab's place chooses it: Ctrl+2 is the whole list in the second place.
+    service->apply(session_event::ChatFolders{folders, 1});
+    app.settle();
+    QTabBar *tabs = app.find<QTabBar>();
+    QTest::keyClick(list(), Qt::Key_1, Qt::ControlModifier);
+    app.settle();
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "Work");
+    EXPECT_EQ(service->requestsOf<telegram_request::LoadChats>().back().list, ChatListRef::folder(3));
+    QTest::keyClick(tabs, Qt::Key_2, Qt::ControlModifier);
+    app.settle();
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), "All chats");
+    EXPECT_EQ(list()->model()->index(0, 0).data().toString(), "A");
 }
 
 TEST_F(ChatListScreenTest, TheArchiveRowOpensTheArchiveAndBackLeadsToIt)

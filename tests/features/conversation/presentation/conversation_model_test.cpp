@@ -167,6 +167,54 @@ TEST_F(ConversationModelTest, LoadsOlderMessagesAboveUntilTheBeginning)
     EXPECT_EQ(inserted[0][2].toInt(), 19);
 }
 
+TEST_F(ConversationModelTest, AHistoryThatFailedPartWayGoesOnWhenTheConnectionIsBackOrTheViewAsks)
+{
+    std::vector<MessageId> history;
+    for (MessageId id = 1; id <= 120; ++id)
+        history.push_back(id);
+    const auto fail = [&] {
+        service->failAll<telegram_request::GetChatHistory>(
+            std::make_exception_ptr(TdlibException(500, "Request aborted")));
+    };
+    auto outcome = follow(model.loadInitial(30));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
+    answerHistory(history, 1);
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
+    fail();
+    ASSERT_TRUE(runUntil([&] { return outcome->done; }));
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_FALSE(model.isLoading());
+
+    // Connecting again asks nothing; the connection ready again goes on from the oldest row.
+    service->apply(session_event::Connection{ConnectionState::Connecting});
+    drainEvents();
+    EXPECT_EQ(service->pendingOf<telegram_request::GetChatHistory>(), 0u);
+    QSignalSpy loaded(&model, &ConversationModel::olderLoaded);
+    service->apply(session_event::Connection{ConnectionState::Ready});
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
+    EXPECT_EQ(service->requestsOf<telegram_request::GetChatHistory>().back().fromMessageId, 120);
+    answerHistory(history, 50);
+    ASSERT_TRUE(runUntil([&] { return loaded.size() == 1; }));
+    EXPECT_EQ(model.rowCount(), 51);
+    EXPECT_EQ(loaded[0][0].toInt(), 50);
+
+    // A failed load of older messages goes on as well; the view asking again does too.
+    auto older = follow(model.loadOlder(50));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
+    fail();
+    ASSERT_TRUE(runUntil([&] { return older->done; }));
+    auto again = follow(model.loadOlder(50));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
+    answerHistory(history, 50);
+    ASSERT_TRUE(runUntil([&] { return again->done; }));
+    EXPECT_EQ(model.rowCount(), 101);
+    // Once loaded, a new connection asks nothing more.
+    service->apply(session_event::Connection{ConnectionState::Updating});
+    service->apply(session_event::Connection{ConnectionState::Ready});
+    drainEvents();
+    EXPECT_EQ(service->pendingOf<telegram_request::GetChatHistory>(), 0u);
+}
+
 TEST_F(ConversationModelTest, OpensAtTheFirstUnreadIncomingMessage)
 {
     service->apply(session_event::ChatReadInbox{kChat, 11, 2});
@@ -267,6 +315,15 @@ TEST_F(ConversationModelTest, RefusesBlankTooLongAndRejectedTexts)
     ASSERT_TRUE(runUntil([&] { return rejected->done; }));
     EXPECT_FALSE(rejected->value->accepted);
     EXPECT_EQ(rejected->value->problem, QStringLiteral("You can't send messages in this chat."));
+
+    // TDLib says a 406 must not be shown: the text is kept, and nothing is said.
+    auto hidden = follow(model.send(QStringLiteral("abc")));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::SendMessage>() > 0; }));
+    service->failAll<telegram_request::SendMessage>(
+        std::make_exception_ptr(TdlibException(406, "CHAT_RESTRICTED", TelegramRejection::NotToBeShown)));
+    ASSERT_TRUE(runUntil([&] { return hidden->done; }));
+    EXPECT_FALSE(hidden->value->accepted);
+    EXPECT_EQ(hidden->value->problem, QString());
 }
 
 TEST_F(ConversationModelTest, DeletionsDropOnlyMessagesThatAreGone)

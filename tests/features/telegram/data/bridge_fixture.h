@@ -14,8 +14,10 @@ namespace corvelle {
 
 class TdlibBridgeTestAccess {
 public:
-    static QCoro::Task<JsonObject> sendForResult(TdlibBridge &bridge, const JsonObject &request,
-                                                 std::chrono::milliseconds timeout = kTdlibRequestTimeout)
+    /// `timeout` nothing: no deadline.
+    static QCoro::Task<JsonObject>
+    sendForResult(TdlibBridge &bridge, const JsonObject &request,
+                  std::optional<std::chrono::milliseconds> timeout = kTdlibRequestTimeout)
     {
         return bridge._sendForResult(request, timeout);
     }
@@ -78,7 +80,7 @@ protected:
     }
 
     QCoro::Task<JsonObject> sendForResult(const JsonObject &request,
-                                          std::chrono::milliseconds timeout = kTdlibRequestTimeout)
+                                          std::optional<std::chrono::milliseconds> timeout = kTdlibRequestTimeout)
     {
         return TdlibBridgeTestAccess::sendForResult(*bridge, request, timeout);
     }

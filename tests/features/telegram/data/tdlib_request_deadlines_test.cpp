@@ -75,5 +75,34 @@ TEST_F(BridgeTest, EachRequestTimesOutExactlyAtItsOwnDeadline)
     EXPECT_EQ(clock.pendingTimers(), 0u) << "no timer is left set with nothing waiting";
 }
 
+TEST_F(BridgeTest, ARequestWithoutADeadlineWaitsForItsAnswerHoweverLongItTakes)
+{
+    useManualClock();
+    initialize();
+    std::map<std::string, Ending> ended;
+    // "history" waits for the network as TDLib keeps it; "usual" beside it still ends on time, and
+    // "aborted" is ended only by the bridge's disposal.
+    noteEnding(sendForResult(requestOf("history"), std::nullopt), clock, ended["history"]);
+    noteEnding(sendForResult(requestOf("usual"), 10s), clock, ended["usual"]);
+    noteEnding(sendForResult(requestOf("aborted"), std::nullopt), clock, ended["aborted"]);
+
+    clock.advance(10s);
+    EXPECT_EQ(ended["usual"].outcome, timedOut("usual"));
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "nothing sets a timer for a request without a deadline";
+    clock.advance(std::chrono::hours(24));
+    EXPECT_FALSE(ended["history"].at.has_value());
+    EXPECT_EQ(TdlibBridgeTestAccess::pendingRequests(*bridge), 2u);
+
+    fake.push(R"({"@type":"messages","total_count":0,"messages":[],"@extra":"req0"})");
+    ASSERT_TRUE(runUntil([&] { return ended["history"].at.has_value(); }));
+    EXPECT_EQ(ended["history"].outcome, "messages");
+    EXPECT_EQ(ended["history"].at, std::chrono::milliseconds(10s + std::chrono::hours(24)));
+
+    awaitTask(bridge->dispose());
+    ASSERT_TRUE(runUntil([&] { return ended["aborted"].at.has_value(); }));
+    EXPECT_EQ(ended["aborted"].outcome, "TdlibException(500, Request aborted)");
+    EXPECT_EQ(TdlibBridgeTestAccess::pendingRequests(*bridge), 0u);
+}
+
 } // namespace
 } // namespace corvelle::testing

@@ -40,15 +40,57 @@ bool signsIn()
                          SetPhoneNumber> || std::is_same_v<R, CheckCode> || std::is_same_v<R, CheckPassword> || std::is_same_v<R, SetEmailAddress> || std::is_same_v<R, CheckEmailCode> || std::is_same_v<R, RegisterUser> || std::is_same_v<R, RequestQrCode> || std::is_same_v<R, ResendCode> || std::is_same_v<R, ResetEmailAddress> || std::is_same_v<R, RequestPasswordRecovery> || std::is_same_v<R, RecoverPassword>;
 }
 
-TEST(TdlibRequestTimeouts, EachRequestWaitsWhatItsTypeDeclaresTenMinutesToSignInTenSecondsOtherwise)
+/// The requests that TDLib keeps until it can answer: those that need Telegram, which TDLib holds
+/// while the network is away, and the send, which must not go twice.
+template<typename R>
+bool waitsUntilAnswered()
+{
+    using namespace telegram_request;
+    return std::is_same_v<
+               R,
+               LoadChats> || std::is_same_v<R, GetChatHistory> || std::is_same_v<R, GetRepliedMessage> || std::is_same_v<R, SearchChatsOnServer> || std::is_same_v<R, SendMessage>;
+}
+
+TEST(TdlibRequestTimeouts, EachRequestWaitsWhatItsTypeDeclares)
 {
     forEachRequestType([]<typename R>(const R &request) {
         const TelegramRequest sent = request;
         SCOPED_TRACE(encodeRequest(sent).typeName().value_or("(no @type)"));
-        const std::chrono::milliseconds timeout = answerTimeoutOf(sent);
-        EXPECT_EQ(std::optional(timeout), R::kAnswerTimeout.wait());
-        EXPECT_EQ(timeout, signsIn<R>() ? std::chrono::milliseconds(10min) : std::chrono::milliseconds(10s));
+        const AnswerTimeout timeout = answerTimeoutOf(sent);
+        EXPECT_EQ(timeout, R::kAnswerTimeout);
+        const AnswerTimeout expected = waitsUntilAnswered<R>() ? AnswerTimeout::noDeadline()
+            : signsIn<R>()                                     ? AnswerTimeout::after(10min)
+                                                               : AnswerTimeout::after(10s);
+        EXPECT_EQ(timeout, expected);
     });
+}
+
+TEST(TdlibRequestEncoding, TheRequestsThatWaitForTheNetworkAndTheOnlineStatusGoOutAsTdlibNamesThem)
+{
+    const struct {
+        TelegramRequest request;
+        Json expected;
+    } cases[] = {
+        {telegram_request::SetOnline{true},
+         {{"@type", "setOption"}, {"name", "online"}, {"value", {{"@type", "optionValueBoolean"}, {"value", true}}}}},
+        {telegram_request::SetOnline{false},
+         {{"@type", "setOption"}, {"name", "online"}, {"value", {{"@type", "optionValueBoolean"}, {"value", false}}}}},
+        {telegram_request::LoadChats{ChatListRef::folder(3), 50},
+         {{"@type", "loadChats"}, {"chat_list", {{"@type", "chatListFolder"}, {"chat_folder_id", 3}}}, {"limit", 50}}},
+        {telegram_request::GetChatHistory{42, 900, 0, 50},
+         {{"@type", "getChatHistory"},
+          {"chat_id", 42},
+          {"from_message_id", 900},
+          {"offset", 0},
+          {"limit", 50},
+          {"only_local", false}}},
+        {telegram_request::GetRepliedMessage{42, 900},
+         {{"@type", "getRepliedMessage"}, {"chat_id", 42}, {"message_id", 900}}},
+        {telegram_request::SearchChatsOnServer{"ann", 20},
+         {{"@type", "searchChatsOnServer"}, {"query", "ann"}, {"limit", 20}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(encodeRequest(c.request).json(), c.expected) << c.expected.dump();
 }
 
 /// The text of the TypeError that reading `answer` as the request's answer raises.
@@ -91,6 +133,8 @@ TEST(TdlibRequestAnswers, AnAnswerOfAnotherTypeRaisesATypeErrorNamingBoth)
          R"(Expected TDLib's "supergroupFullInfo", got "supergroup".)"},
         {telegram_request::GetSupergroupFullInfo{5}, Json{{"@type", "supergroupFullInfo"}, {"member_count", "12"}},
          R"(TDLib's "supergroupFullInfo" has no member count.)"},
+        {telegram_request::SetOnline{true}, Json{{"@type", "optionValueBoolean"}, {"value", true}},
+         R"(Expected TDLib's "ok", got "optionValueBoolean".)"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(typeErrorOf(c.request, c.answer), c.expected) << encodeRequest(c.request).json().dump();

@@ -232,6 +232,43 @@ TEST(SessionFold, ReadsTheMembersOfAChatRow)
     EXPECT_TRUE(state.file(31)->isDownloadingCompleted);
 }
 
+TEST(SessionFold, AMentionReadHereOrElsewhereSetsTheChatsCountOfUnreadMentions)
+{
+    // TDLib 1.8.67 sends "updateMessageMentionRead" for a mention that it had handed over, in
+    // place of "updateChatUnreadMentionCount".
+    const auto mentionRead = [](Json chatId, Json messageId, Json count) {
+        return Json{{"@type", "updateMessageMentionRead"},
+                    {"chat_id", std::move(chatId)},
+                    {"message_id", std::move(messageId)},
+                    {"unread_mention_count", std::move(count)}};
+    };
+    const SessionChange countChanged = session_change::ChatChanged{-1001, ChatUnreadMentionCountField};
+    const struct {
+        const char *what;
+        Json update;
+        std::int32_t count;
+        std::vector<SessionChange> changes;
+    } cases[] = {
+        {"one of two read", mentionRead(-1001, 5 << 20, 1), 1, {countChanged}},
+        {"the last read", mentionRead(-1001, 6 << 20, 0), 0, {countChanged}},
+        {"a chat TDLib never introduced", mentionRead(-2002, 5 << 20, 0), 2, {}},
+        {"no count", Json{{"@type", "updateMessageMentionRead"}, {"chat_id", -1001}, {"message_id", 1}}, 2, {}},
+        {"a count that is no number", mentionRead(-1001, 1, "none"), 2, {}},
+        {"a negative count", mentionRead(-1001, 1, -1), 2, {}},
+        {"no chat", Json{{"@type", "updateMessageMentionRead"}, {"unread_mention_count", 0}}, 2, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionState state;
+        fold(state,
+             {newChat(-1001, {position(10)}),
+              {{"@type", "updateChatUnreadMentionCount"}, {"chat_id", -1001}, {"unread_mention_count", 2}}});
+        const auto changes = fold(state, {c.update});
+        EXPECT_EQ(state.chat(-1001)->unreadMentionCount, c.count);
+        EXPECT_EQ(changes, c.changes);
+    }
+}
+
 TEST(SessionFold, AChatIsMutedByItsOwnSettingsOrByItsKindsDefaults)
 {
     const auto settings = [](bool useDefault, int muteFor) {
