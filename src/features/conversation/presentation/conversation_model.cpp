@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <array>
 
 namespace corvelle {
 
@@ -192,16 +193,30 @@ void ConversationModel::_replace(MessageId oldId, TelegramMessage message, const
     if (place >= 0 && place != old)
         _removeRow(place);
     const int at = rowOf(oldId);
-    const bool staysPut = (at == 0 || _rows[std::size_t(at - 1)]->message.id < message.id)
-        && (at + 1 >= rowCount() || _rows[std::size_t(at + 1)]->message.id > message.id);
-    if (staysPut) {
-        _rows[std::size_t(at)]->message = std::move(message);
-        _fill(*_rows[std::size_t(at)], state);
+    const MessageId lasting = message.id;
+    _rows[std::size_t(at)]->message = std::move(message);
+    _fill(*_rows[std::size_t(at)], state);
+    // Where the lasting id belongs among the other rows, which stay in id order for rowOf.
+    const int to = int(std::count_if(_rows.begin(), _rows.end(),
+                                     [&](const auto &row) { return row->message.id < lasting; }));
+    if (to == at) {
         _rowChanged(at);
         return;
     }
-    _removeRow(at);
-    _insert(std::move(message), state, false);
+    // A move, not a removal and an insertion, so that views keep their current row and selection.
+    beginMoveRows({}, at, at, {}, to > at ? to + 1 : to);
+    if (to > at)
+        std::rotate(_rows.begin() + at, _rows.begin() + at + 1, _rows.begin() + to + 1);
+    else
+        std::rotate(_rows.begin() + to, _rows.begin() + at, _rows.begin() + at + 1);
+    endMoveRows();
+    // The groups and date lines of the row itself, the one below it now, and the one that now
+    // follows the place it left; top to bottom, as each reads the one above.
+    std::array<int, 3> touched{to > at ? at : at + 1, to, to + 1};
+    std::sort(touched.begin(), touched.end());
+    for (const int row : touched)
+        if (row < rowCount() && (_refreshDateLine(row) || row == to))
+            _rowChanged(row);
 }
 
 void ConversationModel::_apply(const SessionChange &change, const SessionState &state)

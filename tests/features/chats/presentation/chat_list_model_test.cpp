@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace corvelle::testing {
 namespace {
 
@@ -146,6 +149,48 @@ TEST_F(ChatListModelTest, RowsSayWhatAMessengersRowsSay)
     EXPECT_EQ(second.data(Qt::AccessibleTextRole).toString(), "ben, Draft: Almost there");
     ASSERT_EQ(changed.size(), 2);
     EXPECT_EQ(changed[0][0].value<QModelIndex>(), second);
+}
+
+TEST_F(ChatListModelTest, AChangeOutsideTheChatItselfRepaintsTheRowsThatShowIt)
+{
+    // A group whose last message is Ann's, and which follows the groups' default mute.
+    store->apply(session_event::User{TelegramUser{7, "Ann", "Lee"}});
+    TelegramChatInfo group = mainListChat(1, "Climbing club");
+    group.kind = ChatKind::Supergroup;
+    group.lastMessage = TelegramMessage{
+        .id = 5, .chatId = 1, .sender = {MessageSender::Kind::User, 7}, .content = {ContentKind::Text, "Hi"}};
+    store->apply(session_event::NewChat{group});
+    ChatListModel model(store, ChatListRef::main(), nullptr);
+    const QModelIndex row = model.index(model.rowOf(1), 0);
+    ASSERT_TRUE(row.isValid());
+
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        int role;
+        QVariant shown;
+    };
+    const Case cases[] = {
+        {"the sender renamed",
+         [&] { store->apply(session_event::User{TelegramUser{7, "Annie", "Lee"}}); },
+         ChatListModel::PreviewSenderRole, QStringLiteral("Annie")},
+        {"the groups' default mute",
+         [&] { store->apply(session_event::ScopeNotificationSettings{NotificationScope::GroupChats, 3600}); },
+         ChatListModel::MutedRole, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        c.change();
+        EXPECT_EQ(row.data(c.role), c.shown);
+        // A view repaints only what it is told of: the row, for this role (or every role).
+        const bool told = std::any_of(changed.begin(), changed.end(), [&](const QList<QVariant> &signal) {
+            const auto roles = signal[2].value<QList<int>>();
+            return signal[0].value<QModelIndex>().row() <= row.row() && row.row() <= signal[1].value<QModelIndex>().row()
+                && (roles.isEmpty() || roles.contains(c.role));
+        });
+        EXPECT_TRUE(told);
+    }
 }
 
 TEST_F(ChatListModelTest, APhotoIsDownloadedOnceWhenItsRowIsAskedForAndShownWhenItArrives)
@@ -292,7 +337,8 @@ protected:
     /// TDLib's page: a new chat in `list`, then the answer to the pending loads.
     void answer(ChatListRef list, ChatsLoaded answer)
     {
-        TelegramChatInfo chat = mainListChat(++lastId, "Chat " + std::to_string(lastId));
+        ++lastId;
+        TelegramChatInfo chat = mainListChat(lastId, "Chat " + std::to_string(lastId));
         chat.positions = {ChatPosition{list, 1000 - lastId}};
         service->apply(session_event::NewChat{std::move(chat)});
         service->answerAll<telegram_request::LoadChats>(answer);

@@ -113,9 +113,14 @@ TEST_F(ChatSearchModelTest, TdlibsAnswersJoinForTheCurrentQueryOnly)
     EXPECT_FALSE(model.flags(model.index(2, 0)) & Qt::ItemIsSelectable);
     EXPECT_TRUE(model.flags(model.index(3, 0)) & Qt::ItemIsSelectable);
 
-    // A chat's change reaches its row; a new query starts over.
+    // A chat's change reaches its row, and the view is told of that row, as it repaints only the
+    // rows it is told of; a new query starts over.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     store->apply(session_event::ChatTitle{3, "Annual report 2026"});
     EXPECT_EQ(model.index(3, 0).data().toString(), "Annual report 2026");
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 3);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 3);
     model.setQuery(QStringLiteral("ann"));
     EXPECT_THAT(rows(), ::testing::ElementsAre("Ann"));
     model.setQuery(QString());

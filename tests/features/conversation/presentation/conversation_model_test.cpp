@@ -259,6 +259,32 @@ TEST_F(ConversationModelTest, ASentMessageGoesFromPendingToSentToRead)
         << "sent at 1700000100, 22:15 UTC; the tests' time zone is India's (test_main.cpp)";
 }
 
+TEST_F(ConversationModelTest, ASentMessageMovesToItsLastingPlaceWhereLaterChangesFindIt)
+{
+    // TDLib numbers a message being sent after the newest it knows; another's message that comes
+    // meanwhile sorts after it, and the lasting id after both.
+    open({10, 11});
+    TelegramMessage pending = message(20, true, 1700000100, "Mine");
+    pending.sendingState.kind = SendingState::Kind::Pending;
+    service->apply(session_event::NewMessage{pending});
+    service->apply(session_event::NewMessage{message(30, false, 1700000110, "Theirs")});
+    ASSERT_EQ(idsOf(model), (std::vector<MessageId>{10, 11, 20, 30}));
+    const QPersistentModelIndex mine = model.index(2);
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+    service->apply(session_event::MessageSendSucceeded{message(40, true, 1700000100, "Mine"), 20});
+    EXPECT_EQ(idsOf(model), (std::vector<MessageId>{10, 11, 30, 40}));
+    EXPECT_EQ(moved.size(), 1);
+    EXPECT_EQ(removed.size(), 0) << "a move keeps the view's current row";
+    EXPECT_EQ(mine.row(), 3);
+    // Both are found by id afterwards: an edit of one and the deletion of the other apply.
+    service->apply(session_event::MessageContentChanged{kChat, 40, {ContentKind::Text, "Mine, edited"}});
+    service->apply(session_event::MessagesDeleted{kChat, {30}, true, false});
+    EXPECT_EQ(idsOf(model), (std::vector<MessageId>{10, 11, 40}));
+    EXPECT_EQ(model.rowAt(2).message.content.text, "Mine, edited");
+}
+
 TEST_F(ConversationModelTest, AReaderHearsWhoWroteEachMessageByName)
 {
     // In a one-to-one chat no name stands above the bubbles, but a reader still hears one.
