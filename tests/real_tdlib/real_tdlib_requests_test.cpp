@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace corvelle::testing {
 namespace {
 
@@ -57,6 +60,22 @@ TEST(RealTdlibRequests, EveryRequestHasAShapeThatThePinnedTdlibParses)
         telegram_request::GetProxies{},
         telegram_request::PingProxy{ProxySettings{"127.0.0.1", 1080, ProxySettings::Kind::Socks5, "", "", false, ""}},
         telegram_request::GetSupergroupFullInfo{1234567890},
+        telegram_request::ViewMessages{5, {100}, true},
+        telegram_request::SetChatNotificationSettings{5, ChatNotificationSettings{false, 3600}},
+        telegram_request::SetChatNotificationSettings{
+            5, ChatNotificationSettings{false, std::numeric_limits<std::int32_t>::max(), false, 5078299559046677200}},
+        telegram_request::ToggleChatIsPinned{ChatListRef::main(), 5, true},
+        telegram_request::ToggleChatIsPinned{ChatListRef::archive(), 5, false},
+        telegram_request::ToggleChatIsPinned{ChatListRef::folder(2), 5, true},
+        telegram_request::AddChatToList{5, ChatListRef::archive()},
+        telegram_request::AddChatToList{5, ChatListRef::main()},
+        telegram_request::ReadAllChatMentions{5},
+        telegram_request::ReadAllChatReactions{5},
+        telegram_request::ToggleChatIsMarkedAsUnread{5, true},
+        telegram_request::ReadChatList{ChatListRef::main()},
+        telegram_request::ReadChatList{ChatListRef::folder(2)},
+        telegram_request::DeleteChatHistory{5, true, false},
+        telegram_request::LeaveChat{-1001234567890},
     };
     TdjsonFfiBindings tdjson;
     JsonObject quiet;

@@ -8,6 +8,7 @@
 #include "core/ui/message_panel.h"
 #include "core/ui/status_line.h"
 #include "features/avatars/presentation/avatar_cache.h"
+#include "features/chats/presentation/chat_list_actions.h"
 #include "features/chats/presentation/chat_list_model.h"
 #include "features/chats/presentation/chat_list_view.h"
 #include "features/chats/presentation/chat_search_panel.h"
@@ -16,6 +17,7 @@
 #include "features/telegram/application/telegram_providers.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -59,6 +61,7 @@ QWidget *ChatListScreen::_makePage(BuildContext &context)
     _store = _service->session();
     _avatars = context.read(avatarCacheProvider);
     _clock = &context.scope().clock();
+    _actions = new ChatListActions(_service, this);
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -248,6 +251,8 @@ ChatListScreen::ListPage &ChatListScreen::_page(const ChatListRef &list)
     delegate->setOpenChat(_openChat);
     view->setItemDelegate(delegate);
     view->installEventFilter(this);
+    // A right click reaches the viewport; the keys, the view.
+    view->viewport()->installEventFilter(this);
     ChatListModel *model = _makeModel(list, view);
     view->setModel(model);
     openOnToggle(view);
@@ -410,8 +415,78 @@ void ChatListScreen::_searchEnded(bool focus)
     _loadMoreIfNearEnd();
 }
 
+const ChatListRef *ChatListScreen::_listOfView(const QObject *watched) const
+{
+    for (const auto &[list, page] : _pages)
+        if (page.view && (watched == page.view || watched == page.view->viewport()))
+            return &list;
+    return nullptr;
+}
+
+bool ChatListScreen::_rowActionEvent(const ChatListRef &list, QEvent *event)
+{
+    QListView *view = _pages.at(list).view;
+    ChatListModel *model = _pages.at(list).model;
+    if (event->type() == QEvent::ContextMenu) {
+        const auto *asked = static_cast<QContextMenuEvent *>(event);
+        if (asked->reason() == QContextMenuEvent::Mouse) {
+            const QModelIndex index = view->indexAt(view->viewport()->mapFromGlobal(asked->globalPos()));
+            if (index.isValid())
+                _openRowMenu(list, index.row(), asked->globalPos());
+        } else if (view->currentIndex().isValid()) {
+            _openRowMenu(list, view->currentIndex().row(), std::nullopt);
+        }
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const int row = view->currentIndex().row();
+    if (row < 0 || row >= model->rowCount())
+        return false;
+    // The Menu key and Shift+F10 open the current row's menu. Where the desktop also turns the
+    // Menu key into a context menu event, that one reaches the menu that is open by then.
+    if ((key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier)
+        || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+        _openRowMenu(list, row, std::nullopt);
+        return true;
+    }
+    if (model->isArchiveRow(row))
+        return false;
+    return _actions->handleKey(key, model->chatIdAt(row), list);
+}
+
+void ChatListScreen::_openRowMenu(const ChatListRef &list, int row, std::optional<QPoint> globalPos)
+{
+    QListView *view = _pages.at(list).view;
+    ChatListModel *model = _pages.at(list).model;
+    if (row < 0 || row >= model->rowCount())
+        return;
+    const QModelIndex index = model->index(row, 0);
+    view->setCurrentIndex(index);
+    auto *menu = new QMenu(view);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(index.data(Qt::DisplayRole).toString());
+    if (model->isArchiveRow(row))
+        _actions->addListActions(menu, ChatListRef::archive());
+    else
+        _actions->addChatActions(menu, model->chatIdAt(row), list);
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    // From the keyboard, the menu opens over the row's start, where the reader's eye is.
+    const QRect rect = view->visualRect(index);
+    menu->popup(
+        globalPos.value_or(view->viewport()->mapToGlobal(QPoint(rect.left() + rect.height(), rect.center().y()))));
+}
+
 bool ChatListScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::ContextMenu || event->type() == QEvent::KeyPress)
+        if (const ChatListRef *list = _listOfView(watched))
+            if (_rowActionEvent(*list, event))
+                return true;
     const QKeyEvent *key = plainKeyPress(event);
     if (key && key->key() == Qt::Key_Escape) {
         const auto archive = _pages.find(ChatListRef::archive());

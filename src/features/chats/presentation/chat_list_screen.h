@@ -4,6 +4,7 @@
 #include "core/ui/screen.h"
 #include "features/telegram/domain/telegram_service.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -22,6 +23,7 @@ namespace corvelle {
 
 class AppBar;
 class AvatarCache;
+class ChatListActions;
 class ChatListModel;
 class ChatSearchPanel;
 class Clock;
@@ -44,6 +46,10 @@ class Clock;
 /// (chatActivated), or a found message in its chat (messageActivated). F5 and Ctrl+R
 /// refresh the main list as the button does; Ctrl+1 to Ctrl+9 choose a tab; the keyboard moves
 /// through the rows as well.
+///
+/// A row's menu (a right click, or the Menu key or Shift+F10 on the current row) holds what can be
+/// done to its chat (ChatListActions: mute, pin, archive, mark read or unread, delete or leave),
+/// and the actions' shortcuts work on the current row.
 class ChatListScreen : public Screen {
     Q_OBJECT
 
@@ -127,6 +133,13 @@ private:
     void _openArchive();
     void _closeArchive();
     QListView *_visibleView() const;
+    /// The list whose view (or its viewport) `watched` is, if any.
+    const ChatListRef *_listOfView(const QObject *watched) const;
+    /// Opens the menu of the list's row at `row`, at `globalPos` (the row's own place when null).
+    void _openRowMenu(const ChatListRef &list, int row, std::optional<QPoint> globalPos);
+    /// The row's menu and the actions' shortcuts, from the key or the context menu event on the
+    /// list's view; whether the event was taken.
+    bool _rowActionEvent(const ChatListRef &list, QEvent *event);
     void _searchEnded(bool focusList);
 
     /// Asks for more chats when the view shows rows near the end of what is loaded.
@@ -136,6 +149,7 @@ private:
     std::shared_ptr<TelegramService> _service;
     std::shared_ptr<SessionStore> _store;
     std::shared_ptr<AvatarCache> _avatars;
+    ChatListActions *_actions = nullptr;
     Clock *_clock = nullptr;
     ChatId _openChat = 0;
     SessionStore::Subscription _foldersSubscription;

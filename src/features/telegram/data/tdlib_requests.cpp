@@ -143,11 +143,12 @@ struct Encoder {
     }
     JsonObject operator()(const telegram_request::ViewMessages &request) const
     {
-        return _of("viewMessages",
-                   {{"chat_id", request.chatId},
-                    {"message_ids", request.messageIds},
-                    {"source", Json{{"@type", "messageSourceChatHistory"}}},
-                    {"force_read", false}});
+        return _of(
+            "viewMessages",
+            {{"chat_id", request.chatId},
+             {"message_ids", request.messageIds},
+             {"source", Json{{"@type", request.fromChatList ? "messageSourceChatList" : "messageSourceChatHistory"}}},
+             {"force_read", request.fromChatList}});
     }
     JsonObject operator()(const telegram_request::SendMessage &request) const
     {
@@ -213,6 +214,71 @@ struct Encoder {
                     {"min_date", 0},
                     {"max_date", 0},
                     {"chat_type_filter", nullptr}});
+    }
+
+    JsonObject operator()(const telegram_request::SetChatNotificationSettings &request) const
+    {
+        const ChatNotificationSettings &settings = request.settings;
+        // Every member of TDLib's chatNotificationSettings: one left out would read as false or
+        // 0 and change what the user set elsewhere. The 64-bit ids go as TDLib writes them.
+        Json json{
+            {"@type", "chatNotificationSettings"},
+            {"use_default_mute_for", settings.useDefaultMuteFor},
+            {"mute_for", settings.muteFor},
+            {"use_default_sound", settings.useDefaultSound},
+            {"sound_id", std::to_string(settings.soundId)},
+            {"use_default_show_preview", settings.useDefaultShowPreview},
+            {"show_preview", settings.showPreview},
+            {"use_default_mute_stories", settings.useDefaultMuteStories},
+            {"mute_stories", settings.muteStories},
+            {"use_default_story_sound", settings.useDefaultStorySound},
+            {"story_sound_id", std::to_string(settings.storySoundId)},
+            {"use_default_show_story_poster", settings.useDefaultShowStoryPoster},
+            {"show_story_poster", settings.showStoryPoster},
+            {"use_default_disable_pinned_message_notifications", settings.useDefaultDisablePinnedMessageNotifications},
+            {"disable_pinned_message_notifications", settings.disablePinnedMessageNotifications},
+            {"use_default_disable_mention_notifications", settings.useDefaultDisableMentionNotifications},
+            {"disable_mention_notifications", settings.disableMentionNotifications}};
+        return _of("setChatNotificationSettings",
+                   {{"chat_id", request.chatId}, {"notification_settings", std::move(json)}});
+    }
+    JsonObject operator()(const telegram_request::ToggleChatIsPinned &request) const
+    {
+        return _of(
+            "toggleChatIsPinned",
+            {{"chat_list", chatListJson(request.list)}, {"chat_id", request.chatId}, {"is_pinned", request.isPinned}});
+    }
+    JsonObject operator()(const telegram_request::AddChatToList &request) const
+    {
+        return _of("addChatToList", {{"chat_id", request.chatId}, {"chat_list", chatListJson(request.list)}});
+    }
+    JsonObject operator()(const telegram_request::ReadAllChatMentions &request) const
+    {
+        return _of("readAllChatMentions", {{"chat_id", request.chatId}});
+    }
+    JsonObject operator()(const telegram_request::ReadAllChatReactions &request) const
+    {
+        return _of("readAllChatReactions", {{"chat_id", request.chatId}});
+    }
+    JsonObject operator()(const telegram_request::ToggleChatIsMarkedAsUnread &request) const
+    {
+        return _of("toggleChatIsMarkedAsUnread",
+                   {{"chat_id", request.chatId}, {"is_marked_as_unread", request.isMarkedAsUnread}});
+    }
+    JsonObject operator()(const telegram_request::ReadChatList &request) const
+    {
+        return _of("readChatList", {{"chat_list", chatListJson(request.list)}});
+    }
+    JsonObject operator()(const telegram_request::DeleteChatHistory &request) const
+    {
+        return _of("deleteChatHistory",
+                   {{"chat_id", request.chatId},
+                    {"remove_from_chat_list", request.removeFromChatList},
+                    {"revoke", request.revoke}});
+    }
+    JsonObject operator()(const telegram_request::LeaveChat &request) const
+    {
+        return _of("leaveChat", {{"chat_id", request.chatId}});
     }
 
     JsonObject operator()(const telegram_request::AddProxy &request) const

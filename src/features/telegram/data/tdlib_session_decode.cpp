@@ -170,8 +170,30 @@ ChatNotificationSettings notificationSettingsOf(const Json *settings)
 {
     if (!settings || !settings->is_object())
         return {};
-    const Json *useDefault = memberAt(settings, "use_default_mute_for");
-    return {!useDefault || !useDefault->is_boolean() || useDefault->get<bool>(), int32At(settings, "mute_for")};
+    // A "use the default" that TDLib did not give reads as true: the chat then keeps following
+    // its kind's setting when the program sends the settings back.
+    const auto useDefault = [settings](const char *key) {
+        const Json *member = memberAt(settings, key);
+        return !member || !member->is_boolean() || member->get<bool>();
+    };
+    ChatNotificationSettings read;
+    read.useDefaultMuteFor = useDefault("use_default_mute_for");
+    read.muteFor = int32At(settings, "mute_for");
+    read.useDefaultSound = useDefault("use_default_sound");
+    read.soundId = int64Or0(settings, "sound_id");
+    read.useDefaultShowPreview = useDefault("use_default_show_preview");
+    read.showPreview = boolAt(settings, "show_preview");
+    read.useDefaultMuteStories = useDefault("use_default_mute_stories");
+    read.muteStories = boolAt(settings, "mute_stories");
+    read.useDefaultStorySound = useDefault("use_default_story_sound");
+    read.storySoundId = int64Or0(settings, "story_sound_id");
+    read.useDefaultShowStoryPoster = useDefault("use_default_show_story_poster");
+    read.showStoryPoster = boolAt(settings, "show_story_poster");
+    read.useDefaultDisablePinnedMessageNotifications = useDefault("use_default_disable_pinned_message_notifications");
+    read.disablePinnedMessageNotifications = boolAt(settings, "disable_pinned_message_notifications");
+    read.useDefaultDisableMentionNotifications = useDefault("use_default_disable_mention_notifications");
+    read.disableMentionNotifications = boolAt(settings, "disable_mention_notifications");
+    return read;
 }
 
 std::optional<DraftMessage> draftOf(const Json *draft)
@@ -338,6 +360,13 @@ std::optional<SessionEvent> messageMentionRead(const JsonObject &update)
         if (!count || *count < 0 || *count > std::numeric_limits<std::int32_t>::max())
             return std::nullopt;
         return session_event::ChatUnreadMentionCount{id, static_cast<std::int32_t>(*count)};
+    });
+}
+
+std::optional<SessionEvent> chatUnreadReactionCount(const JsonObject &update)
+{
+    return aboutChat(update, [](ChatId id, const Json *json) -> std::optional<SessionEvent> {
+        return session_event::ChatUnreadReactionCount{id, int32At(json, "unread_reaction_count")};
     });
 }
 
@@ -536,6 +565,7 @@ const std::unordered_map<std::string_view, Decoder> &decoders()
         {"updateChatReadOutbox", chatReadOutbox},
         {"updateChatUnreadMentionCount", chatUnreadMentionCount},
         {"updateMessageMentionRead", messageMentionRead},
+        {"updateChatUnreadReactionCount", chatUnreadReactionCount},
         {"updateChatIsMarkedAsUnread", chatMarkedAsUnread},
         {"updateChatNotificationSettings", chatNotificationSettings},
         {"updateScopeNotificationSettings", scopeNotificationSettings},
@@ -610,6 +640,7 @@ std::optional<TelegramChatInfo> decodeChat(const Json &chat)
     read.positions = positionsOf(memberAt(&chat, "positions")).value_or(std::vector<ChatPosition>());
     read.unreadCount = int32At(&chat, "unread_count");
     read.unreadMentionCount = int32At(&chat, "unread_mention_count");
+    read.unreadReactionCount = int32At(&chat, "unread_reaction_count");
     read.isMarkedAsUnread = boolAt(&chat, "is_marked_as_unread");
     read.lastReadInboxMessageId = int64Or0(&chat, "last_read_inbox_message_id");
     read.lastReadOutboxMessageId = int64Or0(&chat, "last_read_outbox_message_id");

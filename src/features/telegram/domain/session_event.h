@@ -75,6 +75,10 @@ struct ChatUnreadMentionCount {
     ChatId chatId = 0;
     std::int32_t unreadMentionCount = 0;
 };
+struct ChatUnreadReactionCount {
+    ChatId chatId = 0;
+    std::int32_t unreadReactionCount = 0;
+};
 struct ChatMarkedAsUnread {
     ChatId chatId = 0;
     bool isMarkedAsUnread = false;
@@ -198,16 +202,18 @@ using MessageEvent =
     std::variant<session_event::NewMessage, session_event::MessageSendSucceeded, session_event::MessageSendFailed,
                  session_event::MessageContentChanged, session_event::MessageEdited, session_event::MessagesDeleted>;
 
-using SessionEvent = std::variant<
-    session_event::Authorization, session_event::Connection, session_event::User, session_event::NewChat,
-    session_event::ChatTitle, session_event::ChatPhoto, session_event::ChatLastMessage,
-    session_event::ChatPositionChanged, session_event::ChatDraft, session_event::ChatReadInbox,
-    session_event::ChatReadOutbox, session_event::ChatUnreadMentionCount, session_event::ChatMarkedAsUnread,
-    session_event::ChatNotificationSettingsChanged, session_event::ScopeNotificationSettings, session_event::File,
-    session_event::NewMessage, session_event::MessageSendSucceeded, session_event::MessageSendFailed,
-    session_event::MessageContentChanged, session_event::MessageEdited, session_event::MessagesDeleted,
-    session_event::MessageTextLengthMax, session_event::UnreadChats, session_event::ChatFolders,
-    session_event::TermsOfService, session_event::NotificationGroupChanged, session_event::ActiveNotifications,
-    session_event::NotificationChanged, session_event::Group, session_event::SupergroupMemberCount>;
+using SessionEvent =
+    std::variant<session_event::Authorization, session_event::Connection, session_event::User, session_event::NewChat,
+                 session_event::ChatTitle, session_event::ChatPhoto, session_event::ChatLastMessage,
+                 session_event::ChatPositionChanged, session_event::ChatDraft, session_event::ChatReadInbox,
+                 session_event::ChatReadOutbox, session_event::ChatUnreadMentionCount,
+                 session_event::ChatMarkedAsUnread, session_event::ChatNotificationSettingsChanged,
+                 session_event::ScopeNotificationSettings, session_event::File, session_event::NewMessage,
+                 session_event::MessageSendSucceeded, session_event::MessageSendFailed,
+                 session_event::MessageContentChanged, session_event::MessageEdited, session_event::MessagesDeleted,
+                 session_event::MessageTextLengthMax, session_event::UnreadChats, session_event::ChatFolders,
+                 session_event::TermsOfService, session_event::NotificationGroupChanged,
+                 session_event::ActiveNotifications, session_event::NotificationChanged, session_event::Group,
+                 session_event::SupergroupMemberCount, session_event::ChatUnreadReactionCount>;
 
 } // namespace corvelle

@@ -196,6 +196,11 @@ struct Folder {
         update(event.chatId, ChatUnreadMentionCountField,
                [&](TelegramChatInfo &chat) { chat.unreadMentionCount = event.unreadMentionCount; });
     }
+    void operator()(session_event::ChatUnreadReactionCount &event)
+    {
+        update(event.chatId, ChatUnreadReactionCountField,
+               [&](TelegramChatInfo &chat) { chat.unreadReactionCount = event.unreadReactionCount; });
+    }
     void operator()(session_event::ChatMarkedAsUnread &event)
     {
         update(event.chatId, ChatMarkedAsUnreadField,

@@ -52,6 +52,7 @@ enum ChatField : std::uint16_t {
     ChatReadOutboxField = 1 << 7,
     ChatNotificationSettingsField = 1 << 8,
     ChatDraftField = 1 << 9,
+    ChatUnreadReactionCountField = 1 << 10,
 };
 
 // What one event changed, fine-grained, so that a view applies it without rebuilding.

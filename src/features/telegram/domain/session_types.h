@@ -145,11 +145,28 @@ struct TelegramMessage {
     friend bool operator==(const TelegramMessage &, const TelegramMessage &) = default;
 };
 
-/// A chat's own notification settings: the default of its kind of chat, or its own mute time.
+/// A chat's own notification settings, each the default of its kind of chat (useDefault...) or
+/// the chat's own. The program changes only the mute time, and sends the rest back as TDLib gave
+/// them, so that a change of the mute leaves the sound, the previews and the rest as they were.
 struct ChatNotificationSettings {
     bool useDefaultMuteFor = true;
     /// Seconds left until the chat is unmuted; 0 when not muted.
     std::int32_t muteFor = 0;
+    bool useDefaultSound = true;
+    /// The sound's id; 0 for none.
+    std::int64_t soundId = 0;
+    bool useDefaultShowPreview = true;
+    bool showPreview = false;
+    bool useDefaultMuteStories = true;
+    bool muteStories = false;
+    bool useDefaultStorySound = true;
+    std::int64_t storySoundId = 0;
+    bool useDefaultShowStoryPoster = true;
+    bool showStoryPoster = false;
+    bool useDefaultDisablePinnedMessageNotifications = true;
+    bool disablePinnedMessageNotifications = false;
+    bool useDefaultDisableMentionNotifications = true;
+    bool disableMentionNotifications = false;
 
     friend bool operator==(const ChatNotificationSettings &, const ChatNotificationSettings &) = default;
 };
@@ -209,6 +226,8 @@ struct TelegramChatInfo {
     std::vector<ChatPosition> positions;
     std::int32_t unreadCount = 0;
     std::int32_t unreadMentionCount = 0;
+    /// The user's messages with reactions that the user has not seen.
+    std::int32_t unreadReactionCount = 0;
     bool isMarkedAsUnread = false;
     MessageId lastReadInboxMessageId = 0;
     MessageId lastReadOutboxMessageId = 0;

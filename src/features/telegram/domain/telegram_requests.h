@@ -217,10 +217,14 @@ struct CloseChat {
     using Answer = Accepted;
     static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
-/// Reports messages as seen on screen, which marks them read.
+/// Reports messages as seen on screen, which marks them read (and every earlier one of the
+/// chat with them).
 struct ViewMessages {
     ChatId chatId = 0;
     std::vector<MessageId> messageIds;
+    /// Seen in the chat list rather than in the open chat: the user asked for the chat to be
+    /// read without opening it, and TDLib reads them though the chat is closed.
+    bool fromChatList = false;
     using Answer = Accepted;
     static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
 };
@@ -263,6 +267,78 @@ struct GetRepliedMessage {
     ChatId chatId = 0;
     MessageId messageId = 0;
     using Answer = TelegramMessage;
+    static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
+};
+
+// A chat's place and state in the chat lists. What each changes comes back as the session's
+// updates of the chat, which the lists show; the answer only says TDLib took it.
+
+/// Mutes the chat for `settings.muteFor` seconds (0 unmutes it), with the settings' other values
+/// as the chat has them.
+struct SetChatNotificationSettings {
+    ChatId chatId = 0;
+    ChatNotificationSettings settings;
+    using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
+};
+/// Pins the chat at the top of `list`, or unpins it. TDLib refuses a pin past its limit of
+/// pinned chats in that list.
+struct ToggleChatIsPinned {
+    ChatListRef list;
+    ChatId chatId = 0;
+    bool isPinned = false;
+    using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
+};
+/// Moves the chat to the main list or to the archive (a folder's chats are the folder's own
+/// choice, not this request's).
+struct AddChatToList {
+    ChatId chatId = 0;
+    ChatListRef list;
+    using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
+};
+/// Marks every mention of the user in the chat as read.
+struct ReadAllChatMentions {
+    ChatId chatId = 0;
+    using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
+};
+/// Marks every reaction to the user's messages in the chat as seen.
+struct ReadAllChatReactions {
+    ChatId chatId = 0;
+    using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
+};
+/// Marks the chat as unread (a dot in the list), or takes the mark away.
+struct ToggleChatIsMarkedAsUnread {
+    ChatId chatId = 0;
+    bool isMarkedAsUnread = false;
+    using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUsualTimeout;
+};
+/// Reads every chat of a list: their messages, mentions and reactions, and their unread marks.
+/// TDLib goes through the whole list, which for a long one takes a while: it has no deadline.
+struct ReadChatList {
+    ChatListRef list;
+    using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
+};
+/// Deletes the chat's history for the user (for the other side too where `revoke` is set), and
+/// with `removeFromChatList` the chat from the lists. TDLib answers once Telegram has done it,
+/// which waits for the network; sent again it would do nothing more: it has no deadline.
+struct DeleteChatHistory {
+    ChatId chatId = 0;
+    bool removeFromChatList = false;
+    bool revoke = false;
+    using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
+};
+/// Leaves a group or a channel; the chat then leaves the lists. TDLib answers once Telegram has
+/// done it, which waits for the network.
+struct LeaveChat {
+    ChatId chatId = 0;
+    using Answer = Accepted;
     static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
 };
 
@@ -393,20 +469,22 @@ struct PingProxy {
 
 } // namespace telegram_request
 
-using TelegramRequest =
-    std::variant<telegram_request::LoadChats, telegram_request::DownloadFile, telegram_request::SetPhoneNumber,
-                 telegram_request::CheckCode, telegram_request::CheckPassword, telegram_request::SetEmailAddress,
-                 telegram_request::CheckEmailCode, telegram_request::RegisterUser, telegram_request::RequestQrCode,
-                 telegram_request::ResendCode, telegram_request::ResetEmailAddress,
-                 telegram_request::RequestPasswordRecovery, telegram_request::RecoverPassword,
-                 telegram_request::GetChatHistory, telegram_request::OpenChat, telegram_request::CloseChat,
-                 telegram_request::ViewMessages, telegram_request::SendMessage, telegram_request::ResendMessages,
-                 telegram_request::DeleteMessages, telegram_request::SetChatDraft, telegram_request::GetRepliedMessage,
-                 telegram_request::SearchChats, telegram_request::SearchChatsOnServer, telegram_request::SearchMessages,
-                 telegram_request::LogOut, telegram_request::AcceptTermsOfService, telegram_request::SetOnline,
-                 telegram_request::AddProxy, telegram_request::EnableProxy, telegram_request::DisableProxy,
-                 telegram_request::RemoveProxy, telegram_request::GetProxies, telegram_request::PingProxy,
-                 telegram_request::GetSupergroupFullInfo>;
+using TelegramRequest = std::variant<
+    telegram_request::LoadChats, telegram_request::DownloadFile, telegram_request::SetPhoneNumber,
+    telegram_request::CheckCode, telegram_request::CheckPassword, telegram_request::SetEmailAddress,
+    telegram_request::CheckEmailCode, telegram_request::RegisterUser, telegram_request::RequestQrCode,
+    telegram_request::ResendCode, telegram_request::ResetEmailAddress, telegram_request::RequestPasswordRecovery,
+    telegram_request::RecoverPassword, telegram_request::GetChatHistory, telegram_request::OpenChat,
+    telegram_request::CloseChat, telegram_request::ViewMessages, telegram_request::SendMessage,
+    telegram_request::ResendMessages, telegram_request::DeleteMessages, telegram_request::SetChatDraft,
+    telegram_request::GetRepliedMessage, telegram_request::SearchChats, telegram_request::SearchChatsOnServer,
+    telegram_request::SearchMessages, telegram_request::LogOut, telegram_request::AcceptTermsOfService,
+    telegram_request::SetOnline, telegram_request::AddProxy, telegram_request::EnableProxy,
+    telegram_request::DisableProxy, telegram_request::RemoveProxy, telegram_request::GetProxies,
+    telegram_request::PingProxy, telegram_request::GetSupergroupFullInfo, telegram_request::SetChatNotificationSettings,
+    telegram_request::ToggleChatIsPinned, telegram_request::AddChatToList, telegram_request::ReadAllChatMentions,
+    telegram_request::ReadAllChatReactions, telegram_request::ToggleChatIsMarkedAsUnread,
+    telegram_request::ReadChatList, telegram_request::DeleteChatHistory, telegram_request::LeaveChat>;
 using TelegramAnswer = std::variant<Accepted, ChatsLoaded, MessageList, TelegramMessage, ChatIdList, FoundMessages,
                                     AddedProxy, ProxyList, ProxyPing, SupergroupDetails>;
 

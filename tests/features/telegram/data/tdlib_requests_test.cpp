@@ -48,7 +48,7 @@ bool waitsUntilAnswered()
     using namespace telegram_request;
     return std::is_same_v<
                R,
-               LoadChats> || std::is_same_v<R, GetChatHistory> || std::is_same_v<R, GetRepliedMessage> || std::is_same_v<R, SearchChatsOnServer> || std::is_same_v<R, SendMessage>;
+               LoadChats> || std::is_same_v<R, GetChatHistory> || std::is_same_v<R, GetRepliedMessage> || std::is_same_v<R, SearchChatsOnServer> || std::is_same_v<R, SendMessage> || std::is_same_v<R, ReadChatList> || std::is_same_v<R, DeleteChatHistory> || std::is_same_v<R, LeaveChat>;
 }
 
 TEST(TdlibRequestTimeouts, EachRequestWaitsWhatItsTypeDeclares)
@@ -91,6 +91,85 @@ TEST(TdlibRequestEncoding, TheRequestsThatWaitForTheNetworkAndTheOnlineStatusGoO
     };
     for (const auto &c : cases)
         EXPECT_EQ(encodeRequest(c.request).json(), c.expected) << c.expected.dump();
+}
+
+TEST(TdlibRequestEncoding, TheChatListsActionsGoOutAsTdlibNamesThem)
+{
+    // A chat muted for an hour that has a sound and hidden previews of its own: the mute changes,
+    // every other setting goes back as it was.
+    ChatNotificationSettings settings;
+    settings.useDefaultMuteFor = false;
+    settings.muteFor = 3600;
+    settings.useDefaultSound = false;
+    settings.soundId = 5078299559046677200;
+    settings.useDefaultShowPreview = false;
+    settings.showPreview = false;
+    settings.useDefaultDisableMentionNotifications = false;
+    settings.disableMentionNotifications = true;
+    const Json mutedForAnHour = {{"@type", "chatNotificationSettings"},
+                                 {"use_default_mute_for", false},
+                                 {"mute_for", 3600},
+                                 {"use_default_sound", false},
+                                 {"sound_id", "5078299559046677200"},
+                                 {"use_default_show_preview", false},
+                                 {"show_preview", false},
+                                 {"use_default_mute_stories", true},
+                                 {"mute_stories", false},
+                                 {"use_default_story_sound", true},
+                                 {"story_sound_id", "0"},
+                                 {"use_default_show_story_poster", true},
+                                 {"show_story_poster", false},
+                                 {"use_default_disable_pinned_message_notifications", true},
+                                 {"disable_pinned_message_notifications", false},
+                                 {"use_default_disable_mention_notifications", false},
+                                 {"disable_mention_notifications", true}};
+    const struct {
+        TelegramRequest request;
+        Json expected;
+    } cases[] = {
+        {telegram_request::SetChatNotificationSettings{42, settings},
+         {{"@type", "setChatNotificationSettings"}, {"chat_id", 42}, {"notification_settings", mutedForAnHour}}},
+        {telegram_request::ToggleChatIsPinned{ChatListRef::main(), 42, true},
+         {{"@type", "toggleChatIsPinned"},
+          {"chat_list", {{"@type", "chatListMain"}}},
+          {"chat_id", 42},
+          {"is_pinned", true}}},
+        {telegram_request::ToggleChatIsPinned{ChatListRef::folder(7), 42, false},
+         {{"@type", "toggleChatIsPinned"},
+          {"chat_list", {{"@type", "chatListFolder"}, {"chat_folder_id", 7}}},
+          {"chat_id", 42},
+          {"is_pinned", false}}},
+        {telegram_request::AddChatToList{42, ChatListRef::archive()},
+         {{"@type", "addChatToList"}, {"chat_id", 42}, {"chat_list", {{"@type", "chatListArchive"}}}}},
+        {telegram_request::AddChatToList{42, ChatListRef::main()},
+         {{"@type", "addChatToList"}, {"chat_id", 42}, {"chat_list", {{"@type", "chatListMain"}}}}},
+        {telegram_request::ViewMessages{42, {900}, true},
+         {{"@type", "viewMessages"},
+          {"chat_id", 42},
+          {"message_ids", {900}},
+          {"source", {{"@type", "messageSourceChatList"}}},
+          {"force_read", true}}},
+        {telegram_request::ViewMessages{42, {900, 901}},
+         {{"@type", "viewMessages"},
+          {"chat_id", 42},
+          {"message_ids", {900, 901}},
+          {"source", {{"@type", "messageSourceChatHistory"}}},
+          {"force_read", false}}},
+        {telegram_request::ReadAllChatMentions{42}, {{"@type", "readAllChatMentions"}, {"chat_id", 42}}},
+        {telegram_request::ReadAllChatReactions{42}, {{"@type", "readAllChatReactions"}, {"chat_id", 42}}},
+        {telegram_request::ToggleChatIsMarkedAsUnread{42, true},
+         {{"@type", "toggleChatIsMarkedAsUnread"}, {"chat_id", 42}, {"is_marked_as_unread", true}}},
+        {telegram_request::ReadChatList{ChatListRef::archive()},
+         {{"@type", "readChatList"}, {"chat_list", {{"@type", "chatListArchive"}}}}},
+        {telegram_request::DeleteChatHistory{42, true, false},
+         {{"@type", "deleteChatHistory"}, {"chat_id", 42}, {"remove_from_chat_list", true}, {"revoke", false}}},
+        {telegram_request::LeaveChat{-100123}, {{"@type", "leaveChat"}, {"chat_id", -100123}}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(encodeRequest(c.request).json(), c.expected) << c.expected.dump();
+        EXPECT_EQ(decodeAnswer(c.request, JsonObject(Json{{"@type", "ok"}})).index(),
+                  TelegramAnswer(Accepted{}).index());
+    }
 }
 
 /// The text of the TypeError that reading `answer` as the request's answer raises.
