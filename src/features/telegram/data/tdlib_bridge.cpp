@@ -172,9 +172,15 @@ TdlibBridge::TdlibBridge(std::optional<TelegramApiCredentials> credentials, Cloc
 TdlibBridge::~TdlibBridge()
 {
     // A request that waits without a deadline would wait for ever once the bridge is gone: it
-    // ends as TDLib ends those of a closed client, on the next turn rather than in here.
+    // ends as TDLib ends those of a closed client, on the next turn rather than in here. Only
+    // its waiting callers keep the deadlines then: the turn holds them weakly, so that a turn
+    // that never comes (the application ending first, and deleting its posted events) destroys
+    // nothing while Qt holds its lock on those events.
     if (QCoreApplication::instance())
-        postLater([deadlines = _deadlines] { deadlines->abandonUntimed(requestAborted()); });
+        postLater([weakDeadlines = std::weak_ptr(_deadlines)] {
+            if (const auto deadlines = weakDeadlines.lock())
+                deadlines->abandonUntimed(requestAborted());
+        });
     _stopReceiving();
     // Nothing may be left inside td_receive when the bridge, or the process, goes.
     if (_receiveThread && _receiveThread->joinable())
