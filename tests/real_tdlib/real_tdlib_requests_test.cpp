@@ -57,6 +57,10 @@ TEST(RealTdlibRequests, EveryRequestHasAShapeThatThePinnedTdlibParses)
         telegram_request::GetProxies{},
         telegram_request::PingProxy{ProxySettings{"127.0.0.1", 1080, ProxySettings::Kind::Socks5, "", "", false, ""}},
         telegram_request::GetSupergroupFullInfo{1234567890},
+        telegram_request::SearchPublicChats{"rust news"},
+        telegram_request::SearchPublicChat{"rustnews"},
+        telegram_request::JoinChat{-1001234567890},
+        telegram_request::SendBotStartMessage{777, 777, ""},
     };
     TdjsonFfiBindings tdjson;
     JsonObject quiet;
