@@ -35,8 +35,6 @@ ChatEntry chatEntryOf(const SessionState &state, const TelegramChatInfo &chat);
 /// the bar's place once the session says that the user is in (whoever shows the bar decides,
 /// from chatEntryOf).
 class ChatJoinBar : public QWidget {
-    Q_OBJECT
-
 public:
     static constexpr const char *kJoin = "Join";
     static constexpr const char *kStart = "Start";
