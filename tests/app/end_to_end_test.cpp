@@ -473,6 +473,8 @@ void playListsAndSearch(FakeTdjson &fake)
         } else if (type == "searchChats") {
             reply({{"@type", "chats"}, {"total_count", 1}, {"chat_ids", {42}}});
         } else if (type == "searchChatsOnServer") {
+            reply({{"@type", "chats"}, {"total_count", 1}, {"chat_ids", {42}}});
+        } else if (type == "searchPublicChats") {
             // TDLib introduces a chat before it names it.
             fake.pushObject(chatIn(500, "Annex news", Json::array()));
             reply({{"@type", "chats"}, {"total_count", 2}, {"chat_ids", {500, 42}}});
@@ -563,9 +565,12 @@ TEST(EndToEnd, AFolderTabTheArchiveAndASearchWithAGlobalResult)
     Json search = fake.sentOfType("searchChats").at(0);
     search.erase("@extra");
     EXPECT_EQ(search, (Json{{"@type", "searchChats"}, {"query", "an"}, {"limit", 50}}));
-    Json global = fake.sentOfType("searchChatsOnServer").at(0);
+    Json onServer = fake.sentOfType("searchChatsOnServer").at(0);
+    onServer.erase("@extra");
+    EXPECT_EQ(onServer, (Json{{"@type", "searchChatsOnServer"}, {"query", "an"}, {"limit", 50}}));
+    Json global = fake.sentOfType("searchPublicChats").at(0);
     global.erase("@extra");
-    EXPECT_EQ(global, (Json{{"@type", "searchChatsOnServer"}, {"query", "an"}, {"limit", 50}}));
+    EXPECT_EQ(global, (Json{{"@type", "searchPublicChats"}, {"query", "an"}}));
     Json messages = fake.sentOfType("searchMessages").at(0);
     messages.erase("@extra");
     EXPECT_EQ(messages,

@@ -76,6 +76,10 @@ TEST(RealTdlibRequests, EveryRequestHasAShapeThatThePinnedTdlibParses)
         telegram_request::ReadChatList{ChatListRef::folder(2)},
         telegram_request::DeleteChatHistory{5, true, false},
         telegram_request::LeaveChat{-1001234567890},
+        telegram_request::SearchPublicChats{"rust news"},
+        telegram_request::SearchPublicChat{"rustnews"},
+        telegram_request::JoinChat{-1001234567890},
+        telegram_request::SendBotStartMessage{777, 777, ""},
     };
     TdjsonFfiBindings tdjson;
     JsonObject quiet;

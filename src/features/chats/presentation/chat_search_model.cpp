@@ -34,6 +34,24 @@ std::vector<ChatSearchRow> mergeChatSearchResults(const std::vector<ChatId> &loa
     return rows;
 }
 
+std::optional<std::string> publicUsernameIn(const QString &query)
+{
+    QString name = query.trimmed();
+    if (name.startsWith(QLatin1Char('@')))
+        name.remove(0, 1);
+    if (name.size() < 5 || name.size() > 32)
+        return std::nullopt;
+    const auto latinLetter = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    };
+    if (!latinLetter(name.front()))
+        return std::nullopt;
+    for (const QChar c : name)
+        if (!latinLetter(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('_'))
+            return std::nullopt;
+    return name.toStdString();
+}
+
 std::vector<ChatId> loadedChatsMatching(const SessionState &state, const QString &query)
 {
     const QString needle = query.trimmed();
@@ -216,7 +234,9 @@ void ChatSearchModel::setQuery(const QString &query)
     _query = query.trimmed();
     _loaded = loadedChatsMatching(_store->state(), _query);
     _known.clear();
+    _server.clear();
     _global.clear();
+    _exact.clear();
     _messages.clear();
     _messagesState = MessagesState::NotAsked;
     _offset.clear();
@@ -232,11 +252,27 @@ void ChatSearchModel::setKnownResults(const QString &query, std::vector<ChatId> 
     _rebuild();
 }
 
+void ChatSearchModel::setServerResults(const QString &query, std::vector<ChatId> chats)
+{
+    if (query.trimmed() != _query || _query.isEmpty())
+        return;
+    _server = std::move(chats);
+    _rebuild();
+}
+
 void ChatSearchModel::setGlobalResults(const QString &query, std::vector<ChatId> chats)
 {
     if (query.trimmed() != _query || _query.isEmpty())
         return;
     _global = std::move(chats);
+    _rebuild();
+}
+
+void ChatSearchModel::setExactResult(const QString &query, std::vector<ChatId> chats)
+{
+    if (query.trimmed() != _query || _query.isEmpty())
+        return;
+    _exact = std::move(chats);
     _rebuild();
 }
 
@@ -307,7 +343,13 @@ void ChatSearchModel::_rebuild()
         std::erase_if(chats, [&state](ChatId chat) { return !state.chat(chat); });
         return chats;
     };
-    std::vector<ChatSearchRow> rows = mergeChatSearchResults(_loaded, knownToSession(_known), knownToSession(_global));
+    const auto joined = [](const std::vector<ChatId> &first, const std::vector<ChatId> &then) {
+        std::vector<ChatId> both = first;
+        both.insert(both.end(), then.begin(), then.end());
+        return both;
+    };
+    std::vector<ChatSearchRow> rows = mergeChatSearchResults(_loaded, knownToSession(joined(_known, _server)),
+                                                             knownToSession(joined(_exact, _global)));
     using Kind = ChatSearchRow::Kind;
     if (!_query.isEmpty() && rows.empty())
         rows.push_back({Kind::NoChats});

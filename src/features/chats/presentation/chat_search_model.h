@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,19 +33,25 @@ struct ChatSearchRow {
 };
 
 /// The search's chat rows from its three sources, each in its own order: the loaded chats whose
-/// titles match, then the chats that TDLib found among those it knows, then (under the heading)
-/// those that the server found. A chat shows once, where it first comes; the heading shows only
+/// titles match, then the user's own chats that TDLib found (among those it knows, then on the
+/// server), then (under the heading) the public chats that the server found. A chat shows once, where it first comes; the heading shows only
 /// over at least one chat.
 std::vector<ChatSearchRow> mergeChatSearchResults(const std::vector<ChatId> &loaded, const std::vector<ChatId> &known,
                                                   const std::vector<ChatId> &global);
+
+/// The username that `query` names, when it can name one: an optional "@", then 5 to 32 Latin
+/// letters, digits and underscores, the first a letter (Telegram's usernames, without its further
+/// rules on underscores, which the server applies). Without the "@"; nothing otherwise.
+std::optional<std::string> publicUsernameIn(const QString &query);
 
 /// The chats of the lists that the store holds whose titles contain `query`, ignoring case: the
 /// main list's in its order, then the archive's, then each folder's. Nothing for a blank query.
 std::vector<ChatId> loadedChatsMatching(const SessionState &state, const QString &query);
 
 /// The results of a search, for a list view, in two sections. First the chats: chat rows as
-/// ChatListModel gives them (its roles), with the "Global results" heading over the server's,
-/// or "No chats found". The loaded chats that match show as soon as the query is set; TDLib's
+/// ChatListModel gives them (its roles), the user's own, then under the "Global results" heading
+/// the public chats that the server found (the one whose username the query is first), or "No
+/// chats found". The loaded chats that match show as soon as the query is set; TDLib's
 /// answers join them as they come. Then, once TDLib has answered the first page of the search of
 /// messages, the "Messages" heading and a row for each message found, or "No messages found":
 /// a message row shows its chat's title and photo, the sender, the date and the text with the
@@ -82,8 +89,13 @@ public:
     void setQuery(const QString &query);
     /// TDLib's chats among those it knows ("searchChats"), for `query`.
     void setKnownResults(const QString &query, std::vector<ChatId> chats);
-    /// The server's chats ("searchChatsOnServer"), for `query`.
+    /// The user's chats that the server found ("searchChatsOnServer"), for `query`: after TDLib's.
+    void setServerResults(const QString &query, std::vector<ChatId> chats);
+    /// The public chats that the server found ("searchPublicChats"), for `query`.
     void setGlobalResults(const QString &query, std::vector<ChatId> chats);
+    /// The public chat whose username `query` is ("searchPublicChat"), or none: the first of the
+    /// global results.
+    void setExactResult(const QString &query, std::vector<ChatId> chats);
 
     /// Asks for the first page of messages for the current query (messagesRequested), unless
     /// one is asked for already.
@@ -126,7 +138,9 @@ private:
     QString _query;
     std::vector<ChatId> _loaded;
     std::vector<ChatId> _known;
+    std::vector<ChatId> _server;
     std::vector<ChatId> _global;
+    std::vector<ChatId> _exact;
     /// The messages found so far for the query, in TDLib's order.
     std::vector<TelegramMessage> _messages;
     MessagesState _messagesState = MessagesState::NotAsked;

@@ -109,12 +109,22 @@ ChatSearchPanel::ChatSearchPanel(std::shared_ptr<TelegramService> service, std::
         // string, destroyed at the end of a co_await's full expression, is freed twice by the
         // compiler.
         const std::string text = query.toStdString();
-        backgroundWork::start(
-            _takeResults(_service->request(telegram_request::SearchChats{text, kSearchLimit}), query, false),
-            "searching the chats");
-        backgroundWork::start(
-            _takeResults(_service->request(telegram_request::SearchChatsOnServer{text, kSearchLimit}), query, true),
-            "searching the chats on the server");
+        backgroundWork::start(_takeResults(_service->request(telegram_request::SearchChats{text, kSearchLimit}), query,
+                                           ChatSource::Known),
+                              "searching the chats");
+        backgroundWork::start(_takeResults(_service->request(telegram_request::SearchChatsOnServer{text, kSearchLimit}),
+                                           query, ChatSource::Server),
+                              "searching the chats on the server");
+        // A public chat is found by its username without the "@" that a user may type before it.
+        const std::string publicQuery = text.starts_with('@') ? text.substr(1) : text;
+        backgroundWork::start(_takeResults(_service->request(telegram_request::SearchPublicChats{publicQuery}), query,
+                                           ChatSource::Public),
+                              "searching the public chats");
+        if (std::optional<std::string> username = publicUsernameIn(query))
+            backgroundWork::start(
+                _takeResults(_service->request(telegram_request::SearchPublicChat{std::move(*username)}), query,
+                             ChatSource::Username),
+                "looking up a username");
         _model->searchMessages();
     });
 }
@@ -249,7 +259,7 @@ void ChatSearchPanel::_searchMessages(const QString &query, const std::string &o
                           "searching the messages");
 }
 
-QCoro::Task<> ChatSearchPanel::_takeResults(QCoro::Task<ChatIdList> sent, QString query, bool global)
+QCoro::Task<> ChatSearchPanel::_takeResults(QCoro::Task<ChatIdList> sent, QString query, ChatSource source)
 {
     QPointer<ChatSearchPanel> self(this);
     // The wait holds nothing of the service.
@@ -258,15 +268,27 @@ QCoro::Task<> ChatSearchPanel::_takeResults(QCoro::Task<ChatIdList> sent, QStrin
         found = co_await std::move(sent);
     } catch (...) {
         // What was found already stays.
-        qCWarning(lcChats, "Searching the chats%s failed: %s", global ? " on the server" : "",
+        static constexpr const char *kSearched[] = {"the chats", "the chats on the server", "the public chats",
+                                                    "a username"};
+        qCWarning(lcChats, "Searching %s failed: %s", kSearched[static_cast<int>(source)],
                   errorText(std::current_exception()).c_str());
     }
     if (!self || !found)
         co_return;
-    if (global)
-        _model->setGlobalResults(query, std::move(found->chatIds));
-    else
+    switch (source) {
+    case ChatSource::Known:
         _model->setKnownResults(query, std::move(found->chatIds));
+        break;
+    case ChatSource::Server:
+        _model->setServerResults(query, std::move(found->chatIds));
+        break;
+    case ChatSource::Public:
+        _model->setGlobalResults(query, std::move(found->chatIds));
+        break;
+    case ChatSource::Username:
+        _model->setExactResult(query, std::move(found->chatIds));
+        break;
+    }
 }
 
 QCoro::Task<> ChatSearchPanel::_takeMessages(QCoro::Task<FoundMessages> sent, QString query, std::string offset)

@@ -19,9 +19,11 @@ class AvatarCache;
 class ChatSearchModel;
 
 /// The search: a search field, and what matches what it holds, which shows in place of the chat
-/// lists. First the chats: the loaded chats whose titles contain the text at once, then TDLib's
-/// own finds and, under "Global results", the server's, once the typing pauses ("No chats found"
-/// when there are none). Then, under "Messages", the messages of every chat that match, a page at
+/// lists. First the chats: the loaded chats whose titles contain the text at once, then, once the
+/// typing pauses, the user's chats that TDLib finds (among those it knows, and on the server)
+/// and, under "Global results", the public chats, groups, channels and bots that the server finds
+/// by title or username, led by the one whose username the text is ("No chats found" when there
+/// are none). A public chat opens as any other; whoever shows it offers to join it. Then, under "Messages", the messages of every chat that match, a page at
 /// a time as the user scrolls down ("No messages found" when there are none). The panel is the
 /// results; the screen places the field (fieldRow) where it wants it, and shows the panel in
 /// place of its lists between searchStarted and searchEnded.
@@ -80,9 +82,10 @@ private:
     void _open(int row);
     /// Asks TDLib for the page of messages that the model wants.
     void _searchMessages(const QString &query, const std::string &offset);
-    /// Shows what one of TDLib's searches for `query` found: its own chats, or the server's
-    /// (`global`).
-    QCoro::Task<> _takeResults(QCoro::Task<ChatIdList> sent, QString query, bool global);
+    /// Which of TDLib's searches of chats an answer is from.
+    enum class ChatSource : std::uint8_t { Known, Server, Public, Username };
+    /// Shows what one of TDLib's searches for `query` found.
+    QCoro::Task<> _takeResults(QCoro::Task<ChatIdList> sent, QString query, ChatSource source);
     QCoro::Task<> _takeMessages(QCoro::Task<FoundMessages> sent, QString query, std::string offset);
 
     std::shared_ptr<TelegramService> _service;

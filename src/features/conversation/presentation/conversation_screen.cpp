@@ -3,14 +3,17 @@
 
 #include "core/ui/accessibility.h"
 #include "core/ui/app_bar.h"
+#include "core/ui/filled_button.h"
 #include "core/ui/icon_button.h"
 #include "features/conversation/conversation_log.h"
+#include "features/conversation/presentation/chat_join_bar.h"
 #include "features/conversation/presentation/conversation_model.h"
 #include "features/conversation/presentation/message_composer.h"
 #include "features/conversation/presentation/message_list_view.h"
 #include "core/async/background_work.h"
 #include "features/telegram/application/background_request.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -98,6 +101,9 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
 
     _composer = new MessageComposer(_model);
     layout->addWidget(_composer);
+    // In the composer's place while the user is not in the chat.
+    _joinBar = new ChatJoinBar(_service, chatId);
+    layout->addWidget(_joinBar);
     setFocusProxy(_composer->field());
     connect(_composer, &MessageComposer::sent, _view, &MessageListView::scrollToNewest);
     connect(_composer, &MessageComposer::navigationKey, _view, &MessageListView::navigate);
@@ -126,6 +132,7 @@ ConversationScreen::ConversationScreen(std::shared_ptr<TelegramService> service,
 
     const std::shared_ptr<SessionStore> store = _service->session();
     _showSubtitle(store->state());
+    _showEntry(store->state());
     _subscription = store->subscribe(
         [this](const SessionChange &change, const SessionState &state) { _followChat(change, state); });
     if (chat && (chat->kind == ChatKind::Supergroup || chat->kind == ChatKind::Channel) && chat->peerId != 0)
@@ -140,6 +147,8 @@ void ConversationScreen::_followChat(const SessionChange &change, const SessionS
     if (const auto *changed = std::get_if<session_change::ChatChanged>(&change)) {
         if (changed->chatId == _chatId && (changed->fields & ChatTitleField))
             _bar->setTitle(QString::fromStdString(chat->title));
+        if (changed->chatId == _chatId && (changed->fields & ChatLastMessageField))
+            _showEntry(state);
     } else if (const auto *group = std::get_if<session_change::Group>(&change)) {
         const TelegramGroup *ours = state.groupOf(*chat);
         if (ours && ours->kind == group->kind && ours->id == group->groupId) {
@@ -147,10 +156,13 @@ void ConversationScreen::_followChat(const SessionChange &change, const SessionS
             if (ours->memberCount > 0)
                 _fetchedMemberCount.reset();
             _showSubtitle(state);
+            _showEntry(state);
         }
     } else if (const auto *user = std::get_if<session_change::User>(&change)) {
-        if ((chat->kind == ChatKind::Private || chat->kind == ChatKind::Secret) && user->userId == chat->peerId)
+        if ((chat->kind == ChatKind::Private || chat->kind == ChatKind::Secret) && user->userId == chat->peerId) {
             _showSubtitle(state);
+            _showEntry(state);
+        }
     }
 }
 
@@ -158,6 +170,18 @@ void ConversationScreen::_showSubtitle(const SessionState &state)
 {
     const TelegramChatInfo *chat = state.chat(_chatId);
     _bar->setSubtitle(chat ? subtitleOf(state, *chat, _fetchedMemberCount) : QString());
+}
+
+void ConversationScreen::_showEntry(const SessionState &state)
+{
+    const TelegramChatInfo *chat = state.chat(_chatId);
+    const ChatEntry entry = chat ? chatEntryOf(state, *chat) : ChatEntry::Write;
+    const bool hadFocus = _joinBar->isAncestorOf(QApplication::focusWidget());
+    _joinBar->setEntry(entry);
+    _composer->setVisible(entry == ChatEntry::Write);
+    // Joined or started: the user writes next.
+    if (hadFocus && entry == ChatEntry::Write)
+        _composer->field()->setFocus();
 }
 
 QCoro::Task<> ConversationScreen::_fetchMemberCount(std::int64_t supergroupId)
@@ -227,7 +251,12 @@ void ConversationScreen::showEvent(QShowEvent *event)
         return;
     _setOpen(true);
     _view->open(_openAt);
-    _composer->field()->setFocus();
+    if (!_joinBar->isHidden())
+        _joinBar->button()->setFocus();
+    else if (!_composer->isHidden())
+        _composer->field()->setFocus();
+    else
+        _view->setFocus();
 }
 
 void ConversationScreen::hideEvent(QHideEvent *event)

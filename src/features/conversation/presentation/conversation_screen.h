@@ -17,6 +17,7 @@ namespace corvelle {
 class AvatarCache;
 
 class AppBar;
+class ChatJoinBar;
 class ConversationModel;
 class IconButton;
 class MessageComposer;
@@ -25,7 +26,8 @@ class MessageListView;
 /// One chat's conversation: a bar with the chat's title, a line under it that says who is in the
 /// chat (how many members a group has, or subscribers a channel, or that a user is a bot) and a
 /// way back, the messages
-/// (MessageListView), and the composer to write in (MessageComposer). It tells TDLib that the
+/// (MessageListView), and the composer to write in (MessageComposer), or in its place the bar
+/// to join the chat or start its bot (ChatJoinBar) while the user is not in it. It tells TDLib that the
 /// chat is open while it is shown, and screen readers of each message that comes in. Esc or the
 /// back button asks to close it (closeRequested); whoever shows it decides where that leads.
 class ConversationScreen : public QWidget {
@@ -51,6 +53,8 @@ public:
     ConversationModel *model() const { return _model; }
     MessageListView *view() const { return _view; }
     MessageComposer *composer() const { return _composer; }
+    /// What shows in the composer's place while the user is not in the chat ("Join", "Start").
+    ChatJoinBar *joinBar() const { return _joinBar; }
     /// What screen readers were last told of: the newest incoming message, as it arrived.
     QLabel *announcement() const { return _announcement; }
 
@@ -76,6 +80,8 @@ private:
     /// Follows the store for what the bar shows: the title and the line under it.
     void _followChat(const SessionChange &change, const SessionState &state);
     void _showSubtitle(const SessionState &state);
+    /// Shows the composer, or the join bar in its place, as the session says the user stands.
+    void _showEntry(const SessionState &state);
     /// Asks TDLib how many belong to a supergroup or a channel, which its updates often leave
     /// unknown.
     QCoro::Task<> _fetchMemberCount(std::int64_t supergroupId);
@@ -88,6 +94,7 @@ private:
     ConversationModel *_model = nullptr;
     MessageListView *_view = nullptr;
     MessageComposer *_composer = nullptr;
+    ChatJoinBar *_joinBar = nullptr;
     QLabel *_announcement = nullptr;
     SessionStore::Subscription _subscription;
     /// The member count that TDLib gave in answer, until the store has one of its own again.

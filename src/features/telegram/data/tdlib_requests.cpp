@@ -202,6 +202,23 @@ struct Encoder {
     {
         return _of("searchChatsOnServer", {{"query", request.query}, {"limit", request.limit}});
     }
+    JsonObject operator()(const telegram_request::SearchPublicChats &request) const
+    {
+        return _of("searchPublicChats", {{"query", request.query}});
+    }
+    JsonObject operator()(const telegram_request::SearchPublicChat &request) const
+    {
+        return _of("searchPublicChat", {{"username", request.username}});
+    }
+    JsonObject operator()(const telegram_request::JoinChat &request) const
+    {
+        return _of("joinChat", {{"chat_id", request.chatId}});
+    }
+    JsonObject operator()(const telegram_request::SendBotStartMessage &request) const
+    {
+        return _of("sendBotStartMessage",
+                   {{"bot_user_id", request.botUserId}, {"chat_id", request.chatId}, {"parameter", request.parameter}});
+    }
     JsonObject operator()(const telegram_request::SearchMessages &request) const
     {
         // Every chat list, every kind of message and chat, any date.
@@ -531,6 +548,26 @@ SupergroupDetails supergroupAnswer(const JsonObject &answer)
     return SupergroupDetails{value > 0 && value <= std::numeric_limits<std::int32_t>::max() ? std::int32_t(value) : 0};
 }
 
+/// TDLib's "chat", the one found: its id alone (TDLib introduced the chat before it answered).
+ChatIdList foundChatAnswer(const JsonObject &answer)
+{
+    expectAnswerType(answer, "chat");
+    const auto id = answer.json().find("id");
+    if (id == answer.json().end() || !id->is_number_integer())
+        throw TypeError("TDLib's \"chat\" has no id.");
+    return ChatIdList{1, {id->get<ChatId>()}};
+}
+
+/// Whether TDLib's refusal of "searchPublicChat" says only that no chat has the username: the
+/// server's "USERNAME_NOT_OCCUPIED" or "USERNAME_INVALID", or TDLib's own word for a username it
+/// cannot look up.
+bool isUsernameNotFound(const TdlibException &error)
+{
+    const std::string message = error.message();
+    return message == "USERNAME_NOT_OCCUPIED" || message == "USERNAME_INVALID" || message == "Username is invalid"
+        || message == "Chat not found";
+}
+
 } // namespace
 
 TelegramAnswer decodeAnswer(const TelegramRequest &request, const JsonObject &answer)
@@ -548,11 +585,15 @@ TelegramAnswer decodeAnswer(const TelegramRequest &request, const JsonObject &an
         || std::holds_alternative<telegram_request::ResendMessages>(request))
         return messagesAnswer(answer);
     if (std::holds_alternative<telegram_request::SendMessage>(request)
-        || std::holds_alternative<telegram_request::GetRepliedMessage>(request))
+        || std::holds_alternative<telegram_request::GetRepliedMessage>(request)
+        || std::holds_alternative<telegram_request::SendBotStartMessage>(request))
         return messageAnswer(answer);
     if (std::holds_alternative<telegram_request::SearchChats>(request)
-        || std::holds_alternative<telegram_request::SearchChatsOnServer>(request))
+        || std::holds_alternative<telegram_request::SearchChatsOnServer>(request)
+        || std::holds_alternative<telegram_request::SearchPublicChats>(request))
         return chatsAnswer(answer);
+    if (std::holds_alternative<telegram_request::SearchPublicChat>(request))
+        return foundChatAnswer(answer);
     if (std::holds_alternative<telegram_request::SearchMessages>(request))
         return foundMessagesAnswer(answer);
     if (std::holds_alternative<telegram_request::AddProxy>(request))
@@ -570,6 +611,8 @@ std::optional<TelegramAnswer> answerForError(const TelegramRequest &request, con
 {
     if (std::holds_alternative<telegram_request::LoadChats>(request) && error.code() == 404)
         return ChatsLoaded::All;
+    if (std::holds_alternative<telegram_request::SearchPublicChat>(request) && isUsernameNotFound(error))
+        return ChatIdList{};
     return std::nullopt;
 }
 

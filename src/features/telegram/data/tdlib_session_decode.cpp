@@ -246,13 +246,37 @@ std::optional<SessionEvent> user(const JsonObject &update)
                                             typeOf(objectAt(user, "type")) == "userTypeBot"}};
 }
 
+/// Where the user stands by a group's "status" (a ChatMemberStatus), and whether an
+/// administrator's rights let them post; a creator or a restricted user who left is not a member.
+void readMemberStatus(const Json *group, TelegramGroup &into)
+{
+    const Json *status = objectAt(group, "status");
+    const std::string_view type = typeOf(status);
+    if (type == "chatMemberStatusCreator")
+        into.status = boolAt(status, "is_member") ? MemberStatus::Creator : MemberStatus::Left;
+    else if (type == "chatMemberStatusAdministrator")
+        into.status = MemberStatus::Administrator;
+    else if (type == "chatMemberStatusMember")
+        into.status = MemberStatus::Member;
+    else if (type == "chatMemberStatusRestricted")
+        into.status = boolAt(status, "is_member") ? MemberStatus::Member : MemberStatus::Left;
+    else if (type == "chatMemberStatusLeft")
+        into.status = MemberStatus::Left;
+    else if (type == "chatMemberStatusBanned")
+        into.status = MemberStatus::Banned;
+    into.canPostMessages = into.status == MemberStatus::Creator
+        || (into.status == MemberStatus::Administrator && boolAt(objectAt(status, "rights"), "can_post_messages"));
+}
+
 std::optional<SessionEvent> basicGroup(const JsonObject &update)
 {
     const Json *group = objectAt(&update.json(), "basic_group");
     const auto id = int64MemberAt(group, "id");
     if (!id)
         return std::nullopt;
-    return session_event::Group{TelegramGroup{TelegramGroup::Kind::Basic, *id, int32At(group, "member_count"), false}};
+    TelegramGroup decoded{TelegramGroup::Kind::Basic, *id, int32At(group, "member_count"), false};
+    readMemberStatus(group, decoded);
+    return session_event::Group{decoded};
 }
 
 std::optional<SessionEvent> supergroup(const JsonObject &update)
@@ -261,8 +285,10 @@ std::optional<SessionEvent> supergroup(const JsonObject &update)
     const auto id = int64MemberAt(group, "id");
     if (!id)
         return std::nullopt;
-    return session_event::Group{TelegramGroup{TelegramGroup::Kind::Supergroup, *id, int32At(group, "member_count"),
-                                              boolAt(group, "is_channel")}};
+    TelegramGroup decoded{TelegramGroup::Kind::Supergroup, *id, int32At(group, "member_count"),
+                          boolAt(group, "is_channel")};
+    readMemberStatus(group, decoded);
+    return session_event::Group{decoded};
 }
 
 std::optional<SessionEvent> supergroupFullInfo(const JsonObject &update)

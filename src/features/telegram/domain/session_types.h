@@ -200,8 +200,18 @@ struct TelegramUser {
     friend bool operator==(const TelegramUser &, const TelegramUser &) = default;
 };
 
+/// Where the signed-in user stands in a group or a channel.
+enum class MemberStatus : std::uint8_t {
+    Unknown, ///< TDLib did not say
+    Creator,
+    Administrator,
+    Member, ///< a member, with no more rights than the group gives (or fewer, when restricted)
+    Left,   ///< not a member: a public group or channel the user can join
+    Banned, ///< not a member, and barred from joining
+};
+
 /// A basic group or a supergroup (a channel is a supergroup too), as far as the program follows
-/// it: how many belong to it.
+/// it: how many belong to it, and where the user stands in it.
 struct TelegramGroup {
     enum class Kind : std::uint8_t { Basic, Supergroup };
     Kind kind = Kind::Basic;
@@ -209,6 +219,16 @@ struct TelegramGroup {
     /// Its members, or a channel's subscribers; 0 while unknown.
     std::int32_t memberCount = 0;
     bool isChannel = false;
+    MemberStatus status = MemberStatus::Unknown;
+    /// Whether the user may post in it as a channel's administrator (a creator always may).
+    bool canPostMessages = false;
+
+    /// Whether the user belongs to it.
+    bool isMember() const
+    {
+        return status == MemberStatus::Creator || status == MemberStatus::Administrator
+            || status == MemberStatus::Member;
+    }
 
     friend bool operator==(const TelegramGroup &, const TelegramGroup &) = default;
 };

@@ -161,6 +161,22 @@ struct SearchChatsOnServer {
     using Answer = ChatIdList;
     static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
 };
+/// The public chats (channels, supergroups, bots and other public users) whose username or title
+/// matches `query`, as the server finds them: a handful, without the user's contacts and the
+/// chats of the user's lists. TDLib introduces each chat before it answers, and answers nothing
+/// for a query shorter than a username's shortest.
+struct SearchPublicChats {
+    std::string query;
+    using Answer = ChatIdList;
+    static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
+};
+/// The public chat whose username is `username` (without the "@"): one chat, or none when no
+/// chat has that username (TDLib's refusal of an unknown or malformed username is that answer).
+struct SearchPublicChat {
+    std::string username;
+    using Answer = ChatIdList;
+    static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
+};
 
 /// Up to `limit` messages of every chat (secret chats aside) whose text or caption matches
 /// `query`, newest first, from `offset`: empty for the first page, then the answer's nextOffset.
@@ -234,6 +250,24 @@ struct ViewMessages {
 struct SendMessage {
     ChatId chatId = 0;
     std::string text;
+    using Answer = TelegramMessage;
+    static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
+};
+/// Makes the user a member of a public group or channel. TDLib answers once the server has
+/// taken it, and the chat's group then reports the user as a member. It waits for the network,
+/// so it waits for the answer.
+struct JoinChat {
+    ChatId chatId = 0;
+    using Answer = Accepted;
+    static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
+};
+/// Starts a bot: sends /start to `botUserId` in `chatId` (the private chat with the bot) with the
+/// hidden deep-link `parameter`. The answer is the message sent, pending; like a sent text, it
+/// must not go twice, so it waits for the answer.
+struct SendBotStartMessage {
+    UserId botUserId = 0;
+    ChatId chatId = 0;
+    std::string parameter;
     using Answer = TelegramMessage;
     static constexpr AnswerTimeout kAnswerTimeout = kUntilAnswered;
 };
@@ -469,22 +503,25 @@ struct PingProxy {
 
 } // namespace telegram_request
 
-using TelegramRequest = std::variant<
-    telegram_request::LoadChats, telegram_request::DownloadFile, telegram_request::SetPhoneNumber,
-    telegram_request::CheckCode, telegram_request::CheckPassword, telegram_request::SetEmailAddress,
-    telegram_request::CheckEmailCode, telegram_request::RegisterUser, telegram_request::RequestQrCode,
-    telegram_request::ResendCode, telegram_request::ResetEmailAddress, telegram_request::RequestPasswordRecovery,
-    telegram_request::RecoverPassword, telegram_request::GetChatHistory, telegram_request::OpenChat,
-    telegram_request::CloseChat, telegram_request::ViewMessages, telegram_request::SendMessage,
-    telegram_request::ResendMessages, telegram_request::DeleteMessages, telegram_request::SetChatDraft,
-    telegram_request::GetRepliedMessage, telegram_request::SearchChats, telegram_request::SearchChatsOnServer,
-    telegram_request::SearchMessages, telegram_request::LogOut, telegram_request::AcceptTermsOfService,
-    telegram_request::SetOnline, telegram_request::AddProxy, telegram_request::EnableProxy,
-    telegram_request::DisableProxy, telegram_request::RemoveProxy, telegram_request::GetProxies,
-    telegram_request::PingProxy, telegram_request::GetSupergroupFullInfo, telegram_request::SetChatNotificationSettings,
-    telegram_request::ToggleChatIsPinned, telegram_request::AddChatToList, telegram_request::ReadAllChatMentions,
-    telegram_request::ReadAllChatReactions, telegram_request::ToggleChatIsMarkedAsUnread,
-    telegram_request::ReadChatList, telegram_request::DeleteChatHistory, telegram_request::LeaveChat>;
+using TelegramRequest =
+    std::variant<telegram_request::LoadChats, telegram_request::DownloadFile, telegram_request::SetPhoneNumber,
+                 telegram_request::CheckCode, telegram_request::CheckPassword, telegram_request::SetEmailAddress,
+                 telegram_request::CheckEmailCode, telegram_request::RegisterUser, telegram_request::RequestQrCode,
+                 telegram_request::ResendCode, telegram_request::ResetEmailAddress,
+                 telegram_request::RequestPasswordRecovery, telegram_request::RecoverPassword,
+                 telegram_request::GetChatHistory, telegram_request::OpenChat, telegram_request::CloseChat,
+                 telegram_request::ViewMessages, telegram_request::SendMessage, telegram_request::ResendMessages,
+                 telegram_request::DeleteMessages, telegram_request::SetChatDraft, telegram_request::GetRepliedMessage,
+                 telegram_request::SearchChats, telegram_request::SearchChatsOnServer, telegram_request::SearchMessages,
+                 telegram_request::LogOut, telegram_request::AcceptTermsOfService, telegram_request::SetOnline,
+                 telegram_request::AddProxy, telegram_request::EnableProxy, telegram_request::DisableProxy,
+                 telegram_request::RemoveProxy, telegram_request::GetProxies, telegram_request::PingProxy,
+                 telegram_request::GetSupergroupFullInfo, telegram_request::SetChatNotificationSettings,
+                 telegram_request::ToggleChatIsPinned, telegram_request::AddChatToList,
+                 telegram_request::ReadAllChatMentions, telegram_request::ReadAllChatReactions,
+                 telegram_request::ToggleChatIsMarkedAsUnread, telegram_request::ReadChatList,
+                 telegram_request::DeleteChatHistory, telegram_request::LeaveChat, telegram_request::SearchPublicChats,
+                 telegram_request::SearchPublicChat, telegram_request::JoinChat, telegram_request::SendBotStartMessage>;
 using TelegramAnswer = std::variant<Accepted, ChatsLoaded, MessageList, TelegramMessage, ChatIdList, FoundMessages,
                                     AddedProxy, ProxyList, ProxyPing, SupergroupDetails>;
 

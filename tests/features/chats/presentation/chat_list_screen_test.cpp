@@ -729,16 +729,20 @@ TEST_F(ChatListScreenTest, SearchShowsLoadedMatchesAtOnceAndTdlibsAfterAPause)
     EXPECT_EQ(results->accessibleName(), "Search results");
     EXPECT_EQ(shownTitles(results), (QStringList{"Ann", "Dana", "Anna archived"})) << "loaded titles, any case";
     EXPECT_EQ(service->pendingOf<telegram_request::SearchChats>(), 0u) << "TDLib is asked only after a pause";
-    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::SearchChatsOnServer>() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::SearchPublicChats>() == 1; }));
     ASSERT_EQ(service->requestsOf<telegram_request::SearchChats>().size(), 1u) << "once for the two keys";
     EXPECT_EQ(service->requestsOf<telegram_request::SearchChats>()[0].query, "AN");
+    EXPECT_EQ(service->requestsOf<telegram_request::SearchChatsOnServer>().size(), 1u);
+    EXPECT_EQ(service->requestsOf<telegram_request::SearchPublicChats>()[0].query, "AN");
+    EXPECT_EQ(service->requestsOf<telegram_request::SearchPublicChat>().size(), 0u) << "\"AN\" is no username";
 
-    // TDLib's own finds and the server's join, each chat once; the heading only over the
-    // server's new ones.
+    // The user's own chats that TDLib finds join, each chat once, with no heading; the public
+    // chats come under it, but not those shown already.
     service->answerAll<telegram_request::SearchChats>(ChatIdList{2, {1, 80}});
     app.settle();
     EXPECT_EQ(shownTitles(results), (QStringList{"Ann", "Dana", "Anna archived", "Annex public"}));
     service->answerAll<telegram_request::SearchChatsOnServer>(ChatIdList{3, {3, 81, 80}});
+    service->answerAll<telegram_request::SearchPublicChats>(ChatIdList{2, {80, 81}});
     app.settle();
     EXPECT_EQ(shownTitles(results), (QStringList{"Ann", "Dana", "Anna archived", "Annex public"}))
         << "81 is unknown to the session, the rest shown already: no heading";
@@ -753,12 +757,14 @@ TEST_F(ChatListScreenTest, SearchShowsLoadedMatchesAtOnceAndTdlibsAfterAPause)
     app.settle();
     service->failAll<telegram_request::SearchChats>(std::make_exception_ptr(TdlibException(500, "Internal")));
     service->answerAll<telegram_request::SearchChatsOnServer>(ChatIdList{1, {81}});
+    service->answerAll<telegram_request::SearchPublicChats>(ChatIdList{1, {81}});
     app.settle();
     EXPECT_EQ(shownTitles(results), (QStringList{"No chats found"}))
-        << "nothing loaded matches \"ANNE\"; the \"ANN\" answer is stale";
+        << "nothing loaded matches \"ANNE\"; the \"ANN\" answers are stale";
     ASSERT_TRUE(runUntil([&] { return service->requestsOf<telegram_request::SearchChats>().size() == 3; }));
     service->failAll<telegram_request::SearchChats>(std::make_exception_ptr(TdlibException(500, "Internal")));
-    service->answerAll<telegram_request::SearchChatsOnServer>(ChatIdList{2, {80, 81}});
+    service->failAll<telegram_request::SearchChatsOnServer>(std::make_exception_ptr(TdlibException(500, "Internal")));
+    service->answerAll<telegram_request::SearchPublicChats>(ChatIdList{2, {80, 81}});
     app.settle();
     EXPECT_EQ(shownTitles(results), (QStringList{"Global results", "Annex public", "Anime club"}));
     EXPECT_FALSE(results->model()->flags(results->model()->index(0, 0)) & Qt::ItemIsSelectable)
@@ -791,6 +797,39 @@ TEST_F(ChatListScreenTest, SearchShowsLoadedMatchesAtOnceAndTdlibsAfterAPause)
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), mainList);
     EXPECT_EQ(loads(), 1u) << "searching loads no list";
+}
+
+TEST_F(ChatListScreenTest, AUsernameFindsItsPublicChatFirstAmongTheGlobalResults)
+{
+    load({chat("Ann")});
+    addChat(*service, 80, "Rust News", {});
+    addChat(*service, 81, "Rust Lovers", {});
+    activate();
+    auto *field = app.find<QLineEdit>(QStringLiteral("Search chats"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClicks(field, QStringLiteral("@rust_news"));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::SearchPublicChat>() == 1; }));
+    EXPECT_EQ(service->requestsOf<telegram_request::SearchPublicChat>()[0].username, "rust_news");
+    EXPECT_EQ(service->requestsOf<telegram_request::SearchPublicChats>()[0].query, "rust_news") << "without the @";
+
+    service->answerAll<telegram_request::SearchChats>(ChatIdList{});
+    service->answerAll<telegram_request::SearchChatsOnServer>(ChatIdList{});
+    service->answerAll<telegram_request::SearchPublicChats>(ChatIdList{2, {81, 80}});
+    app.settle();
+    EXPECT_EQ(shownTitles(list()), (QStringList{"Global results", "Rust Lovers", "Rust News"}));
+    service->answerAll<telegram_request::SearchPublicChat>(ChatIdList{1, {80}});
+    app.settle();
+    EXPECT_EQ(shownTitles(list()), (QStringList{"Global results", "Rust News", "Rust Lovers"}))
+        << "the exact match first";
+
+    // No chat with that username (what the bridge makes of TDLib's refusal): the rest stays.
+    QTest::keyClick(field, Qt::Key_S);
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::SearchPublicChat>() == 1; }));
+    service->answerAll<telegram_request::SearchPublicChats>(ChatIdList{1, {80}});
+    service->answerAll<telegram_request::SearchPublicChat>(ChatIdList{});
+    app.settle();
+    EXPECT_EQ(shownTitles(list()), (QStringList{"Global results", "Rust News"}));
 }
 
 /// A text message of `chat` found by a search.

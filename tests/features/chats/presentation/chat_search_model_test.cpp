@@ -121,6 +121,15 @@ TEST_F(ChatSearchModelTest, TdlibsAnswersJoinForTheCurrentQueryOnly)
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 3);
     EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 3);
+
+    // The chat whose username the query is leads the global results; the user's own chats found
+    // on the server join theirs, and leave the global results.
+    add(4, "Annex", {});
+    model.setExactResult(QStringLiteral("a"), {2}); // an older query's
+    model.setExactResult(QStringLiteral("an"), {4});
+    EXPECT_THAT(rows(), ::testing::ElementsAre("Ann", "Anders", "Global results", "Annex", "Annual report 2026"));
+    model.setServerResults(QStringLiteral("an"), {3});
+    EXPECT_THAT(rows(), ::testing::ElementsAre("Ann", "Anders", "Annual report 2026", "Global results", "Annex"));
     model.setQuery(QStringLiteral("ann"));
     EXPECT_THAT(rows(), ::testing::ElementsAre("Ann"));
     model.setQuery(QString());
@@ -135,6 +144,32 @@ std::string bracketed(const QString &text, const TextMatches &matches)
     for (auto match = matches.rbegin(); match != matches.rend(); ++match)
         marked.insert(match->start + match->length, QLatin1Char(']')).insert(match->start, QLatin1Char('['));
     return marked.toStdString();
+}
+
+TEST(ChatSearchUsername, AQueryNamesAUsernameWhenItHasTheFormOfOne)
+{
+    const struct {
+        const char *query;
+        std::optional<std::string> username;
+    } cases[] = {
+        {"rustnews", "rustnews"},
+        {"@rust_news", "rust_news"},
+        {"  @Rust2024 ", "Rust2024"},
+        {"abcd", std::nullopt},
+        {"@abcd", std::nullopt},
+        {"abcde", "abcde"},
+        {"a234567890123456789012345678901b", "a234567890123456789012345678901b"},
+        {"a2345678901234567890123456789012c", std::nullopt}, // 33
+        {"1rustnews", std::nullopt},
+        {"_rustnews", std::nullopt},
+        {"rust news", std::nullopt},
+        {"rust-news", std::nullopt},
+        {"@@rustnews", std::nullopt},
+        {"rüstnews", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(publicUsernameIn(QString::fromUtf8(c.query)), c.username) << c.query;
 }
 
 TEST(SearchHighlight, MarksEachWordOfTheQueryWhereAWordStartsWithItAndCutsTheTextToTheFirstMatch)

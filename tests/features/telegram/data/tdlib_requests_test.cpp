@@ -30,14 +30,16 @@ void forEachRequestType(Visit visit)
     (std::make_index_sequence<std::variant_size_v<TelegramRequest>>{});
 }
 
+template<typename R, typename... Kinds>
+constexpr bool isOneOf = (std::is_same_v<R, Kinds> || ...);
+
 /// The sign-in's requests, which TDLib answers only once it has reached Telegram.
 template<typename R>
 bool signsIn()
 {
     using namespace telegram_request;
-    return std::
-               is_same_v<R,
-                         SetPhoneNumber> || std::is_same_v<R, CheckCode> || std::is_same_v<R, CheckPassword> || std::is_same_v<R, SetEmailAddress> || std::is_same_v<R, CheckEmailCode> || std::is_same_v<R, RegisterUser> || std::is_same_v<R, RequestQrCode> || std::is_same_v<R, ResendCode> || std::is_same_v<R, ResetEmailAddress> || std::is_same_v<R, RequestPasswordRecovery> || std::is_same_v<R, RecoverPassword>;
+    return isOneOf<R, SetPhoneNumber, CheckCode, CheckPassword, SetEmailAddress, CheckEmailCode, RegisterUser,
+                   RequestQrCode, ResendCode, ResetEmailAddress, RequestPasswordRecovery, RecoverPassword>;
 }
 
 /// The requests that TDLib keeps until it can answer: those that need Telegram, which TDLib holds
@@ -46,9 +48,8 @@ template<typename R>
 bool waitsUntilAnswered()
 {
     using namespace telegram_request;
-    return std::is_same_v<
-               R,
-               LoadChats> || std::is_same_v<R, GetChatHistory> || std::is_same_v<R, GetRepliedMessage> || std::is_same_v<R, SearchChatsOnServer> || std::is_same_v<R, SendMessage> || std::is_same_v<R, ReadChatList> || std::is_same_v<R, DeleteChatHistory> || std::is_same_v<R, LeaveChat>;
+    return isOneOf<R, LoadChats, GetChatHistory, GetRepliedMessage, SearchChatsOnServer, SendMessage, ReadChatList,
+                   DeleteChatHistory, LeaveChat, SearchPublicChats, SearchPublicChat, JoinChat, SendBotStartMessage>;
 }
 
 TEST(TdlibRequestTimeouts, EachRequestWaitsWhatItsTypeDeclares)
@@ -88,6 +89,11 @@ TEST(TdlibRequestEncoding, TheRequestsThatWaitForTheNetworkAndTheOnlineStatusGoO
          {{"@type", "getRepliedMessage"}, {"chat_id", 42}, {"message_id", 900}}},
         {telegram_request::SearchChatsOnServer{"ann", 20},
          {{"@type", "searchChatsOnServer"}, {"query", "ann"}, {"limit", 20}}},
+        {telegram_request::SearchPublicChats{"rust news"}, {{"@type", "searchPublicChats"}, {"query", "rust news"}}},
+        {telegram_request::SearchPublicChat{"rustnews"}, {{"@type", "searchPublicChat"}, {"username", "rustnews"}}},
+        {telegram_request::JoinChat{-1001234567890}, {{"@type", "joinChat"}, {"chat_id", -1001234567890}}},
+        {telegram_request::SendBotStartMessage{777, 777, ""},
+         {{"@type", "sendBotStartMessage"}, {"bot_user_id", 777}, {"chat_id", 777}, {"parameter", ""}}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(encodeRequest(c.request).json(), c.expected) << c.expected.dump();
@@ -201,6 +207,14 @@ TEST(TdlibRequestAnswers, AnAnswerOfAnotherTypeRaisesATypeErrorNamingBoth)
         {telegram_request::SendMessage{5, "Hi"}, Json{{"@type", "messages"}},
          R"(Expected TDLib's "message", got "messages".)"},
         {telegram_request::SearchChats{"ann"}, chat, R"(Expected TDLib's "chats", got "chat".)"},
+        {telegram_request::SearchPublicChats{"rust"}, chat, R"(Expected TDLib's "chats", got "chat".)"},
+        {telegram_request::SearchPublicChat{"rustnews"}, Json{{"@type", "chats"}, {"chat_ids", {5}}},
+         R"(Expected TDLib's "chat", got "chats".)"},
+        {telegram_request::SearchPublicChat{"rustnews"}, Json{{"@type", "chat"}, {"id", "5"}},
+         R"(TDLib's "chat" has no id.)"},
+        {telegram_request::JoinChat{5}, chat, R"(Expected TDLib's "ok", got "chat".)"},
+        {telegram_request::SendBotStartMessage{7, 7, ""}, Json{{"@type", "ok"}},
+         R"(Expected TDLib's "message", got "ok".)"},
         {telegram_request::SearchMessages{"ann"}, Json{{"@type", "messages"}, {"messages", Json::array()}},
          R"(Expected TDLib's "foundMessages", got "messages".)"},
         {telegram_request::AddProxy{}, Json{{"@type", "addedProxies"}},
@@ -322,6 +336,31 @@ TEST(TdlibRequestAnswers, ASupergroupsFullInformationGivesItsMemberCount)
     EXPECT_EQ(std::get<SupergroupDetails>(decodeAnswer(request, answer(0))).memberCount, 0);
     EXPECT_EQ(std::get<SupergroupDetails>(decodeAnswer(request, answer(-5))).memberCount, 0) << "nonsense is unknown";
     EXPECT_EQ(std::get<SupergroupDetails>(decodeAnswer(request, answer(std::int64_t(1) << 40))).memberCount, 0);
+}
+
+TEST(TdlibRequestAnswers, APublicChatFoundByUsernameIsOneChatAndAnUnknownUsernameIsNone)
+{
+    const TelegramRequest byName = telegram_request::SearchPublicChat{"rustnews"};
+    EXPECT_EQ(std::get<ChatIdList>(decodeAnswer(
+                  byName, JsonObject(Json{{"@type", "chat"}, {"id", -1001234567890}, {"title", "Rust News"}}))),
+              (ChatIdList{1, {-1001234567890}}));
+    EXPECT_EQ(std::get<ChatIdList>(
+                  decodeAnswer(telegram_request::SearchPublicChats{"rust"},
+                               JsonObject(Json{{"@type", "chats"}, {"total_count", 2}, {"chat_ids", {-1001, 77}}}))),
+              (ChatIdList{2, {-1001, 77}}));
+
+    // The server's and TDLib's words for "no chat has that username" are no match, not a failure;
+    // any other refusal stays one, and so does the same word from another request.
+    for (const char *notFound :
+         {"USERNAME_NOT_OCCUPIED", "USERNAME_INVALID", "Username is invalid", "Chat not found"}) {
+        const auto answer = answerForError(byName, TdlibException(400, notFound));
+        ASSERT_TRUE(answer.has_value()) << notFound;
+        EXPECT_EQ(std::get<ChatIdList>(*answer), ChatIdList{}) << notFound;
+    }
+    EXPECT_FALSE(answerForError(byName, TdlibException(429, "Too Many Requests: retry after 5")).has_value());
+    EXPECT_FALSE(answerForError(telegram_request::JoinChat{5}, TdlibException(400, "Chat not found")).has_value());
+    EXPECT_FALSE(
+        answerForError(telegram_request::SearchPublicChats{"x"}, TdlibException(400, "USERNAME_INVALID")).has_value());
 }
 
 } // namespace

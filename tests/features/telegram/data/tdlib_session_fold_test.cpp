@@ -521,6 +521,69 @@ TEST(SessionFold, APhotoCarriesItsLargestSizeAndItsStandIn)
     EXPECT_EQ(read->content.media.minithumbnailWidth, 40);
 }
 
+TEST(SessionFold, KeepsWhereTheUserStandsInEachGroup)
+{
+    const auto rights = [](bool canPost) {
+        return Json{{"@type", "chatAdministratorRights"}, {"can_post_messages", canPost}, {"can_invite_users", true}};
+    };
+    struct Case {
+        Json status;
+        MemberStatus expected;
+        bool canPost;
+    };
+    const Case cases[] = {
+        {{{"@type", "chatMemberStatusLeft"}}, MemberStatus::Left, false},
+        {{{"@type", "chatMemberStatusMember"}}, MemberStatus::Member, false},
+        {{{"@type", "chatMemberStatusCreator"}, {"custom_title", ""}, {"is_anonymous", false}, {"is_member", true}},
+         MemberStatus::Creator,
+         true},
+        {{{"@type", "chatMemberStatusCreator"}, {"custom_title", ""}, {"is_anonymous", false}, {"is_member", false}},
+         MemberStatus::Left,
+         false},
+        {{{"@type", "chatMemberStatusAdministrator"},
+          {"custom_title", ""},
+          {"can_be_edited", false},
+          {"rights", rights(true)}},
+         MemberStatus::Administrator,
+         true},
+        {{{"@type", "chatMemberStatusAdministrator"},
+          {"custom_title", ""},
+          {"can_be_edited", false},
+          {"rights", rights(false)}},
+         MemberStatus::Administrator,
+         false},
+        {{{"@type", "chatMemberStatusRestricted"}, {"is_member", true}, {"restricted_until_date", 0}},
+         MemberStatus::Member,
+         false},
+        {{{"@type", "chatMemberStatusRestricted"}, {"is_member", false}, {"restricted_until_date", 0}},
+         MemberStatus::Left,
+         false},
+        {{{"@type", "chatMemberStatusBanned"}, {"banned_until_date", 0}}, MemberStatus::Banned, false},
+        {nullptr, MemberStatus::Unknown, false},
+        {{{"@type", "chatMemberStatusSomethingNew"}}, MemberStatus::Unknown, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status.dump());
+        SessionState state;
+        Json supergroup{{"@type", "supergroup"}, {"id", 50}, {"member_count", 3}, {"is_channel", true}};
+        Json basic{{"@type", "basicGroup"}, {"id", 30}, {"member_count", 3}};
+        if (!c.status.is_null()) {
+            supergroup["status"] = c.status;
+            basic["status"] = c.status;
+        }
+        fold(state,
+             {{{"@type", "updateSupergroup"}, {"supergroup", supergroup}},
+              {{"@type", "updateBasicGroup"}, {"basic_group", basic}}});
+        for (const TelegramGroup &group : {state.supergroups.at(50), state.basicGroups.at(30)}) {
+            EXPECT_EQ(group.status, c.expected);
+            EXPECT_EQ(group.canPostMessages, c.canPost);
+            EXPECT_EQ(group.isMember(),
+                      c.expected == MemberStatus::Creator || c.expected == MemberStatus::Administrator
+                          || c.expected == MemberStatus::Member);
+        }
+    }
+}
+
 } // namespace
 } // namespace corvelle::testing
 
