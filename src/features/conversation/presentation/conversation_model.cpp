@@ -197,8 +197,8 @@ void ConversationModel::_replace(MessageId oldId, TelegramMessage message, const
     _rows[std::size_t(at)]->message = std::move(message);
     _fill(*_rows[std::size_t(at)], state);
     // Where the lasting id belongs among the other rows, which stay in id order for rowOf.
-    const int to = int(std::count_if(_rows.begin(), _rows.end(),
-                                     [&](const auto &row) { return row->message.id < lasting; }));
+    const int to =
+        int(std::count_if(_rows.begin(), _rows.end(), [&](const auto &row) { return row->message.id < lasting; }));
     if (to == at) {
         _rowChanged(at);
         return;

@@ -172,10 +172,14 @@ TEST_F(ChatListModelTest, AChangeOutsideTheChatItselfRepaintsTheRowsThatShowIt)
     };
     const Case cases[] = {
         {"the sender renamed",
-         [&] { store->apply(session_event::User{TelegramUser{7, "Annie", "Lee"}}); },
+         [&] {
+             store->apply(session_event::User{TelegramUser{7, "Annie", "Lee"}});
+         },
          ChatListModel::PreviewSenderRole, QStringLiteral("Annie")},
         {"the groups' default mute",
-         [&] { store->apply(session_event::ScopeNotificationSettings{NotificationScope::GroupChats, 3600}); },
+         [&] {
+             store->apply(session_event::ScopeNotificationSettings{NotificationScope::GroupChats, 3600});
+         },
          ChatListModel::MutedRole, true},
     };
     for (const Case &c : cases) {
@@ -186,8 +190,8 @@ TEST_F(ChatListModelTest, AChangeOutsideTheChatItselfRepaintsTheRowsThatShowIt)
         // A view repaints only what it is told of: the row, for this role (or every role).
         const bool told = std::any_of(changed.begin(), changed.end(), [&](const QList<QVariant> &signal) {
             const auto roles = signal[2].value<QList<int>>();
-            return signal[0].value<QModelIndex>().row() <= row.row() && row.row() <= signal[1].value<QModelIndex>().row()
-                && (roles.isEmpty() || roles.contains(c.role));
+            return signal[0].value<QModelIndex>().row() <= row.row()
+                && row.row() <= signal[1].value<QModelIndex>().row() && (roles.isEmpty() || roles.contains(c.role));
         });
         EXPECT_TRUE(told);
     }
