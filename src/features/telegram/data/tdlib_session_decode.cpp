@@ -3,6 +3,7 @@
 
 #include "features/telegram/data/tdlib_message_content.h"
 #include "features/telegram/data/tdlib_authorization.h"
+#include "features/telegram/data/tdlib_errors.h"
 #include "features/telegram/data/lenient_json.h"
 #include "features/telegram/data/tdlib_log.h"
 #include "features/telegram/data/tdlib_notification_decode.h"
@@ -10,6 +11,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string_view>
@@ -105,17 +107,46 @@ MessageSender senderOf(const Json *sender)
     return {};
 }
 
+/// Reads TDLib's error into a failed state: its code and message, and what they name. An error
+/// that is missing or lacks its parts leaves them 0 and empty, which reads as a failure unexplained.
+void readSendError(const Json *error, SendingState &state)
+{
+    state.errorCode = int32At(error, "code");
+    state.errorMessage = stringAt(error, "message");
+    const TdlibException read = tdlibExceptionFrom(state.errorCode, state.errorMessage);
+    state.rejection = read.rejection();
+    state.rejectionSeconds = read.retryAfterSeconds();
+}
+
+/// The seconds before a failed message may be sent again: a number of at least 0; anything else
+/// reads as no wait. A wait beyond a year is a year, so that what shows it stays in range.
+double retryAfterOf(const Json *state)
+{
+    constexpr double yearInSeconds = 365.0 * 24 * 3600;
+    const Json *member = memberAt(state, "retry_after");
+    if (!member || !member->is_number())
+        return 0;
+    const double seconds = member->get<double>();
+    return seconds > 0 ? std::min(seconds, yearInSeconds) : 0;
+}
+
 SendingState sendingStateOf(const Json *state)
 {
     const std::string_view type = typeOf(state);
-    if (type == "messageSendingStatePending")
-        return {SendingState::Kind::Pending, 0, {}, false};
-    if (type == "messageSendingStateFailed") {
-        const Json *error = objectAt(state, "error");
-        return {SendingState::Kind::Failed, int32At(error, "code"), stringAt(error, "message"),
-                boolAt(state, "can_retry")};
-    }
-    return {};
+    if (type != "messageSendingStatePending" && type != "messageSendingStateFailed")
+        return {};
+    SendingState failed;
+    failed.kind = type == "messageSendingStatePending" ? SendingState::Kind::Pending : SendingState::Kind::Failed;
+    if (failed.kind == SendingState::Kind::Pending)
+        return failed;
+    readSendError(objectAt(state, "error"), failed);
+    failed.canRetry = boolAt(state, "can_retry");
+    failed.needAnotherSender = boolAt(state, "need_another_sender");
+    failed.needAnotherReplyQuote = boolAt(state, "need_another_reply_quote");
+    failed.needDropReply = boolAt(state, "need_drop_reply");
+    failed.requiredPaidStarCount = std::max<std::int64_t>(0, int64Or0(state, "required_paid_message_star_count"));
+    failed.retryAfterSeconds = retryAfterOf(state);
+    return failed;
 }
 
 /// A reply to a message (a reply to a story is not shown as one).
@@ -446,11 +477,8 @@ std::optional<SessionEvent> messageSendFailed(const JsonObject &update)
         // The update's error is the cause; the message's own state says the same, when it is there.
         SendingState &state = std::get<session_event::MessageSendFailed>(*event).message.sendingState;
         state.kind = SendingState::Kind::Failed;
-        const Json *error = objectAt(&update.json(), "error");
-        if (error && state.errorMessage.empty()) {
-            state.errorCode = int32At(error, "code");
-            state.errorMessage = stringAt(error, "message");
-        }
+        if (const Json *error = objectAt(&update.json(), "error"); error && state.errorMessage.empty())
+            readSendError(error, state);
     }
     return event;
 }
