@@ -18,10 +18,12 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +50,45 @@ Json textMessage(std::int64_t id, bool outgoing, const std::string &text, Json s
     if (!sendingState.is_null())
         message["sending_state"] = sendingState;
     return message;
+}
+
+/// TDLib's update for a message that failed to send: the message under its lasting local id, its
+/// sending state, and the error again beside it.
+Json sendFailed(std::int64_t oldId, std::int64_t id, const std::string &text, Json error, bool canRetry,
+                double retryAfter = 0)
+{
+    return {{"@type", "updateMessageSendFailed"},
+            {"old_message_id", oldId},
+            {"error", error},
+            {"message",
+             textMessage(id, true, text,
+                         {{"@type", "messageSendingStateFailed"},
+                          {"error", error},
+                          {"can_retry", canRetry},
+                          {"need_another_sender", false},
+                          {"need_another_reply_quote", false},
+                          {"need_drop_reply", false},
+                          {"required_paid_message_star_count", 0},
+                          {"retry_after", retryAfter}})}};
+}
+
+/// The items of the context menu that the view opens on `row`, "(off) " before a disabled one;
+/// the menu is closed again.
+QStringList contextMenuOf(MessageListView *view, int row)
+{
+    QStringList items;
+    QTimer::singleShot(0, view, [&items] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *menu = qobject_cast<QMenu *>(widget);
+            if (!menu || !menu->isVisible())
+                continue;
+            for (const QAction *action : menu->actions())
+                items << (action->isEnabled() ? QString() : QStringLiteral("(off) ")) + action->text();
+            menu->close();
+        }
+    });
+    Q_EMIT view->customContextMenuRequested(view->visualRect(view->model()->index(row, 0)).center());
+    return items;
 }
 
 /// Plays TDLib for a signed-in account with one chat, Ann's, whose history is messages 1 to
@@ -564,6 +605,69 @@ TEST_F(ConversationEndToEnd, ATypedDraftIsSavedOnceWithTheReplyItAnswers)
     EXPECT_EQ(saved[0]["draft_message"]["content"]["text"]["text"], "Yes, at seven");
     EXPECT_EQ(saved[0]["draft_message"]["reply_to"]["@type"], "inputMessageReplyToMessage");
     EXPECT_EQ(saved[0]["draft_message"]["reply_to"]["message_id"], 57);
+}
+
+TEST_F(ConversationEndToEnd, AFailedSendSaysWhyAndOffersRetryOnlyWhenItCanWork)
+{
+    ConversationScreen *screen = openAnn();
+    ASSERT_TRUE(screen);
+    ConversationModel *model = screen->model();
+    struct Case {
+        const char *what;
+        Json error;
+        bool canRetry;
+        double retryAfter;
+        QString words;
+        /// The menu's items, each as it starts: the seconds left change as the test runs.
+        QStringList menu;
+    };
+    const std::vector<Case> cases = {
+        {"the other user blocked us",
+         {{"@type", "error"}, {"code", 400}, {"message", "USER_IS_BLOCKED"}},
+         false,
+         0,
+         QStringLiteral("Not sent: this user has blocked you, or you have blocked them."),
+         {QStringLiteral("Copy text"), QStringLiteral("Delete")}},
+        {"a flood wait that ends in a minute",
+         {{"@type", "error"}, {"code", 429}, {"message", "Too Many Requests: retry after 60"}},
+         true,
+         59.5,
+         QStringLiteral("Not sent: too many messages in a short time. Can be sent again at "),
+         {QStringLiteral("Copy text"), QStringLiteral("(off) Retry: can be sent again in "), QStringLiteral("Delete")}},
+    };
+    std::int64_t id = 100000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int64_t temporary = id;
+        const std::int64_t failed = id + 1;
+        id += 2;
+        played.nextTemporaryId = temporary;
+        screen->composer()->field()->setPlainText(QStringLiteral("Hi"));
+        screen->composer()->send();
+        ASSERT_TRUE(runUntil([&] { return model->rowOf(temporary) >= 0; }));
+        push(sendFailed(temporary, failed, "Hi", c.error, c.canRetry, c.retryAfter));
+        ASSERT_TRUE(runUntil([&] { return model->rowOf(failed) >= 0; }));
+        const int row = model->rowOf(failed);
+        const QModelIndex index = model->index(row);
+        EXPECT_EQ(model->rowAt(row).mark, DeliveryMark::Failed);
+        EXPECT_TRUE(model->rowAt(row).failureText.startsWith(c.words)) << model->rowAt(row).failureText.toStdString();
+        EXPECT_TRUE(index.data(Qt::AccessibleTextRole).toString().endsWith(model->rowAt(row).failureText));
+        ASSERT_TRUE(runUntil([&] { return screen->view()->isAtBottom(); }));
+        const QRect shown = screen->view()->visualRect(index);
+        const MessageGeometry parts = screen->view()->messageDelegate()->geometry(shown, index);
+        EXPECT_FALSE(parts.failure.isEmpty());
+        EXPECT_GE(parts.failure.top(), parts.bubble.bottom()) << "the words stand under the bubble";
+        EXPECT_LE(parts.failure.bottom(), shown.bottom() + 1);
+        const QStringList menu = contextMenuOf(screen->view(), row);
+        ASSERT_EQ(menu.size(), c.menu.size()) << menu.join(QStringLiteral(" | ")).toStdString();
+        for (qsizetype i = 0; i < menu.size(); ++i)
+            EXPECT_TRUE(menu[i].startsWith(c.menu[i])) << menu[i].toStdString();
+
+        // Pressed all the same (a shortcut, a menu left open), it sends nothing that would fail.
+        model->retry(failed);
+        drainEvents();
+        EXPECT_TRUE(fake.sentOfType("resendMessages").empty());
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "features/avatars/presentation/avatar_cache.h"
 #include "features/conversation/conversation_log.h"
 #include "features/conversation/presentation/message_dates.h"
+#include "features/conversation/presentation/send_refusal_text.h"
 #include "features/telegram/application/background_request.h"
 #include "features/telegram/domain/tdlib_exception.h"
 
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace corvelle {
 
@@ -88,7 +91,8 @@ QVariant ConversationModel::data(const QModelIndex &index, int role) const
         const QString text = row.message.content.text.empty() ? row.contentBox
             : row.contentBox.isEmpty()                        ? fromUtf8(row.message.content.text)
                                        : row.contentBox + QStringLiteral(", ") + fromUtf8(row.message.content.text);
-        return row.author + QStringLiteral(", ") + row.timeText + QStringLiteral(": ") + text;
+        const QString said = row.author + QStringLiteral(", ") + row.timeText + QStringLiteral(": ") + text;
+        return row.failureText.isEmpty() ? said : said + QStringLiteral(". ") + row.failureText;
     }
     default:
         return {};
@@ -195,6 +199,8 @@ void ConversationModel::_replace(MessageId oldId, TelegramMessage message, const
     const int at = rowOf(oldId);
     const MessageId lasting = message.id;
     _rows[std::size_t(at)]->message = std::move(message);
+    // A message sent again is another send: a wait of its last failure no longer holds.
+    _rows[std::size_t(at)]->retryAllowedAt = QDateTime();
     _fill(*_rows[std::size_t(at)], state);
     // Where the lasting id belongs among the other rows, which stay in id order for rowOf.
     const int to =
@@ -368,6 +374,23 @@ void ConversationModel::_fill(MessageRow &row, const SessionState &state)
     }
     row.timeText = messageTimeText(message.date, _clock.zone);
     row.mark = _markOf(message, state);
+    _fillFailure(row);
+}
+
+void ConversationModel::_fillFailure(MessageRow &row) const
+{
+    // TDLib gives the wait as seconds left when it reported the state: the moment is fixed once,
+    // so that filling the row again later does not move it.
+    const SendingState &sending = row.message.sendingState;
+    if (!sending.canResendAsIs() || sending.retryAfterSeconds <= 0)
+        row.retryAllowedAt = QDateTime();
+    else if (!row.retryAllowedAt.isValid()) {
+        // Up to the whole second, so that the time shown and the seconds counted agree.
+        const QDateTime at = _clock.now().addMSecs(qint64(std::ceil(sending.retryAfterSeconds * 1000)));
+        const int part = at.time().msec();
+        row.retryAllowedAt = part == 0 ? at : at.addMSecs(1000 - part);
+    }
+    row.failureText = failedMessageText(sending, row.retryAllowedAt, _clock.zone);
 }
 
 QString ConversationModel::_replyLineOf(const TelegramMessage &message, const SessionState &state) const
@@ -529,13 +552,17 @@ QString ConversationModel::sendProblemText(const std::exception_ptr &error)
             return QString();
         case TelegramRejection::FloodWait:
             return QStringLiteral("Too many messages. Try again in %1 seconds.").arg(rejected.retryAfterSeconds());
-        case TelegramRejection::WriteForbidden:
-            return QStringLiteral("You can't send messages in this chat.");
-        case TelegramRejection::MessageTooLong:
-            return QStringLiteral("The message is too long.");
+        case TelegramRejection::SlowMode:
+            return QStringLiteral("Slow mode is on in this chat. Try again in %1 seconds.")
+                .arg(rejected.retryAfterSeconds());
         default:
-            return QStringLiteral("The message could not be sent: ") + QString::fromStdString(rejected.message());
+            break;
         }
+        if (QString phrase = sendRefusalPhrase(rejected.rejection()); !phrase.isEmpty()) {
+            phrase[0] = phrase[0].toUpper();
+            return phrase;
+        }
+        return QStringLiteral("The message could not be sent: ") + QString::fromStdString(rejected.message());
     } catch (const TimeoutException &) {
         return QStringLiteral("Telegram did not answer. Check your connection and try again.");
     } catch (...) {
@@ -573,8 +600,23 @@ QCoro::Task<ConversationModel::SendOutcome> ConversationModel::send(QString text
     co_return outcome;
 }
 
+std::optional<int> ConversationModel::retryWait(MessageId id) const
+{
+    const int at = rowOf(id);
+    if (at < 0 || !rowAt(at).message.sendingState.canResendAsIs())
+        return std::nullopt;
+    const QDateTime &allowedAt = rowAt(at).retryAllowedAt;
+    if (!allowedAt.isValid())
+        return 0;
+    const qint64 left = _clock.now().msecsTo(allowedAt);
+    return left > 0 ? int(std::min<qint64>((left + 999) / 1000, std::numeric_limits<int>::max())) : 0;
+}
+
 void ConversationModel::retry(MessageId id)
 {
+    // TDLib would refuse it again: the menu offers no retry then, nor before the wait is over.
+    if (retryWait(id) != 0)
+        return;
     sendInBackground(_service, telegram_request::ResendMessages{_chatId, {id}}, "Sending a message again");
 }
 

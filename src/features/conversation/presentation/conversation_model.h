@@ -51,7 +51,8 @@ public:
     ChatId chatId() const { return _chatId; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    /// kMessageRowRole: the row; Qt::DisplayRole and Qt::AccessibleTextRole: "sender, time: text".
+    /// kMessageRowRole: the row; Qt::DisplayRole and Qt::AccessibleTextRole: "sender, time: text",
+    /// and for a failed message why it was not sent.
     QVariant data(const QModelIndex &index, int role) const override;
 
     const MessageRow &rowAt(int row) const { return *_rows[std::size_t(row)]; }
@@ -101,7 +102,10 @@ public:
     };
     /// Sends the text: blank text sends nothing; text longer than TDLib's limit is refused here.
     QCoro::Task<SendOutcome> send(QString text);
-    /// Sends a failed message again.
+    /// Whether the failed message may be sent again as it is: nothing when TDLib says a resend
+    /// cannot succeed; otherwise the whole seconds left before it may (0: now).
+    std::optional<int> retryWait(MessageId id) const;
+    /// Sends a failed message again, when retryWait says it may be now.
     void retry(MessageId id);
     /// Deletes a message (for everyone where that is allowed).
     void remove(MessageId id);
@@ -136,6 +140,8 @@ private:
     int _merge(std::vector<TelegramMessage> messages, const SessionState &state);
     /// Sets the row's derived texts from its message and the session.
     void _fill(MessageRow &row, const SessionState &state);
+    /// Why a failed message was not sent, and from when it may be sent again.
+    void _fillFailure(MessageRow &row) const;
     /// Recomputes what the row shares with the row above: its date line (first of its day or
     /// not) and whether the two stand in one group. True when the row changed; the row above is
     /// reported changed here when its part changed.

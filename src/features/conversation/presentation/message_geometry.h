@@ -26,6 +26,7 @@ struct MessageGeometry {
     QRectF text;        ///< the formatted text
     QRectF footer;      ///< the time, "edited" and the mark
     QRectF mark;        ///< the delivery mark, at the footer's right
+    QRectF failure;     ///< why a failed message was not sent, under the bubble at its side
     QString footerText; ///< "14:02" or "edited 14:02"
 
     /// Moves every part that the row shows by `offset`.

@@ -196,7 +196,17 @@ void layOutBubble(const MessageRow &row, int width, qreal y, const MessageBodyPa
     if (!parts.footer.isEmpty() && mark.width() > 0)
         parts.mark = QRectF(parts.footer.right() - mark.width(), parts.footer.center().y() - mark.height() / 2,
                             mark.width(), mark.height());
-    layout.height = qCeil(std::max(parts.bubble.bottom(), parts.avatar.bottom()) + gapBelow(row));
+    if (!row.failureText.isEmpty()) {
+        // Under the bubble, at its side, wrapped to the bubble's greatest width.
+        const QRectF bounds =
+            QFontMetricsF(f.small).boundingRect(QRectF(0, 0, maxBubble, 1e6), kFailureTextFlags, row.failureText);
+        const qreal textWidth = std::min<qreal>(maxBubble, qCeil(bounds.width()));
+        const qreal left = row.message.isOutgoing ? parts.bubble.right() - textWidth : parts.bubble.left();
+        parts.failure = QRectF(left, parts.bubble.bottom() + f.partGap, textWidth,
+                               std::max<qreal>(f.smallLine, qCeil(bounds.height())));
+    }
+    layout.height =
+        qCeil(std::max({parts.bubble.bottom(), parts.avatar.bottom(), parts.failure.bottom()}) + gapBelow(row));
 }
 
 } // namespace
@@ -204,7 +214,7 @@ void layOutBubble(const MessageRow &row, int width, qreal y, const MessageBodyPa
 void MessageGeometry::translate(const QPointF &offset)
 {
     for (QRectF *rect : {&dateLine, &unreadLine, &service, &bubble, &avatar, &senderName, &forwarded, &reply, &media,
-                         &contentBox, &text, &footer, &mark}) {
+                         &contentBox, &text, &footer, &mark, &failure}) {
         if (!rect->isNull())
             rect->translate(offset);
     }

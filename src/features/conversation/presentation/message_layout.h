@@ -31,13 +31,17 @@ struct MessageRowLayout {
     MessageBodyLayout body;
 };
 
+/// How the words under a failed message's bubble are laid out and painted: wrapped at words.
+inline constexpr int kFailureTextFlags = Qt::TextWordWrap;
+
 /// Lays out the rows of a conversation as a messenger shows them: a bubble at the right for the
 /// user's own messages and at the left for others', in groups the sender's name above the text
 /// and their avatar beside the bubble. Inside the bubble, from the top: "Forwarded from …", the
 /// quote of a replied message, the body (laid out by the part that the registry picks for the
 /// content's kind: text, a photo's stand-in, a summary line, …) and the time with "edited" and
-/// the delivery mark at the bottom right. Above the bubble, when the row has them, a new day's
-/// date and the "Unread messages" bar; a service message is a centred line.
+/// the delivery mark at the bottom right; under a failed message's bubble, why it was not sent.
+/// Above the bubble, when the row has them, a new day's date and the "Unread messages" bar; a
+/// service message is a centred line.
 ///
 /// Heights are laid out once per row revision and width and kept by message id, so scrolling
 /// does not lay text out again; the laid-out rows themselves are kept only for the rows used

@@ -514,7 +514,13 @@ void MessageListView::_addMessageActions(QMenu &menu, const MessageRow &row)
     const MessageId id = row.message.id;
     menu.addAction(QStringLiteral("Copy text"), this, [this] { _copyCurrent(); });
     if (row.message.sendingState.kind == SendingState::Kind::Failed) {
-        menu.addAction(QStringLiteral("Retry"), this, [this, id] { _model->retry(id); });
+        // Retry only where a resend can succeed; before TDLib's wait is over it says when it can.
+        if (const std::optional<int> wait = _model->retryWait(id); wait && *wait > 0) {
+            QAction *later = menu.addAction(QStringLiteral("Retry: can be sent again in %1 s").arg(*wait));
+            later->setEnabled(false);
+        } else if (wait) {
+            menu.addAction(QStringLiteral("Retry"), this, [this, id] { _model->retry(id); });
+        }
         menu.addAction(QStringLiteral("Delete"), this, [this, id] { _model->remove(id); });
     }
 }

@@ -178,6 +178,13 @@ void paintMessageRow(QPainter &painter, const QRect &rowRect, const MessageRow &
             layout.bodyPart->paint(painter, row, layout.body,
                                    MessageBodyPaint{parts, colors, state.selection, state.spoilersRevealed});
         paintFooter(painter, row, parts, colors);
+        if (!parts.failure.isEmpty()) {
+            painter.setPen(toQColor(ColorScheme::appScheme().error));
+            painter.setFont(messageMetrics().small);
+            painter.drawText(parts.failure,
+                             kFailureTextFlags | (row.message.isOutgoing ? Qt::AlignRight : Qt::AlignLeft),
+                             row.failureText);
+        }
     }
     painter.restore();
 }

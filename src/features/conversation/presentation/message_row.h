@@ -3,6 +3,7 @@
 
 #include "features/telegram/domain/session_types.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QMetaType>
 #include <Qt>
@@ -67,6 +68,10 @@ struct MessageRow {
     /// "14:02"; the delegate adds "edited" when the message was edited.
     QString timeText;
     DeliveryMark mark = DeliveryMark::None;
+    /// For a message that failed to send: "Not sent: " and why, shown under its bubble; else empty.
+    QString failureText;
+    /// For a failed message that may be sent again only later: from when; else invalid.
+    QDateTime retryAllowedAt;
     /// "Today", "Yesterday" or a date, when this message is the first of its day; else empty.
     QString dateLine;
     /// Whether "Unread messages" stands above it: the first unread message, when the

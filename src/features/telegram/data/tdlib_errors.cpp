@@ -28,11 +28,23 @@ constexpr std::pair<std::string_view, TelegramRejection> kNames[] = {
     {"PASSWORD_RECOVERY_EXPIRED", TelegramRejection::PasswordRecoveryExpired},
     {"FIRSTNAME_INVALID", TelegramRejection::FirstNameInvalid},
     {"LASTNAME_INVALID", TelegramRejection::LastNameInvalid},
+    // Telegram's names for a chat the user may not write in, and TDLib's words when it knows so
+    // before sending.
     {"CHAT_WRITE_FORBIDDEN", TelegramRejection::WriteForbidden},
+    {"CHAT_RESTRICTED", TelegramRejection::WriteForbidden},
+    {"USER_BANNED_IN_CHANNEL", TelegramRejection::WriteForbidden},
+    {"CHAT_SEND_PLAIN_FORBIDDEN", TelegramRejection::WriteForbidden},
     {"Have no write access to the chat", TelegramRejection::WriteForbidden},
-    {"USER_IS_BLOCKED", TelegramRejection::WriteForbidden},
+    {"Not enough rights to send text messages to the chat", TelegramRejection::WriteForbidden},
     {"MESSAGE_TOO_LONG", TelegramRejection::MessageTooLong},
     {"Message is too long", TelegramRejection::MessageTooLong},
+    // TDLib passes a block on as Telegram names it: the other user blocked the user, or the user
+    // blocked them.
+    {"USER_IS_BLOCKED", TelegramRejection::UserBlocked},
+    {"YOU_BLOCKED_USER", TelegramRejection::UserBlocked},
+    {"PREMIUM_ACCOUNT_REQUIRED", TelegramRejection::PremiumRequired},
+    {"PRIVACY_PREMIUM_REQUIRED", TelegramRejection::PremiumRequired},
+    {"The method is available only to Telegram Premium users", TelegramRejection::PremiumRequired},
 };
 
 /// How TDLib words the failures of a proxy (pingProxy, addProxy, and the connection through
@@ -62,28 +74,31 @@ constexpr std::pair<std::string_view, TelegramRejection> kProxyMessageStarts[] =
     {"Wrong server response", TelegramRejection::ProxyProtocolMismatch},
 };
 
-/// The seconds of a flood wait, in either of TDLib's forms ("Too Many Requests: retry after 90",
-/// "FLOOD_WAIT_90": one to twelve ASCII digits, nothing after them), or nothing. Read by hand: every
-/// error answer comes through here, and most are not flood waits.
-std::optional<long long> floodWaitSeconds(std::string_view message)
+/// The seconds after `form` at the start of `message`: one to twelve ASCII digits, nothing after
+/// them; or nothing. Read by hand: every error answer comes through here, and most are not waits.
+std::optional<long long> secondsAfter(std::string_view message, std::string_view form)
 {
-    for (const std::string_view form :
-         {std::string_view("Too Many Requests: retry after "), std::string_view("FLOOD_WAIT_")}) {
-        if (!message.starts_with(form))
-            continue;
-        const std::string_view digits = message.substr(form.size());
-        if (digits.empty() || digits.size() > 12)
+    if (!message.starts_with(form))
+        return std::nullopt;
+    const std::string_view digits = message.substr(form.size());
+    if (digits.empty() || digits.size() > 12)
+        return std::nullopt;
+    long long seconds = 0;
+    for (const char digit : digits) {
+        if (digit < '0' || digit > '9')
             return std::nullopt;
-        long long seconds = 0;
-        for (const char digit : digits) {
-            if (digit < '0' || digit > '9')
-                return std::nullopt;
-            seconds = seconds * 10 + (digit - '0');
-        }
-        return seconds;
+        seconds = seconds * 10 + (digit - '0');
     }
-    return std::nullopt;
+    return seconds;
 }
+
+/// The waits that TDLib reports with their seconds in the message: a flood wait in either of
+/// TDLib's forms, and a slow mode's wait as Telegram names it.
+constexpr std::pair<std::string_view, TelegramRejection> kWaits[] = {
+    {"Too Many Requests: retry after ", TelegramRejection::FloodWait},
+    {"FLOOD_WAIT_", TelegramRejection::FloodWait},
+    {"SLOWMODE_WAIT_", TelegramRejection::SlowMode},
+};
 
 } // namespace
 
@@ -98,8 +113,9 @@ TdlibException tdlibExceptionFrom(std::int64_t code, std::string message)
 {
     if (code == 406)
         return TdlibException(code, std::move(message), TelegramRejection::NotToBeShown);
-    if (const auto seconds = floodWaitSeconds(message))
-        return TdlibException(code, std::move(message), TelegramRejection::FloodWait, *seconds);
+    for (const auto &[form, rejection] : kWaits)
+        if (const auto seconds = secondsAfter(message, form))
+            return TdlibException(code, std::move(message), rejection, *seconds);
     for (const auto &[name, rejection] : kNames)
         if (message == name)
             return TdlibException(code, std::move(message), rejection);

@@ -3,13 +3,16 @@
 
 #include "features/telegram/data/tdlib_message_content.h"
 #include "features/telegram/data/tdlib_authorization.h"
+#include "features/telegram/data/tdlib_errors.h"
 #include "features/telegram/data/lenient_json.h"
 #include "features/telegram/data/tdlib_log.h"
 #include "features/telegram/data/tdlib_notification_decode.h"
+#include "features/telegram/data/tdlib_sending_state.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string_view>
@@ -102,19 +105,6 @@ MessageSender senderOf(const Json *sender)
         return {MessageSender::Kind::User, int64Or0(sender, "user_id")};
     if (type == "messageSenderChat")
         return {MessageSender::Kind::Chat, int64Or0(sender, "chat_id")};
-    return {};
-}
-
-SendingState sendingStateOf(const Json *state)
-{
-    const std::string_view type = typeOf(state);
-    if (type == "messageSendingStatePending")
-        return {SendingState::Kind::Pending, 0, {}, false};
-    if (type == "messageSendingStateFailed") {
-        const Json *error = objectAt(state, "error");
-        return {SendingState::Kind::Failed, int32At(error, "code"), stringAt(error, "message"),
-                boolAt(state, "can_retry")};
-    }
     return {};
 }
 
@@ -501,11 +491,8 @@ std::optional<SessionEvent> messageSendFailed(const JsonObject &update)
         // The update's error is the cause; the message's own state says the same, when it is there.
         SendingState &state = std::get<session_event::MessageSendFailed>(*event).message.sendingState;
         state.kind = SendingState::Kind::Failed;
-        const Json *error = objectAt(&update.json(), "error");
-        if (error && state.errorMessage.empty()) {
-            state.errorCode = int32At(error, "code");
-            state.errorMessage = stringAt(error, "message");
-        }
+        if (const Json *error = objectAt(&update.json(), "error"); error && state.errorMessage.empty())
+            readSendingError(error, state);
     }
     return event;
 }
@@ -645,7 +632,7 @@ std::optional<TelegramMessage> decodeMessage(const Json &message)
                            int64Or0(&message, "date"),
                            int64Or0(&message, "edit_date"),
                            content ? decodeMessageContent(*content) : MessageContent{},
-                           sendingStateOf(objectAt(&message, "sending_state")),
+                           decodeSendingState(objectAt(&message, "sending_state")),
                            replyToOf(objectAt(&message, "reply_to")),
                            forwardOriginOf(objectAt(objectAt(&message, "forward_info"), "origin"))};
 }

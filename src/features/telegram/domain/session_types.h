@@ -4,6 +4,7 @@
 #include "features/telegram/domain/authorization_details.h"
 #include "features/telegram/domain/connection_state.h"
 #include "features/telegram/domain/message_content.h"
+#include "features/telegram/domain/tdlib_exception.h"
 
 #include <compare>
 #include <cstdint>
@@ -118,15 +119,37 @@ struct ReplyTo {
     friend bool operator==(const ReplyTo &, const ReplyTo &) = default;
 };
 
-/// Where an outgoing message stands on its way to Telegram.
+/// Where an outgoing message stands on its way to Telegram. All but `kind` are for a Failed
+/// message only.
 struct SendingState {
     enum class Kind : std::uint8_t { Sent, Pending, Failed };
     Kind kind = Kind::Sent;
-    /// Why it failed, as TDLib said it (a Failed message only).
+    /// Why it failed, as TDLib said it; 0 and empty when TDLib did not say.
     int errorCode = 0;
     std::string errorMessage;
-    /// Whether resending it may succeed (a Failed message only).
+    /// Whether resending it may succeed.
     bool canRetry = false;
+    /// Why it failed, as the program tells failures apart (read from the code and message).
+    TelegramRejection rejection = TelegramRejection::Other;
+    /// The seconds that the error itself names (a slow mode's or a flood wait's); 0 otherwise.
+    std::int64_t rejectionSeconds = 0;
+    /// A resend can succeed only from another sender, with another quote of the replied
+    /// message, or without the reply (which a resend drops by itself).
+    bool needAnotherSender = false;
+    bool needAnotherReplyQuote = false;
+    bool needDropReply = false;
+    /// The Telegram Stars that each message to this chat now costs; 0 when it costs none.
+    std::int64_t requiredPaidStarCount = 0;
+    /// The seconds that were left, when TDLib reported the state, before a resend may succeed.
+    double retryAfterSeconds = 0;
+
+    /// Whether resending the message as it is may succeed: TDLib allows it, and it needs nothing
+    /// that a plain resend does not give (another sender, another quote, a payment).
+    bool canResendAsIs() const
+    {
+        return kind == Kind::Failed && canRetry && !needAnotherSender && !needAnotherReplyQuote
+            && requiredPaidStarCount == 0;
+    }
     friend bool operator==(const SendingState &, const SendingState &) = default;
 };
 

@@ -36,9 +36,16 @@ enum class TelegramRejection {
     PasswordRecoveryExpired,
     FirstNameInvalid,
     LastNameInvalid,
-    /// The user may not write in the chat (they were blocked, or the chat forbids it).
+    /// The user may not write in the chat: the chat forbids it, or they are restricted or banned
+    /// there.
     WriteForbidden,
     MessageTooLong,
+    /// The other user has blocked the user, or the user has blocked them.
+    UserBlocked,
+    /// The chat's slow mode: retryAfterSeconds says how long until the next message may go.
+    SlowMode,
+    /// What was asked needs Telegram Premium: the user's own, or the other user's settings ask for it.
+    PremiumRequired,
     /// The proxy could not be reached: no connection, or none in time.
     ProxyUnreachable,
     /// The proxy's server name or port is not valid, or the name is not found.
@@ -69,7 +76,7 @@ public:
 
     std::int64_t code() const { return _code; }
     TelegramRejection rejection() const { return _rejection; }
-    /// For a FloodWait: the seconds to wait.
+    /// For a FloodWait or a SlowMode: the seconds to wait.
     std::int64_t retryAfterSeconds() const { return _retryAfterSeconds; }
     std::string text() const override { return "TdlibException(" + std::to_string(_code) + ", " + message() + ")"; }
     ErrorClass errorClass() const override { return ErrorClass::OutsideFailure; }

@@ -548,5 +548,71 @@ TEST(ConversationDateLines, MarkEachDayInTheReadersTimeZone)
     }
 }
 
+TEST(ConversationModelRetry, AFailedMessageMayBeSentAgainOnlyWhenTdlibsWaitIsOverAndNothingElseIsAsked)
+{
+    auto service = std::make_shared<FakeTelegramService>();
+    service->apply(session_event::NewChat{mainListChat(kChat, "Ann")});
+    QDateTime now(QDate(2024, 5, 1), QTime(12, 0), QTimeZone::utc());
+    ConversationModel model(service, kChat, nullptr, {[&now] { return now; }, QTimeZone::utc()});
+    auto outcome = follow(model.loadInitial(1));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0; }));
+    service->answerAll<telegram_request::GetChatHistory>(MessageList{{message(10)}});
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::GetChatHistory>() > 0 || outcome->done; }));
+    if (!outcome->done)
+        service->answerAll<telegram_request::GetChatHistory>(MessageList{});
+    ASSERT_TRUE(runUntil([&] { return outcome->done; }));
+
+    const auto fail = [&](MessageId id, SendingState state) {
+        TelegramMessage pending = message(id - 1, true);
+        pending.sendingState.kind = SendingState::Kind::Pending;
+        service->apply(session_event::NewMessage{pending});
+        TelegramMessage failed = message(id, true);
+        state.kind = SendingState::Kind::Failed;
+        failed.sendingState = std::move(state);
+        service->apply(session_event::MessageSendFailed{failed, id - 1});
+        return model.rowOf(id);
+    };
+    SendingState slow{SendingState::Kind::Failed, 429, "SLOWMODE_WAIT_30", true, TelegramRejection::SlowMode, 30};
+    slow.retryAfterSeconds = 29.2;
+    const int waiting = fail(1001, slow);
+    ASSERT_GE(waiting, 0);
+    EXPECT_EQ(model.retryWait(1001), 30);
+    EXPECT_EQ(model.rowAt(waiting).failureText,
+              QStringLiteral("Not sent: slow mode is on in this chat. Can be sent again at 12:00:30."));
+    model.retry(1001);
+    now = now.addSecs(10);
+    EXPECT_EQ(model.retryWait(1001), 20) << "the wait counts down from when TDLib reported it";
+    // Filling the row again (the sender's name changed, say) keeps the moment.
+    service->apply(session_event::User{TelegramUser{kMe, "Me", "Again", std::nullopt}});
+    EXPECT_EQ(model.retryWait(1001), 20);
+    now = now.addSecs(20);
+    EXPECT_EQ(model.retryWait(1001), 0);
+    model.retry(1001);
+
+    SendingState otherSender{SendingState::Kind::Failed, 400, "SEND_AS_PEER_INVALID", true};
+    otherSender.needAnotherSender = true;
+    SendingState paid{SendingState::Kind::Failed, 400, "ALLOW_PAYMENT_REQUIRED_5", true};
+    paid.requiredPaidStarCount = 5;
+    SendingState dropReply{SendingState::Kind::Failed, 400, "REPLY_MESSAGE_ID_INVALID", true};
+    dropReply.needDropReply = true;
+    ASSERT_GE(fail(1003, otherSender), 0);
+    ASSERT_GE(fail(1005, paid), 0);
+    ASSERT_GE(fail(1007, dropReply), 0);
+    EXPECT_EQ(model.retryWait(1003), std::nullopt);
+    EXPECT_EQ(model.retryWait(1005), std::nullopt);
+    EXPECT_EQ(model.rowAt(model.rowOf(1005)).failureText,
+              QStringLiteral("Not sent: each message to this chat costs 5 Stars."));
+    EXPECT_EQ(model.retryWait(1007), 0) << "a resend drops the reply by itself";
+    model.retry(1003);
+    model.retry(1005);
+
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::ResendMessages>() > 0; }));
+    drainEvents();
+    const auto resent = service->requestsOf<telegram_request::ResendMessages>();
+    ASSERT_EQ(resent.size(), 1u) << "only the retry after the wait went out";
+    EXPECT_EQ(resent[0].messageIds, (std::vector<MessageId>{1001}));
+    service->answerAll<telegram_request::ResendMessages>(MessageList{});
+}
+
 } // namespace
 } // namespace corvelle::testing
