@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program in one process with the fake TDLib playing a signed-in account: a public
-// group that the user is not in is found by the search under "Global results", opens with its
-// history and a "Join" button, and Join makes the composer come once TDLib says the user is in.
+// group or channel that the user is not in is found by the search under "Global results", opens
+// with its history and a "Join" button, and Join makes the composer come once TDLib says the user
+// is in (a channel's members only read).
 #include "core/ui/filled_button.h"
 #include "features/chats/presentation/chat_list_screen.h"
 #include "features/conversation/presentation/chat_join_bar.h"
@@ -45,8 +46,8 @@ Json groupMessage(std::int64_t id)
                {{"@type", "formattedText"}, {"text", "Post " + std::to_string(id)}, {"entities", Json::array()}}}}}};
 }
 
-/// TDLib's "updateSupergroup" for the public group, with the user's standing in it.
-Json publicSupergroup(const char *status)
+/// TDLib's "updateSupergroup" for the public group or channel, with the user's standing in it.
+Json publicSupergroup(const char *status, bool channel)
 {
     return {{"@type", "updateSupergroup"},
             {"supergroup",
@@ -60,7 +61,7 @@ Json publicSupergroup(const char *status)
               {"date", 1600000000},
               {"status", {{"@type", status}}},
               {"member_count", 1200},
-              {"is_channel", false}}}};
+              {"is_channel", channel}}}};
 }
 
 /// Plays TDLib for a signed-in account with one chat of its own, as TDLib does: each new state
@@ -69,6 +70,8 @@ Json publicSupergroup(const char *status)
 /// "getChatHistory", and the group's new status before "joinChat"'s "ok".
 struct PlayedPublicTdlib {
     FakeTdjson &fake;
+    /// A channel rather than a group: joined, its members read and do not write.
+    bool channel = false;
     bool chatsSent = false;
     bool historyServed = false;
 
@@ -90,7 +93,7 @@ struct PlayedPublicTdlib {
             if (type == "searchChats" || type == "searchChatsOnServer")
                 return reply(request, {{"@type", "chats"}, {"total_count", 0}, {"chat_ids", Json::array()}});
             if (type == "searchPublicChats") {
-                fake.pushObject(publicSupergroup("chatMemberStatusLeft"));
+                fake.pushObject(publicSupergroup("chatMemberStatusLeft", channel));
                 fake.pushObject(publicChat());
                 return reply(request, {{"@type", "chats"}, {"total_count", 1}, {"chat_ids", {kPublicGroup}}});
             }
@@ -106,7 +109,7 @@ struct PlayedPublicTdlib {
             if (type == "getSupergroupFullInfo")
                 return reply(request, {{"@type", "supergroupFullInfo"}, {"member_count", 1200}});
             if (type == "joinChat") {
-                fake.pushObject(publicSupergroup("chatMemberStatusMember"));
+                fake.pushObject(publicSupergroup("chatMemberStatusMember", channel));
                 return reply(request, {{"@type", "ok"}});
             }
             if (type == "close") {
@@ -127,13 +130,13 @@ struct PlayedPublicTdlib {
         fake.pushObject(answer);
     }
 
-    static Json publicChat()
+    Json publicChat() const
     {
         return {{"@type", "updateNewChat"},
                 {"chat",
                  {{"@type", "chat"},
                   {"id", kPublicGroup},
-                  {"type", {{"@type", "chatTypeSupergroup"}, {"supergroup_id", kSupergroup}, {"is_channel", false}}},
+                  {"type", {{"@type", "chatTypeSupergroup"}, {"supergroup_id", kSupergroup}, {"is_channel", channel}}},
                   {"title", "Rust Lovers"},
                   {"positions", Json::array()},
                   {"last_message", groupMessage(kGroupHistory)},
@@ -210,6 +213,35 @@ protected:
         return shown;
     }
 
+    /// Searches for "rustlover" as a user types it, and opens the first global result with Enter:
+    /// the conversation, once its history has come.
+    ConversationScreen *findAndOpen()
+    {
+        const auto mainList = [&] { return app->find<QListView>(QString::fromLatin1(ChatListScreen::kBarTitle)); };
+        if (!runUntil([&] { return titlesIn(mainList()) == QStringList{"Ann Lee"}; }))
+            return nullptr;
+        auto *field = app->find<QLineEdit>(QStringLiteral("Search chats"));
+        if (!field)
+            return nullptr;
+        field->setFocus(Qt::ShortcutFocusReason);
+        QTest::keyClicks(field, QStringLiteral("rustlover"));
+        QListView *results = nullptr;
+        const bool found = runUntil([&] {
+            results = app->find<QListView>(QStringLiteral("Search results"));
+            return results && titlesIn(results).mid(0, 2) == (QStringList{"Global results", "Rust Lovers"});
+        });
+        EXPECT_TRUE(found) << titlesIn(results).join(", ").toStdString();
+        if (!found)
+            return nullptr;
+        QTest::keyClick(field, Qt::Key_Return);
+        ConversationScreen *screen = nullptr;
+        runUntil([&] {
+            screen = app->find<ConversationScreen>();
+            return screen && screen->chatId() == kPublicGroup && screen->model()->rowCount() > 1;
+        });
+        return screen && screen->chatId() == kPublicGroup && screen->model()->rowCount() > 1 ? screen : nullptr;
+    }
+
     QTemporaryDir dataHome;
     FakeTdjson fake;
     PlayedPublicTdlib played{fake};
@@ -221,29 +253,12 @@ protected:
 TEST_F(PublicSearchEndToEnd, APublicGroupFoundByNameOpensWithItsHistoryAndJoinBringsTheComposer)
 {
     start();
-    const auto mainList = [&] { return app->find<QListView>(QString::fromLatin1(ChatListScreen::kBarTitle)); };
-    ASSERT_TRUE(runUntil([&] { return titlesIn(mainList()) == QStringList{"Ann Lee"}; }));
-
-    auto *field = app->find<QLineEdit>(QStringLiteral("Search chats"));
-    ASSERT_NE(field, nullptr);
-    field->setFocus(Qt::ShortcutFocusReason);
-    QTest::keyClicks(field, QStringLiteral("rustlover"));
-    QListView *results = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        results = app->find<QListView>(QStringLiteral("Search results"));
-        return results && titlesIn(results).mid(0, 2) == (QStringList{"Global results", "Rust Lovers"});
-    })) << titlesIn(results).join(", ").toStdString();
+    ConversationScreen *screen = findAndOpen();
+    ASSERT_NE(screen, nullptr);
     ASSERT_EQ(fake.sentOfType("searchPublicChats").size(), 1u);
     EXPECT_EQ(fake.sentOfType("searchPublicChats")[0]["query"], "rustlover");
     EXPECT_EQ(fake.sentOfType("searchPublicChat").size(), 1u) << "the text has a username's form";
     EXPECT_FALSE(app->visibleTexts().join(" ").contains("Could not")) << "an unknown username is no error";
-
-    QTest::keyClick(field, Qt::Key_Return);
-    ConversationScreen *screen = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        screen = app->find<ConversationScreen>();
-        return screen && screen->chatId() == kPublicGroup && screen->model()->rowCount() > 1;
-    }));
     EXPECT_TRUE(screen->joinBar()->isVisibleTo(screen));
     EXPECT_EQ(screen->joinBar()->button()->label(), QStringLiteral("Join"));
     EXPECT_FALSE(screen->composer()->isVisibleTo(screen));
@@ -254,6 +269,22 @@ TEST_F(PublicSearchEndToEnd, APublicGroupFoundByNameOpensWithItsHistoryAndJoinBr
     ASSERT_EQ(joins.size(), 1u);
     EXPECT_EQ(joins[0]["chat_id"], kPublicGroup);
     EXPECT_FALSE(screen->joinBar()->isVisibleTo(screen));
+}
+
+TEST_F(PublicSearchEndToEnd, APublicChannelFoundByNameOpensWithItsPostsAndOnceJoinedIsReadOnly)
+{
+    played.channel = true;
+    start();
+    ConversationScreen *screen = findAndOpen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->joinBar()->isVisibleTo(screen));
+    EXPECT_EQ(screen->joinBar()->button()->label(), QStringLiteral("Join"));
+    EXPECT_FALSE(screen->composer()->isVisibleTo(screen));
+
+    QTest::mouseClick(screen->joinBar()->button(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return !screen->joinBar()->isVisibleTo(screen); }));
+    ASSERT_EQ(fake.sentOfType("joinChat").size(), 1u);
+    EXPECT_FALSE(screen->composer()->isVisibleTo(screen)) << "a channel's members read; its admins write";
 }
 
 } // namespace

@@ -741,11 +741,12 @@ TEST_F(ChatListScreenTest, SearchShowsLoadedMatchesAtOnceAndTdlibsAfterAPause)
     service->answerAll<telegram_request::SearchChats>(ChatIdList{2, {1, 80}});
     app.settle();
     EXPECT_EQ(shownTitles(results), (QStringList{"Ann", "Dana", "Anna archived", "Annex public"}));
-    service->answerAll<telegram_request::SearchChatsOnServer>(ChatIdList{3, {3, 81, 80}});
-    service->answerAll<telegram_request::SearchPublicChats>(ChatIdList{2, {80, 81}});
+    service->answerAll<telegram_request::SearchChatsOnServer>(ChatIdList{2, {3, 80}});
+    service->answerAll<telegram_request::SearchPublicChats>(ChatIdList{1, {80}});
     app.settle();
     EXPECT_EQ(shownTitles(results), (QStringList{"Ann", "Dana", "Anna archived", "Annex public"}))
-        << "81 is unknown to the session, the rest shown already: no heading";
+        << "each shown already: no heading";
+    // TDLib introduces a chat before any answer names it.
     addChat(*service, 81, "Anime club", {});
 
     // An answer for an older query is dropped; a failure keeps what is there.
