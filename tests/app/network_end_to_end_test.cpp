@@ -11,6 +11,7 @@
 #include "features/conversation/presentation/conversation_screen.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "support/app_harness.h"
+#include "support/bridged_app.h"
 #include "support/fake_tdjson_control.h"
 #include "support/task.h"
 
@@ -29,7 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const TelegramApiCredentials kNetworkCredentials{12345, "0123456789abcdef0123456789abcdef"};
 constexpr std::int64_t kAnn = 42;
 constexpr std::int64_t kGroup = -1001;
 constexpr int kHistory = 60;
@@ -173,33 +173,13 @@ struct PlayedTdlib {
     }
 };
 
-class NetworkEndToEnd : public ::testing::Test {
+class NetworkEndToEnd : public BridgedAppTest {
 protected:
-    void SetUp() override { qputenv("XDG_DATA_HOME", dataHome.path().toUtf8()); }
-
     /// Opens the signed-in window; the bridge's requests wait on the scope's clock.
     void start()
     {
         played.play();
-        app.emplace(AppHarness::Options{.initialRoute = QStringLiteral("/main"),
-                                        .createService =
-                                            [this] {
-                                                bridge = std::make_shared<TdlibBridge>(kNetworkCredentials, *clock);
-                                                follow(bridge->initialize());
-                                                return bridge;
-                                            },
-                                        .prepareScope = [this](ServiceScope &scope) { clock = &scope.clock(); }});
-    }
-
-    void TearDown() override
-    {
-        app.reset();
-        if (bridge) {
-            awaitTask(bridge->dispose());
-            fake.interruptReceive();
-            EXPECT_TRUE(runUntil([&] { return bridge.use_count() == 1; }));
-        }
-        bridge.reset();
+        startApp();
     }
 
     /// The main list's view, when it shows.
@@ -226,12 +206,7 @@ protected:
         return std::any_of(texts.begin(), texts.end(), [](const QString &t) { return t.contains("Could not"); });
     }
 
-    QTemporaryDir dataHome;
-    FakeTdjson fake;
     PlayedTdlib played{fake};
-    Clock *clock = nullptr;
-    std::shared_ptr<TdlibBridge> bridge;
-    std::optional<AppHarness> app;
 };
 
 TEST_F(NetworkEndToEnd, AListThatWaitsForTheNetworkKeepsItsChatsAndFillsInWithoutAnError)

@@ -11,6 +11,7 @@
 #include "features/conversation/presentation/message_composer.h"
 #include "features/telegram/data/tdlib_bridge.h"
 #include "support/app_harness.h"
+#include "support/bridged_app.h"
 #include "support/fake_tdjson_control.h"
 #include "support/task.h"
 
@@ -26,7 +27,6 @@
 namespace corvelle::testing {
 namespace {
 
-const TelegramApiCredentials kPublicCredentials{12345, "0123456789abcdef0123456789abcdef"};
 constexpr std::int64_t kOwnChat = 42;
 constexpr std::int64_t kSupergroup = 77;
 constexpr std::int64_t kPublicGroup = -1000000000077;
@@ -177,32 +177,12 @@ struct PlayedPublicTdlib {
     }
 };
 
-class PublicSearchEndToEnd : public ::testing::Test {
+class PublicSearchEndToEnd : public BridgedAppTest {
 protected:
-    void SetUp() override { qputenv("XDG_DATA_HOME", dataHome.path().toUtf8()); }
-
     void start()
     {
         played.play();
-        app.emplace(AppHarness::Options{.initialRoute = QStringLiteral("/main"),
-                                        .createService =
-                                            [this] {
-                                                bridge = std::make_shared<TdlibBridge>(kPublicCredentials, *clock);
-                                                follow(bridge->initialize());
-                                                return bridge;
-                                            },
-                                        .prepareScope = [this](ServiceScope &scope) { clock = &scope.clock(); }});
-    }
-
-    void TearDown() override
-    {
-        app.reset();
-        if (bridge) {
-            awaitTask(bridge->dispose());
-            fake.interruptReceive();
-            EXPECT_TRUE(runUntil([&] { return bridge.use_count() == 1; }));
-        }
-        bridge.reset();
+        startApp();
     }
 
     static QStringList titlesIn(QListView *view)
@@ -242,12 +222,7 @@ protected:
         return screen && screen->chatId() == kPublicGroup && screen->model()->rowCount() > 1 ? screen : nullptr;
     }
 
-    QTemporaryDir dataHome;
-    FakeTdjson fake;
     PlayedPublicTdlib played{fake};
-    Clock *clock = nullptr;
-    std::shared_ptr<TdlibBridge> bridge;
-    std::optional<AppHarness> app;
 };
 
 TEST_F(PublicSearchEndToEnd, APublicGroupFoundByNameOpensWithItsHistoryAndJoinBringsTheComposer)
