@@ -6,6 +6,7 @@
 #include "core/ui/avatar_image.h"
 #include "features/avatars/presentation/avatar_cache.h"
 #include "features/conversation/conversation_log.h"
+#include "features/conversation/presentation/long_text_split.h"
 #include "features/conversation/presentation/message_dates.h"
 #include "features/conversation/presentation/send_refusal_text.h"
 #include "features/telegram/application/background_request.h"
@@ -576,27 +577,35 @@ QCoro::Task<ConversationModel::SendOutcome> ConversationModel::send(QString text
     if (text.trimmed().isEmpty())
         co_return outcome;
     const int limit = _store->state().messageTextLengthMax;
-    if (text.size() > limit) {
+    const std::optional<std::vector<TextSpan>> parts = splitLongText(text, limit);
+    if (!parts) {
         outcome.problem =
             QStringLiteral("The message is too long: %1 characters of at most %2.").arg(text.size()).arg(limit);
         co_return outcome;
     }
+    // The parts go one after the other, each once TDLib has taken the one before, so that they
+    // arrive in order; they go on when the conversation closes meanwhile.
     QPointer<ConversationModel> self(this);
-    std::optional<TelegramMessage> pending;
-    try {
-        // A named request: GCC 12 relocates a temporary's string wrongly across the suspension.
-        telegram_request::SendMessage request{_chatId, text.toStdString()};
-        QCoro::Task<TelegramMessage> sent = _service->request(std::move(request));
-        pending = co_await std::move(sent);
-    } catch (...) {
-        outcome.problem = sendProblemText(std::current_exception());
-    }
-    if (pending) {
-        outcome.accepted = true;
+    const std::shared_ptr<TelegramService> service = _service;
+    const ChatId chat = _chatId;
+    for (const TextSpan &part : *parts) {
+        std::optional<TelegramMessage> pending;
+        try {
+            // A named request: GCC 12 relocates a temporary's string wrongly across the suspension.
+            telegram_request::SendMessage request{chat, text.mid(part.start, part.length).toStdString()};
+            QCoro::Task<TelegramMessage> sent = service->request(std::move(request));
+            pending = co_await std::move(sent);
+        } catch (...) {
+            outcome.problem = sendProblemText(std::current_exception());
+            if (part.start > 0)
+                outcome.unsent = text.mid(part.start);
+            co_return outcome;
+        }
         // TDLib has usually reported it as a new message already; otherwise it goes in now.
         if (self && _reachedEnd)
             _insert(std::move(*pending), _store->state(), true);
     }
+    outcome.accepted = true;
     co_return outcome;
 }
 

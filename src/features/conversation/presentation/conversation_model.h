@@ -99,8 +99,12 @@ public:
         bool accepted = false;
         /// Why not, in words; empty when it was accepted or there was nothing to send.
         QString problem;
+        /// A long text's parts that did not go, from the one refused on; empty when none went.
+        QString unsent;
     };
-    /// Sends the text: blank text sends nothing; text longer than TDLib's limit is refused here.
+    /// Sends the text: blank text sends nothing. Text longer than TDLib's limit goes as several
+    /// messages, cut at line breaks or spaces (splitLongText); one with no place to cut is
+    /// refused here.
     QCoro::Task<SendOutcome> send(QString text);
     /// Whether the failed message may be sent again as it is: nothing when TDLib says a resend
     /// cannot succeed; otherwise the whole seconds left before it may (0: now).

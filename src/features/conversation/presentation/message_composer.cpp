@@ -200,6 +200,9 @@ QCoro::Task<> MessageComposer::_send(QString text)
         _problem->hide();
         Q_EMIT sent();
     } else if (!outcome.problem.isEmpty()) {
+        // The parts of a long text that went are gone from the field; the rest stays to send.
+        if (!outcome.unsent.isEmpty() && _field->toPlainText() == text)
+            _field->setPlainText(outcome.unsent);
         _problem->setText(outcome.problem);
         _problem->show();
         announceAlert(_problem);

@@ -11,7 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 
@@ -350,6 +350,40 @@ TEST_F(ConversationModelTest, RefusesBlankTooLongAndRejectedTexts)
     ASSERT_TRUE(runUntil([&] { return hidden->done; }));
     EXPECT_FALSE(hidden->value->accepted);
     EXPECT_EQ(hidden->value->problem, QString());
+}
+
+TEST_F(ConversationModelTest, ALongTextGoesAsSeveralMessagesInOrderAndWhatFailsStaysToSend)
+{
+    open({10});
+    service->apply(session_event::MessageTextLengthMax{12});
+    const auto texts = [&] {
+        std::vector<std::string> sent;
+        for (const auto &request : service->requestsOf<telegram_request::SendMessage>())
+            sent.push_back(request.text);
+        return sent;
+    };
+    auto whole = follow(model.send(QStringLiteral("See you at\nseven by the old bridge")));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::SendMessage>() > 0; }));
+    EXPECT_THAT(texts(), ::testing::ElementsAre("See you at")) << "the next part waits for TDLib to take this one";
+    for (int part = 0; part < 3; ++part) {
+        ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::SendMessage>() > 0; }));
+        service->answerAll<telegram_request::SendMessage>(message(100 + part, true));
+    }
+    ASSERT_TRUE(runUntil([&] { return whole->done; }));
+    EXPECT_TRUE(whole->value->accepted);
+    EXPECT_THAT(texts(), ::testing::ElementsAre("See you at", "seven by the", "old bridge"));
+
+    // The second part refused: the first went, the rest stays to send, with the reason.
+    auto refused = follow(model.send(QStringLiteral("aaaa bbbb cccc dddd")));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::SendMessage>() > 0; }));
+    service->answerAll<telegram_request::SendMessage>(message(200, true));
+    ASSERT_TRUE(runUntil([&] { return service->pendingOf<telegram_request::SendMessage>() > 0; }));
+    service->failAll<telegram_request::SendMessage>(
+        std::make_exception_ptr(TdlibException(403, "CHAT_WRITE_FORBIDDEN", TelegramRejection::WriteForbidden)));
+    ASSERT_TRUE(runUntil([&] { return refused->done; }));
+    EXPECT_FALSE(refused->value->accepted);
+    EXPECT_EQ(refused->value->unsent, QStringLiteral("cccc dddd"));
+    EXPECT_EQ(refused->value->problem, QStringLiteral("You can't send messages in this chat."));
 }
 
 TEST_F(ConversationModelTest, DeletionsDropOnlyMessagesThatAreGone)
