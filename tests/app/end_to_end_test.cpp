@@ -519,7 +519,9 @@ TEST(EndToEnd, AFolderTabTheArchiveAndASearchWithAGlobalResult)
     ASSERT_TRUE(runUntil([&] { return rowTitles(app->find<QListView>()).size() == 3 && app->find<QTabBar>(); }));
     QListView *mainList = app->find<QListView>();
     EXPECT_EQ(rowTitles(mainList), (QStringList{"Archived chats", "Project group", "Ann"}));
-    EXPECT_EQ(mainList->model()->index(0, 0).data(ChatListModel::UnreadCountRole).value<qint64>(), 1);
+    // The archive's count comes with its own update, which may follow the rows.
+    EXPECT_TRUE(runUntil(
+        [&] { return mainList->model()->index(0, 0).data(ChatListModel::UnreadCountRole).value<qint64>() == 1; }));
     EXPECT_EQ(mainList->model()->index(0, 0).data(ChatListModel::PreviewRole).toString(), "Old friends");
     auto *screen = app->find<ChatListScreen>();
     QObject::disconnect(screen, &ChatListScreen::chatActivated, nullptr, nullptr);

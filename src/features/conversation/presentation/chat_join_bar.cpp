@@ -102,8 +102,10 @@ QCoro::Task<> ChatJoinBar::_act()
 {
     if (_waiting || (_entry != ChatEntry::Join && _entry != ChatEntry::StartBot))
         co_return;
+    // Read before the wait: the bar may be gone when it ends.
     QPointer<ChatJoinBar> self(this);
     const bool join = _entry == ChatEntry::Join;
+    const ChatId chatId = _chatId;
     _waiting = true;
     _button->setEnabled(false);
     _problem->hide();
@@ -124,7 +126,7 @@ QCoro::Task<> ChatJoinBar::_act()
         problem = QString::fromLatin1(join ? "Could not join: " : "Could not start the bot: ")
             + reasonOf(std::current_exception());
         qCWarning(lcConversation, "%s chat %lld failed: %s", join ? "Joining" : "Starting the bot of",
-                  static_cast<long long>(_chatId), errorText(std::current_exception()).c_str());
+                  static_cast<long long>(chatId), errorText(std::current_exception()).c_str());
     }
     if (!self)
         co_return;
