@@ -144,8 +144,9 @@ TEST(EndToEnd, FromWelcomeThroughSignInToTheChatList)
     ASSERT_TRUE(runUntil([&] { return app->router().location() == "/main" && app->find<QListView>(); }));
     app->saveScreenshot(QStringLiteral("e2e-chats"));
 
+    // The list shows chats as TDLib reports them, while its first load still waits.
     QListView *list = app->find<QListView>();
-    ASSERT_EQ(list->model()->rowCount(), 2);
+    ASSERT_TRUE(runUntil([&] { return list->model()->rowCount() == 2; })) << list->model()->rowCount();
     EXPECT_EQ(list->model()->index(0, 0).data().toString(), "Project group");
     EXPECT_EQ(list->model()->index(0, 0).data(ChatListModel::PreviewRole).toString(), "Photo");
     EXPECT_EQ(list->model()->index(1, 0).data(ChatListModel::PreviewRole).toString(), "See you");
