@@ -18,6 +18,7 @@
 #include "../features/onboarding/presentation/auth_screen_harness.h"
 #include "../features/telegram/data/bridge_fixture.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
@@ -204,13 +205,24 @@ protected:
         if (!field)
             return nullptr;
         field->setFocus(Qt::ShortcutFocusReason);
-        QTest::keyClicks(field, QStringLiteral("rustlover"));
+        // Typed into the field itself: the key events go straight to it, as the focused field's
+        // would, whatever another window of the process holds (a popup or a modal dialog that an
+        // earlier case left would take QTest's spontaneous ones).
+        for (const QChar letter : QStringLiteral("rustlover")) {
+            const auto key = Qt::Key(Qt::Key_A + (letter.unicode() - 'a'));
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(letter));
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(letter));
+            QCoreApplication::sendEvent(field, &press);
+            QCoreApplication::sendEvent(field, &release);
+        }
         QListView *results = nullptr;
         const bool found = runUntil([&] {
             results = app->find<QListView>(QStringLiteral("Search results"));
             return results && titlesIn(results).mid(0, 2) == (QStringList{"Global results", "Rust Lovers"});
         });
-        EXPECT_TRUE(found) << titlesIn(results).join(", ").toStdString();
+        EXPECT_TRUE(found) << "field: " << field->text().toStdString()
+                           << "; rows: " << titlesIn(results).join(", ").toStdString()
+                           << "; searchPublicChats sent: " << fake.sentOfType("searchPublicChats").size();
         if (!found)
             return nullptr;
         QTest::keyClick(field, Qt::Key_Return);

@@ -21,7 +21,13 @@ namespace corvelle::testing {
 /// bridge, so that nothing holds it (or its receive thread) past the test.
 class BridgedAppTest : public ::testing::Test {
 protected:
-    void SetUp() override { qputenv("XDG_DATA_HOME", dataHome.path().toUtf8()); }
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+        // A receive thread of an earlier test's bridge would take what this test's TDLib sends.
+        fake.interruptReceive();
+        ASSERT_TRUE(runUntil([&] { return fake.receivingThreads() == 0; })) << "an earlier bridge still receives";
+    }
 
     void TearDown() override
     {
