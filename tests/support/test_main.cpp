@@ -1,26 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
-#include <QWidget>
 
 #include <gmock/gmock.h>
 
 #include <ctime>
-
-namespace {
-
-/// Closes what a test left on screen once it has ended (its fixture gone): a window or a dialog
-/// still open would take the next tests' keys, and a modal one would block their windows.
-class LeftoverWindows : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo &) override
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (widget->isVisible())
-                widget->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
-
-} // namespace
 
 // Every test runs with a QApplication and its event loop at hand, on the offscreen platform
 // unless the environment names another, and in one time zone wherever it runs: India's, five and
@@ -35,6 +18,5 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName("Corvelle");
     ::testing::InitGoogleMock(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new LeftoverWindows);
     return RUN_ALL_TESTS();
 }
